@@ -1,0 +1,40 @@
+#pragma once
+// Factorising a chain term and its divisor sum.
+#include <cstdint>
+
+#include "bignum/big_number.h"
+
+constexpr uint16_t TrialPrimeCount = 1000;
+extern const uint16_t PrimeTable[TrialPrimeCount];  // 2 .. 7919
+
+// Every number below 2^512 has at most 75 distinct prime factors.
+constexpr int FactorCapacity = 76;
+struct FactorTable {
+  BigNumber cell[FactorCapacity + 1];  // cells 1..FactorCapacity
+};
+struct ExponentTable {
+  uint16_t entry[FactorCapacity + 1];  // entry[0]: count of factors; entry[i]: exponent of cell i
+};
+extern FactorTable factorTable;
+extern ExponentTable exponentTable;
+
+// Factor status.
+constexpr uint16_t FactorFailed = 0;
+constexpr uint16_t FactorComplete = 1;
+constexpr uint16_t FactorInterrupted = 2;
+
+// The keyboard poll of the factor search: true when the user pressed Esc. Null: never.
+extern bool (*factorSearchPoll)();
+
+// Divides n (>= 1) by the table primes; true when the factorisation is complete.
+bool TrialDivide(BigNumber& n, FactorTable& factors, ExponentTable& exponents);
+// Strong probable-prime test with `seedCount` table primes as bases (5 below 2^32).
+bool IsProbablePrime(const BigNumber& n);
+// n := the smallest probable prime above n.
+void NextPrime(BigNumber& n);
+// Fills the tables with the factorisation of n (>= 1, unchanged); returns the factor status.
+uint16_t Factorise(const BigNumber& n, FactorTable& factors, ExponentTable& exponents);
+// sigma := sigma(n), next := sigma(n) - n, from a complete factorisation of n.
+// False when next would be 2^512 or more (sigma and next are then unspecified).
+bool DivisorSum(const BigNumber& n, BigNumber& sigma, BigNumber& next,
+                const FactorTable& factors, const ExponentTable& exponents);

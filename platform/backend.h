@@ -1,0 +1,24 @@
+#pragma once
+// Choosing and ending the console back end. The display guard starts it before the first
+// output and its exit step ends it at every end of the program.
+#include <string>
+#include <string_view>
+
+enum class ConsoleStart { Ready, Refused };
+
+// Terminal back end when stdin and stdout are terminals (unless ALIQUEST_CONSOLE=stream),
+// else the stream back end. Refused: the terminal is smaller than 80 x 25 (the message has
+// been printed); the caller ends with exit code 0.
+ConsoleStart StartConsole();
+// Gives the terminal back (modes, alternate screen) or ends the transcript's current row.
+// Safe to call more than once.
+void StopConsole();
+
+// In-process tests: keys are the bytes of `keys`, mapped as the stream back end maps input.
+void StartScriptedConsole(std::string_view keys);
+// More typed-ahead keys for the scripted console.
+void ScriptedTypeAhead(std::string_view keys);
+// The transcript written so far, by the stream back end's rules.
+std::string ScriptedTranscript();
+// The text of one screen row (80 characters).
+std::string ScreenRowText(int row);

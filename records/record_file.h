@@ -1,0 +1,29 @@
+#pragma once
+// The record file: record 0 lastProcessed, record 1 upperBound, record n the target of n
+// (NotProcessed -1, Unresolved 0). Named once per program run, re-opened by every command.
+#include <cstdint>
+#include <string>
+
+#include "platform/files.h"
+
+constexpr int32_t NotProcessed = -1;
+constexpr int32_t Unresolved = 0;
+
+extern bool recordFileOpen;
+extern std::string recordFileName;  // as typed; empty on the command-line road
+extern int32_t upperBound;
+extern RecordIo recordFile;         // the open record file
+
+// Asks for the name the first time (creating the file on request); later re-opens the same
+// file. True with the file open at record 0.
+bool OpenRecordFile();
+// The command-line road: binds `name` and opens it (error 2 when missing).
+void BindRecordFile(const std::string& name);
+void CloseRecordFile();
+
+bool IsProcessed(int32_t n);
+void ReadRecord(int32_t& value, int32_t n);
+void WriteRecord(int32_t value, int32_t n);
+
+void ExtendRecordFile();  // the e command
+void ExamineNumber();     // the f command

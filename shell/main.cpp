@@ -1,0 +1,66 @@
+// aliquest: follows aliquot chains and keeps a file of their targets.
+#include <cstdio>
+#include <cstring>
+
+#include "chain/chain_commands.h"
+#include "factor/factorise.h"
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/runtime_error.h"
+#include "queries/query_commands.h"
+#include "records/record_file.h"
+#include "shell/console_primitives.h"
+#include "shell/menu.h"
+#include "shell/prompts.h"
+
+namespace {
+
+void QuitCommand() {}
+
+const MenuCommand menuCommands[] = {
+    {'A', ComputeChainCommand}, {'C', CountTargetCommand}, {'E', ExtendRecordFile},
+    {'F', ExamineNumber},       {'H', ShowHelp},           {'?', ShowHelp},
+    {'P', EditParameters},      {'Q', QuitCommand},        {'R', BuildRecords},
+    {'S', StatisticsCommand},   {'T', TargetNumbersCommand}, {'U', UpdateCommand},
+    {'X', ExtractCommand},
+};
+
+const char usageText[] =
+    "Usage: aliquest [FILE]\n"
+    "  aliquest          the command menu (press h for help)\n"
+    "  aliquest FILE     fill the record file FILE with the targets of its numbers, then end\n"
+    "  aliquest --help   this text\n"
+    "  aliquest --version\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* argument = argc > 1 ? argv[1] : "";
+  if (std::strcmp(argument, "--help") == 0) {
+    std::fputs(usageText, stdout);
+    return 0;
+  }
+  if (std::strcmp(argument, "--version") == 0) {
+    std::puts("aliquest " ALIQUEST_VERSION);
+    return 0;
+  }
+  try {
+    if (StartConsole() == ConsoleStart::Refused) return 0;
+    factorSearchPoll = FactorSearchPoll;
+    ScreenWriteLine(" ");
+    if (argument[0] != '\0') {
+      BindRecordFile(argument);
+      BuildRecords();
+    } else {
+      ConsoleWriteLine("> Press <h> for help.");
+      CommandMenu(menuCommands, sizeof menuCommands / sizeof menuCommands[0]);
+    }
+    StopConsole();
+    return 0;
+  } catch (const RuntimeError& error) {
+    StopConsole();
+    std::printf("%s\n", RuntimeErrorReport(error).c_str());
+    std::fflush(stdout);
+    return error.number;
+  }
+}

@@ -1,0 +1,3 @@
+#include "shell/parameters.h"
+
+Parameters parameters;

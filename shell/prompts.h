@@ -1,0 +1,26 @@
+#pragma once
+// The dialogue pieces the commands share.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr uint8_t ConfirmOverwrite = 0;
+constexpr uint8_t MustExist = 1;
+
+// True when the answer to the report/chain-file question "Write to file" was yes.
+extern bool writingToFile;
+
+// Shows question + "? ", takes y/Y/n/N (others ring the bell), shows Y or N and ends the line.
+bool AskYesNo(std::string_view question);
+// Prompts for a file name and tests it by `mode`; empty text for an empty answer.
+std::string AskFileName(std::string_view prompt, uint8_t mode);
+// True when the name opens for reading and is not a folder.
+bool FileExists(std::string_view name);
+// Drains waiting keys up to the first Esc; true when an Esc was among them.
+bool EscPressed();
+// The factor search's poll: as EscPressed, and keys behind the Esc are dropped too. Cheap
+// enough to be called every step of the search.
+bool FactorSearchPoll();
+// The console's plain key read until Y or N (letters upper-cased, other keys ignored without
+// a bell); writes the letter, ends the line, returns 'Y' or 'N'.
+char ReadYesNoKey();

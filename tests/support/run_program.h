@@ -1,0 +1,29 @@
+#pragma once
+// Running the built aliquest binary as a user does, with scripted input on standard input.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ProgramRun {
+  std::string transcript;  // everything written to standard output
+  int exitCode;            // exit status, or 128 + signal
+};
+
+// Runs aliquest with `arguments` in `folder`, input bytes on stdin (then end of input),
+// ALIQUEST_CONSOLE=stream. Kills it after `timeoutSeconds`.
+ProgramRun RunAliquest(const std::vector<std::string>& arguments, std::string_view input,
+                       const std::filesystem::path& folder, int timeoutSeconds = 60);
+
+// A fresh empty folder, removed with its contents at the end of the test.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  const std::filesystem::path& path() const { return path_; }
+  std::string Read(const std::string& name) const;           // whole file, bytes
+  void Write(const std::string& name, std::string_view bytes) const;
+
+ private:
+  std::filesystem::path path_;
+};
