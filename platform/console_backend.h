@@ -1,0 +1,35 @@
+#pragma once
+// A back end shows the virtual screen and delivers keys: terminal, stream or scripted.
+#include <memory>
+#include <optional>
+
+#include "platform/console.h"
+
+class ConsoleBackend {
+ public:
+  virtual ~ConsoleBackend() = default;
+
+  // Screen events, sent after the virtual screen changed. The stream back end builds its
+  // transcript from them; the terminal back end only marks the screen as changed.
+  virtual void CellWritten(int /*row*/, int /*column*/) {}
+  virtual void CursorMoved() {}
+  virtual void ScrolledUp(int /*lines*/) {}   // sent before the rows move
+  virtual void Bell() = 0;
+
+  // Show the screen now (`waiting`: before a wait for input) or when the schedule says so.
+  virtual void Flush(bool waiting) = 0;
+
+  // Waits for the next key; nothing at end of input.
+  virtual std::optional<KeyEvent> WaitKey() = 0;
+  // The next key if one is waiting, without waiting.
+  virtual std::optional<KeyEvent> PollKey() = 0;
+
+  // The exit step: give the terminal back / end the transcript's current row.
+  virtual void Stop() = 0;
+  // The same from a signal handler: async-signal-safe, no allocation.
+  virtual void StopFromSignal() = 0;
+};
+
+// The back end in use (null before StartConsole).
+ConsoleBackend* ActiveBackend();
+void InstallBackend(std::unique_ptr<ConsoleBackend> backend);
