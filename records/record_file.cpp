@@ -1,14 +1,109 @@
 // The record file: naming, creating, re-opening, and the three record operations of the run.
 #include "records/record_file.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/runtime_error.h"
+#include "shell/prompts.h"
+#include "shell/typed_number.h"
+
 bool recordFileOpen = false;
 std::string recordFileName;
 int32_t upperBound = 0;
 RecordIo recordFile;
 
-bool OpenRecordFile() { return false; }
-void BindRecordFile(const std::string&) {}
-void CloseRecordFile() {}
-bool IsProcessed(int32_t) { return true; }
-void ReadRecord(int32_t& value, int32_t) { value = 0; }
-void WriteRecord(int32_t, int32_t) {}
+namespace {
+
+// The name the file is bound to: the typed name, or the command-line argument.
+std::string boundName;
+
+void Reopen() {
+  recordFile.Close();
+  recordFile.Open(boundName);
+}
+
+// Records 2..bound as NotProcessed, written in runs that end at the multiples of 1000 so
+// that each dot stands for records already on disk.
+void FillNotProcessed(int32_t bound) {
+  std::vector<int32_t> run(1000, NotProcessed);
+  int64_t n = 2;
+  while (n <= bound) {
+    const int64_t nextThousand = (n + 999) / 1000 * 1000;
+    const int64_t runEnd = std::min<int64_t>(bound, nextThousand);
+    recordFile.WriteBlock(run.data(), static_cast<size_t>(runEnd - n + 1));
+    n = runEnd + 1;
+    if (runEnd % 1000 == 0) {
+      ConsoleWrite(".");
+      if (CursorColumn() == 77) {  // column 78 counted from 1
+        ConsoleWrite(".");
+        ConsoleWriteLineEnd();
+      }
+    }
+  }
+}
+
+void CheckRecordNumber(int32_t n) {
+  if (n < 0) Fail(ErrorReadPastEnd);
+}
+
+}  // namespace
+
+bool OpenRecordFile() {
+  if (recordFileOpen) {
+    Reopen();
+    return true;
+  }
+  ConsoleWrite("Name of record file: ");
+  recordFileName = ConsoleReadLine(255);
+  if (recordFileName.empty()) return false;
+  boundName = recordFileName;
+  if (!FileExists(recordFileName)) {
+    ConsoleWrite("File does not exist. Create new file? ");
+    if (ReadYesNoKey() == 'N') return false;
+    // The bound is read first, so a mistyped bound leaves no empty file behind.
+    ConsoleWrite("Enter upper bound: ");
+    upperBound = ReadTypedNumber();
+    recordFile.Close();
+    recordFile.Create(boundName);
+    ConsoleWrite("Creating file ");
+    ConsoleWrite(recordFileName);
+    ConsoleWrite("...");
+    ConsoleWriteLineEnd();
+    const int32_t header[2] = {2, upperBound};
+    recordFile.WriteBlock(header, 2);
+    FillNotProcessed(upperBound);
+    ConsoleWrite(" Done.");
+    ConsoleWriteLineEnd();
+  }
+  Reopen();
+  recordFileOpen = true;
+  return true;
+}
+
+void BindRecordFile(const std::string& name) {
+  recordFileOpen = true;
+  boundName = name;
+  Reopen();
+}
+
+void CloseRecordFile() { recordFile.Close(); }
+
+bool IsProcessed(int32_t n) {
+  CheckRecordNumber(n);
+  recordFile.Seek(n);
+  return recordFile.Read() >= 0;
+}
+
+void ReadRecord(int32_t& value, int32_t n) {
+  CheckRecordNumber(n);
+  recordFile.Seek(n);
+  value = recordFile.Read();
+}
+
+void WriteRecord(int32_t value, int32_t n) {
+  CheckRecordNumber(n);
+  recordFile.Seek(n);
+  recordFile.Write(value);
+}

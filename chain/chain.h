@@ -1,0 +1,44 @@
+#pragma once
+// The chain engine shared by the a and r commands: the block of recent terms, one chain step,
+// the ring test and the factorisation display.
+#include <cstdint>
+#include <string>
+
+#include "bignum/big_number.h"
+#include "platform/files.h"
+
+constexpr int ChainCells = 101;
+constexpr int ChainBlock = 100;  // terms per block; the ring test runs when a block is full
+
+struct Chain {
+  BigNumber cells[ChainCells];
+  uint16_t chainCount;
+};
+extern Chain chain;
+
+// The chain file of the a command; ShowFactorisation also writes into it while writingToFile.
+extern TextOutput chainFile;
+
+// A complete factorisation whose next term would be 2^512 or more (next is left unchanged).
+constexpr uint16_t StepTooLarge = 3;
+
+// Factors `term` (>= 1) into the factor tables and, when complete, next := sigma(term) - term.
+// Returns the factor status, or StepTooLarge; next changes only on FactorComplete.
+// `next` must not be `term`. Cost: one Factorise.
+uint16_t ChainStep(const BigNumber& term, BigNumber& next);
+
+// The ring test over the current block of the Chain: true with x the smallest ring member;
+// false with x the probe term (cell chainCount - 1), or unchanged when chainCount is 0.
+// Cost: at most ~200 comparisons.
+bool FindRing(BigNumber& x);
+
+// Prints the factor tables as "p^e * q" on the screen and, while writingToFile, into the chain
+// file, then ends the line (chain file first). Only after a complete factorisation.
+void ShowFactorisation();
+
+// Reads digits and Enter (other keys refused with the bell), echoed; at most `capacity` digits
+// are kept; leading zeros are removed (all zeros give the empty text).
+std::string ReadDigitString(size_t capacity);
+
+// The value of n when it fits a signed 32-bit number (n < 2^31); false otherwise. Cost: O(1).
+bool BigToInt32(const BigNumber& n, int32_t& value);

@@ -1,0 +1,65 @@
+// One chain step, the ring test and the factorisation display.
+#include "chain/chain.h"
+
+#include "bignum/decimal.h"
+#include "factor/factorise.h"
+#include "platform/console.h"
+#include "shell/console_primitives.h"
+#include "shell/prompts.h"
+
+Chain chain;
+TextOutput chainFile;
+
+uint16_t ChainStep(const BigNumber& term, BigNumber& next) {
+  const uint16_t status = Factorise(term, factorTable, exponentTable);
+  if (status != FactorComplete) return status;
+  BigNumber sigma;
+  BigNumber candidate;
+  if (!DivisorSum(term, sigma, candidate, factorTable, exponentTable)) return StepTooLarge;
+  next = candidate;
+  return FactorComplete;
+}
+
+bool FindRing(BigNumber& x) {
+  const int count = chain.chainCount;
+  if (count == 0) return false;
+  x = chain.cells[count - 1];
+  // The nearest earlier cell with the probe's value; a match in cell 0 is not accepted.
+  int i = count - 2;
+  while (i > 0 && CompareBig(chain.cells[i], x) != BigEqual) --i;
+  if (i <= 0) return false;
+  for (int j = i; j <= count - 1; ++j) {
+    if (CompareBig(chain.cells[j], x) == BigSmaller) x = chain.cells[j];
+  }
+  return true;
+}
+
+void ShowFactorisation() {
+  const int count = exponentTable.entry[0];
+  for (int i = 1; i <= count; ++i) {
+    const std::string prime = BigToDecimal(factorTable.cell[i]);
+    ScreenWrite(prime);
+    if (writingToFile) chainFile.Write(prime);
+    const unsigned exponent = exponentTable.entry[i];
+    if (exponent > 1) {
+      const std::string power = "^" + std::to_string(exponent);
+      ConsoleWrite(power);
+      if (writingToFile) chainFile.Write(power);
+    }
+    if (i < count) {
+      ScreenWrite(" * ");
+      if (writingToFile) chainFile.Write(" * ");
+    }
+  }
+  if (writingToFile) chainFile.WriteLineEnd();
+  ConsoleWriteLineEnd();
+}
+
+bool BigToInt32(const BigNumber& n, int32_t& value) {
+  if (n.length > 4) return false;
+  uint32_t v = n.word[0];
+  if (n.length == 4) v |= static_cast<uint32_t>(n.word[1]) << 16;
+  if (v > 0x7FFFFFFFu) return false;
+  value = static_cast<int32_t>(v);
+  return true;
+}

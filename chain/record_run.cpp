@@ -1,0 +1,153 @@
+// The r command: fills the record file with the target of every number, start number by
+// start number, merging into chains whose numbers already have a record.
+#include "chain/record_run.h"
+
+#include <string>
+
+#include "bignum/big_number.h"
+#include "chain/chain.h"
+#include "chain/chain_commands.h"
+#include "factor/factorise.h"
+#include "platform/console.h"
+#include "records/record_file.h"
+#include "shell/prompts.h"
+
+int64_t currentNumber = 0;
+std::vector<int32_t> memberList;
+
+namespace {
+
+constexpr std::string_view NoSteps = "         ";  // the steps column of a prime start number
+
+struct SavedCursor {
+  int row;
+  int column;
+};
+
+SavedCursor SaveCursor() { return {CursorRow(), CursorColumn()}; }
+
+void ShowSteps(const SavedCursor& at, uint16_t steps) {
+  SetCursor(at.row, at.column);
+  ConsoleWriteInt(steps, 9);
+}
+
+// The target of an end point: its value when it fits a signed 32-bit number, else 1.
+int32_t EndPointTarget(const BigNumber& n) {
+  int32_t value = 0;
+  return BigToInt32(n, value) ? value : 1;
+}
+
+enum class ChainEnd { Target, Stopped };
+
+// Follows the chain of currentNumber until it ends with `target`, or the user stops the run.
+ChainEnd FollowChain(int32_t& target) {
+  static const BigNumber one = SmallBig(1);
+  BigNumber current = SmallBig(static_cast<uint64_t>(currentNumber));
+  BigNumber next = current;
+  BigNumber ringMember;
+  uint16_t stepCount = 0;
+  ConsoleWriteInt(currentNumber, 8);
+  SavedCursor saved = SaveCursor();
+  for (;;) {
+    ++chain.chainCount;
+    chain.cells[chain.chainCount] = current;
+    if (chain.chainCount % ChainBlock == 0) {
+      if (FindRing(ringMember)) {
+        target = EndPointTarget(ringMember);
+        return ChainEnd::Target;
+      }
+      chain.chainCount = 0;
+      recordFile.Close();
+      OpenRecordFile();
+    }
+    if (EscPressed()) {
+      ConsoleWriteLineEnd();
+      ConsoleWrite("Continue ? ");
+      if (ReadYesNoKey() == 'N') return ChainEnd::Stopped;
+      ConsoleWriteInt(currentNumber, 8);
+      saved = SaveCursor();
+    }
+    int32_t m = 0;
+    if (BigToInt32(current, m) && m <= upperBound) {
+      if (IsProcessed(m)) {
+        ShowSteps(saved, stepCount);
+        ReadRecord(target, m);
+        return ChainEnd::Target;
+      }
+      memberList.push_back(m);
+    }
+    const uint16_t status = ChainStep(current, next);
+    if (status == FactorFailed || status == StepTooLarge) {
+      target = Unresolved;
+      return ChainEnd::Target;
+    }
+    if (status == FactorInterrupted) {
+      ConsoleWriteLineEnd();
+      ConsoleWrite("Continue with next number? ");
+      if (ReadYesNoKey() == 'N') return ChainEnd::Stopped;
+      ConsoleWriteInt(currentNumber, 8);
+      ConsoleWrite(NoSteps);
+      target = Unresolved;
+      return ChainEnd::Target;
+    }
+    if (CompareBig(next, one) == BigEqual || CompareBig(next, current) == BigEqual) {
+      target = EndPointTarget(current);
+      if (stepCount == 0) ConsoleWrite(NoSteps);
+      return ChainEnd::Target;
+    }
+    ++stepCount;
+    current = next;
+    ShowSteps(saved, stepCount);
+  }
+}
+
+}  // namespace
+
+void BuildRecords() {
+  if (!OpenRecordFile()) return;
+  currentNumber = recordFile.Read();
+  upperBound = recordFile.Read();
+  ConsoleWriteLineEnd();
+  memberList.reserve(2048);
+  for (;; ++currentNumber) {
+    memberList.clear();
+    chain.chainCount = 0;
+    while (currentNumber <= upperBound && IsProcessed(static_cast<int32_t>(currentNumber))) {
+      ++currentNumber;
+    }
+    if (currentNumber > upperBound) {
+      ConsoleWriteLine("End of file reached.");
+      return;
+    }
+    int32_t target = Unresolved;
+    if (FollowChain(target) == ChainEnd::Stopped) {
+      StopRecordRun();
+      return;
+    }
+    ConsoleWriteInt(target, 12);
+    ConsoleWriteLineEnd();
+    for (const int32_t member : memberList) WriteRecord(target, member);
+  }
+}
+
+void StopRecordRun() {
+  ConsoleWriteLineEnd();
+  OpenRecordFile();
+  recordFile.Write(static_cast<int32_t>(currentNumber - 1));
+  recordFile.Write(upperBound);
+  ConsoleWrite("Write text file? ");
+  if (ReadYesNoKey() == 'Y') {
+    ConsoleWrite("Enter filename: ");
+    const std::string name = ConsoleReadLine(255);
+    ConsoleWriteLine("Working ...");
+    TextOutput listing;
+    if (name.empty()) {
+      listing.OpenConsole();
+    } else {
+      listing.CreateFile(name);
+    }
+    WriteTargetListing(listing);
+    listing.Close();
+  }
+  CloseRecordFile();
+}
