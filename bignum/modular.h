@@ -27,6 +27,8 @@ void ModToForm(const ModContext& context, const BigNumber& value, ModResidue& ou
 void ModFromForm(const ModContext& context, const ModResidue& value, BigNumber& out);
 // out := a * b * R^-1 mod n; out may be a or b.
 void ModMultiply(const ModContext& context, const ModResidue& a, const ModResidue& b, ModResidue& out);
+// out := a * a * R^-1 mod n; out may be a.
+void ModSquare(const ModContext& context, const ModResidue& a, ModResidue& out);
 void ModAdd(const ModContext& context, const ModResidue& a, const ModResidue& b, ModResidue& out);
 void ModSubtract(const ModContext& context, const ModResidue& a, const ModResidue& b, ModResidue& out);
 bool ModEqual(const ModContext& context, const ModResidue& a, const ModResidue& b);

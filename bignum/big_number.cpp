@@ -1,0 +1,240 @@
+// The BigNumber operations: each loads its inputs into limb arrays of its own frame, works
+// there and stores a normalised result, so a result cell may be an input cell.
+#include "bignum/big_number.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "bignum/limbs.h"
+
+using limbs::CellLimbs;
+using limbs::u128;
+using limbs::u64;
+
+BigNumber SmallBig(uint64_t value) {
+  BigNumber n;
+  limbs::Store(&value, 1, n);
+  return n;
+}
+
+uint16_t CompareBig(const BigNumber& a, const BigNumber& b) {
+  u64 x[CellLimbs];
+  u64 y[CellLimbs];
+  limbs::Load(a, x);
+  limbs::Load(b, y);
+  int c = limbs::CompareN(x, y, CellLimbs);
+  return c == 0 ? BigEqual : (c < 0 ? BigSmaller : BigLarger);
+}
+
+bool AddBig(const BigNumber& a, const BigNumber& b, BigNumber& sum) {
+  u64 x[CellLimbs];
+  u64 y[CellLimbs];
+  int n = std::max(limbs::Load(a, x), limbs::Load(b, y));
+  if (limbs::AddN(x, x, y, n) != 0) {
+    if (n == CellLimbs) return false;
+    x[n++] = 1;
+  }
+  limbs::Store(x, n, sum);
+  return true;
+}
+
+void AbsDiffBig(const BigNumber& a, const BigNumber& b, BigNumber& diff) {
+  u64 x[CellLimbs];
+  u64 y[CellLimbs];
+  int n = std::max(limbs::Load(a, x), limbs::Load(b, y));
+  if (limbs::CompareN(x, y, n) < 0) {
+    limbs::SubN(x, y, x, n);
+  } else {
+    limbs::SubN(x, x, y, n);
+  }
+  limbs::Store(x, n, diff);
+}
+
+void MultiplyBig(const BigNumber& a, const BigNumber& b, BigNumber& product) {
+  // The 32-word rule is part of the contract: it looks at the lengths, before any value.
+  if (a.length / 2 + b.length / 2 > BigWords) {
+    product = SmallBig(1);
+    return;
+  }
+  u64 x[CellLimbs];
+  u64 y[CellLimbs];
+  int an = limbs::Load(a, x);
+  int bn = limbs::Load(b, y);
+  if (an == 0 || bn == 0) {
+    product = SmallBig(0);
+    return;
+  }
+  u64 r[2 * CellLimbs];
+  limbs::MulN(r, x, an, y, bn);
+  limbs::Store(r, an + bn, product);  // below 2^512 by the word rule
+}
+
+void DivModBig(const BigNumber& a, const BigNumber& b, BigNumber& quotient, BigNumber& remainder) {
+  u64 x[CellLimbs];
+  u64 y[CellLimbs];
+  int an = limbs::Load(a, x);
+  int bn = limbs::Load(b, y);
+  int c = limbs::CompareN(x, y, CellLimbs);
+  if (c == 0) {  // also 0 / 0
+    quotient = SmallBig(1);
+    remainder = SmallBig(0);
+    return;
+  }
+  if (bn == 0) {
+    quotient = SmallBig(0);
+    remainder = SmallBig(0);
+    return;
+  }
+  if (c < 0) {
+    remainder = a;
+    limbs::Store(x, CellLimbs, remainder);
+    quotient = SmallBig(0);
+    return;
+  }
+  if (an == 1) {
+    u64 q = x[0] / y[0];
+    u64 r = x[0] % y[0];
+    quotient = SmallBig(q);
+    remainder = SmallBig(r);
+    return;
+  }
+  u64 q[CellLimbs] = {};
+  u64 r[CellLimbs] = {};
+  limbs::DivModN(x, an, y, bn, q, r);
+  limbs::Store(q, an - bn + 1, quotient);
+  limbs::Store(r, bn, remainder);
+}
+
+namespace {
+
+// a[0..n-1] >>= k for 0 <= k < 64.
+void ShiftRightSmall(u64* a, int n, int k) {
+  if (k == 0) return;
+  for (int i = 0; i < n - 1; ++i) a[i] = (a[i] >> k) | (a[i + 1] << (64 - k));
+  a[n - 1] >>= k;
+}
+
+// a >>= k for any k (a of CellLimbs limbs).
+void ShiftRight(u64* a, int k) {
+  int whole = k / 64;
+  if (whole > 0) {
+    for (int i = 0; i < CellLimbs; ++i) a[i] = i + whole < CellLimbs ? a[i + whole] : 0;
+  }
+  ShiftRightSmall(a, CellLimbs, k % 64);
+}
+
+// a <<= k; precondition: the result fits CellLimbs limbs.
+void ShiftLeft(u64* a, int k) {
+  int whole = k / 64;
+  int bits = k % 64;
+  for (int i = CellLimbs - 1; i >= 0; --i) {
+    u64 hi = i - whole >= 0 ? a[i - whole] : 0;
+    u64 lo = i - whole - 1 >= 0 ? a[i - whole - 1] : 0;
+    a[i] = bits ? (hi << bits) | (lo >> (64 - bits)) : hi;
+  }
+}
+
+int TrailingZeros(const u64* a, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (a[i] != 0) return 64 * i + std::countr_zero(a[i]);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void GcdBig(const BigNumber& a, const BigNumber& b, BigNumber& g) {
+  u64 u[CellLimbs];
+  u64 v[CellLimbs];
+  int un = limbs::Load(a, u);
+  int vn = limbs::Load(b, v);
+  if (un == 0) {
+    limbs::Store(v, CellLimbs, g);
+    return;
+  }
+  if (vn == 0) {
+    limbs::Store(u, CellLimbs, g);
+    return;
+  }
+  int ku = TrailingZeros(u, un);
+  int kv = TrailingZeros(v, vn);
+  int k = std::min(ku, kv);
+  ShiftRight(u, ku);
+  ShiftRight(v, kv);
+  int n = std::max(un, vn);
+  // Binary gcd on odd u, v: replace the larger by the odd part of the difference.
+  while (n > 1) {
+    int c = limbs::CompareN(u, v, n);
+    if (c == 0) break;
+    u64* big = c > 0 ? u : v;
+    const u64* small = c > 0 ? v : u;
+    limbs::SubN(big, big, small, n);
+    ShiftRight(big, TrailingZeros(big, n));
+    n = std::max(limbs::Significant(u, n), limbs::Significant(v, n));
+  }
+  if (n == 1) {
+    u64 x = u[0];
+    u64 y = v[0];
+    while (x != y) {
+      if (x > y) {
+        x -= y;
+        x >>= std::countr_zero(x);
+      } else {
+        y -= x;
+        y >>= std::countr_zero(y);
+      }
+    }
+    u[0] = x;
+  }
+  ShiftLeft(u, k);  // the gcd divides both inputs, so it fits
+  limbs::Store(u, CellLimbs, g);
+}
+
+uint16_t HalveWhileEven(BigNumber& n) {
+  u64 x[CellLimbs];
+  int s = limbs::Load(n, x);
+  if (s == 0) {
+    limbs::Store(x, CellLimbs, n);
+    return 0;
+  }
+  int k = TrailingZeros(x, s);
+  ShiftRight(x, k);
+  limbs::Store(x, CellLimbs, n);
+  return static_cast<uint16_t>(k);
+}
+
+bool ShiftLeftBig(BigNumber& n, uint16_t k) {
+  u64 x[CellLimbs];
+  int s = limbs::Load(n, x);
+  if (s == 0 || k == 0) {
+    limbs::Store(x, CellLimbs, n);
+    return true;
+  }
+  if (limbs::BitLength(x, s) + static_cast<int>(k) > 64 * CellLimbs) return false;
+  ShiftLeft(x, k);
+  limbs::Store(x, CellLimbs, n);
+  return true;
+}
+
+void DecrementBig(const BigNumber& source, BigNumber& target) {
+  u64 x[CellLimbs];
+  int s = limbs::Load(source, x);
+  // Zero has no predecessor; it stays zero rather than wrapping to 2^512 - 1.
+  for (int i = 0; i < s; ++i) {
+    if (x[i]-- != 0) break;
+  }
+  limbs::Store(x, CellLimbs, target);
+}
+
+bool AddSmallBig(BigNumber& n, uint16_t k) {
+  u64 x[CellLimbs];
+  limbs::Load(n, x);
+  u64 carry = k;
+  for (int i = 0; i < CellLimbs && carry != 0; ++i) {
+    x[i] += carry;
+    carry = x[i] < carry ? 1 : 0;
+  }
+  if (carry != 0) return false;
+  limbs::Store(x, CellLimbs, n);
+  return true;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The kernels behind the BigNumber cell: the 32 words seen as 64-bit limbs, least significant
+// first. Internal to bignum/; the cell stays the interface everywhere else.
+#include <bit>
+#include <cstdint>
+
+#include "bignum/big_number.h"
+
+static_assert(std::endian::native == std::endian::little,
+              "the limb view of the cell needs a little-endian host");
+
+namespace limbs {
+
+using u64 = uint64_t;
+using u128 = unsigned __int128;
+
+constexpr int CellLimbs = 8;                    // 512 bits
+constexpr int WideLimbs = 2 * CellLimbs + 1;    // a double-width product plus one limb
+
+// out[0..7] := the value of n (words above its length read as 0); returns the significant
+// limb count (0 for zero). Tolerates a malformed length. Cost: one 64-byte copy.
+int Load(const BigNumber& n, u64 out[CellLimbs]);
+// n := the value of a[0..count-1], normalised, words above the length 0. Precondition: the
+// value is below 2^512 (limbs above the eighth are 0). count may exceed 8 for wide buffers.
+void Store(const u64* a, int count, BigNumber& n);
+
+// The number of limbs of a[0..count-1] up to the highest non-zero one (0 for zero).
+inline int Significant(const u64* a, int count) {
+  while (count > 0 && a[count - 1] == 0) --count;
+  return count;
+}
+// Three-way comparison of a[0..n-1] and b[0..n-1] (equal limb counts): -1, 0, 1.
+int CompareN(const u64* a, const u64* b, int n);
+// r := a + b over n limbs; returns the carry out. r may be a or b.
+u64 AddN(u64* r, const u64* a, const u64* b, int n);
+// r := a - b over n limbs; returns the borrow out. r may be a or b.
+u64 SubN(u64* r, const u64* a, const u64* b, int n);
+// r[0..an+bn-1] := a * b (schoolbook). r must not overlap a or b. Cost: an * bn products.
+void MulN(u64* r, const u64* a, int an, const u64* b, int bn);
+// The bit length of a[0..n-1] (0 for zero).
+int BitLength(const u64* a, int n);
+
+// 128 / 64-bit division; precondition hi < d. Returns the quotient, rem := the remainder.
+inline u64 Div128(u64 hi, u64 lo, u64 d, u64& rem) {
+#if defined(__x86_64__)
+  u64 q;
+  __asm__("divq %4" : "=a"(q), "=d"(rem) : "a"(lo), "d"(hi), "rm"(d) : "cc");
+  return q;
+#else
+  u128 u = (static_cast<u128>(hi) << 64) | lo;
+  rem = static_cast<u64>(u % d);
+  return static_cast<u64>(u / d);
+#endif
+}
+
+// Long division (Knuth's Algorithm D on 64-bit limbs): u[0..m-1] = q * v + r with
+// r < v. Preconditions: 1 <= n <= m <= WideLimbs, v[n-1] != 0. q gets m - n + 1 limbs,
+// r gets n limbs; either may be null when not wanted; neither may overlap u or v.
+// Cost: about (m - n + 1) * n products.
+void DivModN(const u64* u, int m, const u64* v, int n, u64* q, u64* r);
+
+}  // namespace limbs

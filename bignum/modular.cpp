@@ -1,0 +1,167 @@
+// Montgomery arithmetic: the multiplication is one CIOS loop unrolled per limb count (the
+// count is chosen by one switch per call, outside the loop); one limb has its own REDC.
+#include "bignum/modular.h"
+
+#include <cstring>
+
+#include "bignum/limbs.h"
+
+using limbs::u128;
+using limbs::u64;
+
+namespace {
+
+// out := a * b / R mod n for N limbs; a, b < n. out may be a or b.
+template <int N>
+inline void MontMul(const u64* a, const u64* b, const u64* n, u64 inverse, u64* out) {
+  u64 t[N + 2] = {};
+  for (int i = 0; i < N; ++i) {
+    u64 carry = 0;
+    for (int j = 0; j < N; ++j) {
+      u128 p = static_cast<u128>(a[j]) * b[i] + t[j] + carry;
+      t[j] = static_cast<u64>(p);
+      carry = static_cast<u64>(p >> 64);
+    }
+    u128 s = static_cast<u128>(t[N]) + carry;
+    t[N] = static_cast<u64>(s);
+    t[N + 1] = static_cast<u64>(s >> 64);
+    u64 m = t[0] * inverse;
+    u128 p = static_cast<u128>(m) * n[0] + t[0];
+    carry = static_cast<u64>(p >> 64);
+    for (int j = 1; j < N; ++j) {
+      p = static_cast<u128>(m) * n[j] + t[j] + carry;
+      t[j - 1] = static_cast<u64>(p);
+      carry = static_cast<u64>(p >> 64);
+    }
+    s = static_cast<u128>(t[N]) + carry;
+    t[N - 1] = static_cast<u64>(s);
+    t[N] = t[N + 1] + static_cast<u64>(s >> 64);
+  }
+  // t < 2n: one conditional subtraction.
+  u64 d[N];
+  u64 borrow = limbs::SubN(d, t, n, N);
+  if (t[N] != 0 || borrow == 0) {
+    for (int j = 0; j < N; ++j) out[j] = d[j];
+  } else {
+    for (int j = 0; j < N; ++j) out[j] = t[j];
+  }
+}
+
+// One limb: t = (a*b - m*n) / 2^64 with m = a*b * n^-1 mod 2^64; the low halves cancel.
+inline u64 MontMul1(u64 a, u64 b, u64 n, u64 inverse) {
+  u128 p = static_cast<u128>(a) * b;
+  u64 m = static_cast<u64>(p) * (0 - inverse);
+  u64 mnHigh = static_cast<u64>((static_cast<u128>(m) * n) >> 64);
+  u64 pHigh = static_cast<u64>(p >> 64);
+  u64 t = pHigh - mnHigh;
+  return pHigh < mnHigh ? t + n : t;
+}
+
+void Multiply(const ModContext& c, const u64* a, const u64* b, u64* out) {
+  switch (c.limbs) {
+    case 1: out[0] = MontMul1(a[0], b[0], c.modulus[0], c.inverse); break;
+    case 2: MontMul<2>(a, b, c.modulus, c.inverse, out); break;
+    case 3: MontMul<3>(a, b, c.modulus, c.inverse, out); break;
+    case 4: MontMul<4>(a, b, c.modulus, c.inverse, out); break;
+    case 5: MontMul<5>(a, b, c.modulus, c.inverse, out); break;
+    case 6: MontMul<6>(a, b, c.modulus, c.inverse, out); break;
+    case 7: MontMul<7>(a, b, c.modulus, c.inverse, out); break;
+    default: MontMul<8>(a, b, c.modulus, c.inverse, out); break;
+  }
+}
+
+// r := 2^(64 * shiftLimbs) mod n.
+void PowerOfRadixMod(const ModContext& c, int shiftLimbs, u64* r) {
+  u64 u[limbs::WideLimbs] = {};
+  u[shiftLimbs] = 1;
+  limbs::DivModN(u, shiftLimbs + 1, c.modulus, c.limbs, nullptr, r);
+}
+
+}  // namespace
+
+void ModSetup(ModContext& context, const BigNumber& oddModulus) {
+  std::memset(&context, 0, sizeof context);
+  int n = limbs::Load(oddModulus, context.modulus);
+  context.limbs = n < 1 ? 1 : n;
+  // Newton's iteration doubles the correct low bits of the inverse: 3 (x = n0) -> 96.
+  u64 n0 = context.modulus[0];
+  u64 x = n0;
+  for (int i = 0; i < 5; ++i) x *= 2 - n0 * x;
+  context.inverse = 0 - x;
+  PowerOfRadixMod(context, context.limbs, context.one.limb);
+  PowerOfRadixMod(context, 2 * context.limbs, context.rSquared.limb);
+}
+
+void ModToForm(const ModContext& context, const BigNumber& value, ModResidue& out) {
+  u64 v[limbs::CellLimbs];
+  int vn = limbs::Load(value, v);
+  u64 reduced[MaxLimbs] = {};
+  if (vn > context.limbs ||
+      (vn == context.limbs && limbs::CompareN(v, context.modulus, vn) >= 0)) {
+    limbs::DivModN(v, vn, context.modulus, context.limbs, nullptr, reduced);
+  } else {
+    for (int i = 0; i < vn; ++i) reduced[i] = v[i];
+  }
+  ModResidue result = {};
+  Multiply(context, reduced, context.rSquared.limb, result.limb);
+  out = result;
+}
+
+void ModFromForm(const ModContext& context, const ModResidue& value, BigNumber& out) {
+  u64 one[MaxLimbs] = {1};
+  u64 r[MaxLimbs] = {};
+  Multiply(context, value.limb, one, r);
+  limbs::Store(r, MaxLimbs, out);
+}
+
+void ModMultiply(const ModContext& context, const ModResidue& a, const ModResidue& b, ModResidue& out) {
+  Multiply(context, a.limb, b.limb, out.limb);
+}
+
+void ModSquare(const ModContext& context, const ModResidue& a, ModResidue& out) {
+  Multiply(context, a.limb, a.limb, out.limb);
+}
+
+void ModAdd(const ModContext& context, const ModResidue& a, const ModResidue& b, ModResidue& out) {
+  int n = context.limbs;
+  u64 s[MaxLimbs];
+  u64 carry = limbs::AddN(s, a.limb, b.limb, n);
+  if (carry != 0 || limbs::CompareN(s, context.modulus, n) >= 0) {
+    limbs::SubN(s, s, context.modulus, n);
+  }
+  for (int i = 0; i < n; ++i) out.limb[i] = s[i];
+}
+
+void ModSubtract(const ModContext& context, const ModResidue& a, const ModResidue& b, ModResidue& out) {
+  int n = context.limbs;
+  u64 d[MaxLimbs];
+  if (limbs::SubN(d, a.limb, b.limb, n) != 0) limbs::AddN(d, d, context.modulus, n);
+  for (int i = 0; i < n; ++i) out.limb[i] = d[i];
+}
+
+bool ModEqual(const ModContext& context, const ModResidue& a, const ModResidue& b) {
+  return limbs::CompareN(a.limb, b.limb, context.limbs) == 0;
+}
+
+void ModPow(const ModContext& context, const ModResidue& base, const BigNumber& exponent, ModResidue& out) {
+  u64 e[limbs::CellLimbs];
+  int bits = limbs::BitLength(e, limbs::Load(exponent, e));
+  if (bits == 0) {
+    out = context.one;
+    return;
+  }
+  // Fixed 4-bit windows from the top: table[i] = base^i.
+  ModResidue table[16];
+  table[0] = context.one;
+  table[1] = base;
+  for (int i = 2; i < 16; ++i) Multiply(context, table[i - 1].limb, base.limb, table[i].limb);
+  int windows = (bits + 3) / 4;
+  auto digit = [&](int w) { return static_cast<int>((e[(4 * w) / 64] >> ((4 * w) % 64)) & 15); };
+  ModResidue r = table[digit(windows - 1)];
+  for (int w = windows - 2; w >= 0; --w) {
+    for (int i = 0; i < 4; ++i) Multiply(context, r.limb, r.limb, r.limb);
+    int d = digit(w);
+    if (d != 0) Multiply(context, r.limb, table[d].limb, r.limb);
+  }
+  out = r;
+}
