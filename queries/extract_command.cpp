@@ -1,0 +1,3 @@
+#include "queries/query_commands.h"
+
+void ExtractCommand() {}
