@@ -1,0 +1,120 @@
+// Strong probable-prime test (Miller and Rabin) with the table primes as bases, and NextPrime.
+// Below 2^64 the first 12 primes as bases decide primality exactly (the least composite that
+// passes them is about 3.2e23), so with 12 or more bases the answer is the true one and a
+// cheaper exact test may give it: then the seven bases of Jim Sinclair, exact below 2^64.
+#include "factor/probable_prime.h"
+
+#include "bignum/modular.h"
+#include "factor/factorise.h"
+#include "factor/limbs.h"
+#include "factor/mont64.h"
+#include "shell/parameters.h"
+
+namespace {
+
+constexpr int MaxBases = 100;
+constexpr int ExactBases64 = 12;
+constexpr uint64_t Sinclair[] = {2, 325, 9375, 28178, 450775, 9780504, 1795265022};
+
+// One strong test of odd n = d * 2^s + 1 to base a (in any size; a multiple of n passes).
+bool StrongTest64(const Mont64& m, uint64_t a, uint64_t d, int s) {
+  const uint64_t base = Mont64ToForm(m, a);
+  if (base == 0) return true;
+  const uint64_t minusOne = m.n - m.one;
+  uint64_t x = Mont64Power(m, base, d);
+  if (x == m.one || x == minusOne) return true;
+  for (int i = 1; i < s; ++i) {
+    x = Mont64Multiply(m, x, x);
+    if (x == minusOne) return true;
+  }
+  return false;
+}
+
+bool ProbablePrimeWide(const BigNumber& n, int bases) {
+  ModContext context;
+  ModSetup(context, n);
+  BigNumber d;
+  DecrementBig(n, d);
+  const uint16_t s = HalveWhileEven(d);
+  ModResidue zero{};
+  ModResidue minusOne;
+  ModSubtract(context, zero, context.one, minusOne);
+  for (int i = 0; i < bases; ++i) {
+    ModResidue base;
+    ModResidue x;
+    ModToForm(context, U64ToCell(PrimeTable[i]), base);
+    ModPow(context, base, d, x);
+    if (ModEqual(context, x, context.one) || ModEqual(context, x, minusOne)) continue;
+    bool passed = false;
+    for (int j = 1; j < s && !passed; ++j) {
+      ModMultiply(context, x, x, x);
+      passed = ModEqual(context, x, minusOne);
+    }
+    if (!passed) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int ProbablePrimeBases(bool below2To32) {
+  if (below2To32) return 5;
+  const int k = parameters.seedCount;
+  return k < 1 ? 1 : (k > MaxBases ? MaxBases : k);
+}
+
+bool IsProbablePrime64(uint64_t n, int bases) {
+  if (n < 13) return n == 2 || n == 3 || n == 5 || n == 7 || n == 11;
+  if (n % 2 == 0) return false;
+  const Mont64 m = Mont64Setup(n);
+  uint64_t d = n - 1;
+  const int s = __builtin_ctzll(d);
+  d >>= s;
+  if (bases >= 5 && n >> 32 == 0) {  // 2, 7 and 61 are exact below 4759123141
+    return StrongTest64(m, 2, d, s) && StrongTest64(m, 7, d, s) && StrongTest64(m, 61, d, s);
+  }
+  if (bases >= ExactBases64) {
+    for (uint64_t a : Sinclair) {
+      if (!StrongTest64(m, a, d, s)) return false;
+    }
+    return true;
+  }
+  for (int i = 0; i < bases; ++i) {
+    if (!StrongTest64(m, PrimeTable[i], d, s)) return false;
+  }
+  return true;
+}
+
+bool IsProbablePrime(const BigNumber& n) {
+  if (FitsU64(n)) {
+    const uint64_t v = CellToU64(n);
+    return IsProbablePrime64(v, ProbablePrimeBases(v >> 32 == 0));
+  }
+  if (n.word[0] % 2 == 0) return false;
+  return ProbablePrimeWide(n, ProbablePrimeBases(false));
+}
+
+void NextPrime(BigNumber& n) {
+  if (n.length == 2 && n.word[0] <= 2) {
+    n = U64ToCell(n.word[0] == 2 ? 3 : 2);
+    return;
+  }
+  BigNumber v = n;
+  if (v.word[0] % 2 == 0) DecrementBig(v, v);
+  if (FitsU64(v)) {
+    uint64_t w = CellToU64(v);
+    const int bases = ProbablePrimeBases(false);
+    while (w < UINT64_MAX - 1) {
+      w += 2;
+      if (IsProbablePrime64(w, w >> 32 == 0 ? 5 : bases)) {
+        n = U64ToCell(w);
+        return;
+      }
+    }
+    v = U64ToCell(w);  // 2^64 - 1: go on in the wide cells
+  }
+  do {
+    if (!AddSmallBig(v, 2)) return;  // no probable prime left below 2^512: n stays
+  } while (!IsProbablePrime(v));
+  n = v;
+}

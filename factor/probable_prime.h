@@ -1,0 +1,11 @@
+#pragma once
+// The strong probable-prime test on native 64-bit numbers; IsProbablePrime and NextPrime
+// are declared in factorise.h.
+#include <cstdint>
+
+// Bases the test uses for n: `seedCount` cut to 1..100, but 5 below 2^32.
+int ProbablePrimeBases(bool below2To32);
+
+// IsProbablePrime for a 64-bit n with the first `bases` table primes as bases. Cost: at most
+// 12 modular exponentiations (12 prime bases decide every n below 2^64).
+bool IsProbablePrime64(uint64_t n, int bases);
