@@ -1,0 +1,102 @@
+// The record file and the record-building run driven through the built program: the menu
+// road, the command-line road, a stop, e and f, and the targets of known chains.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+std::string Records(const std::vector<int32_t>& values) {
+  std::string bytes;
+  for (const int32_t v : values) {
+    for (int b = 0; b < 4; ++b) bytes += static_cast<char>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF);
+  }
+  return bytes;
+}
+
+std::vector<int32_t> Values(const std::string& bytes) {
+  std::vector<int32_t> values(bytes.size() / 4);
+  for (size_t i = 0; i < values.size(); ++i) {
+    uint32_t v = 0;
+    for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[4 * i + b])) << (8 * b);
+    values[i] = static_cast<int32_t>(v);
+  }
+  return values;
+}
+
+TEST(RecordsProgram, CreatesAndFillsAFileFromTheMenu) {
+  TempFolder folder;
+  const ProgramRun run = RunAliquest({}, "rrec.dat\ny10\nq", folder.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.transcript,
+            " \n> Press <h> for help.\n> Name of record file: rec.dat\n"
+            "File does not exist. Create new file? Y\nEnter upper bound: 10\n"
+            "Creating file rec.dat...\n Done.\n\n"
+            "       2                   2\n"
+            "       3                   3\n"
+            "       4        1          3\n"
+            "       5                   5\n"
+            "       6                   6\n"
+            "       7                   7\n"
+            "       8        1          7\n"
+            "       9        1          3\n"
+            "      10        1          7\n"
+            "End of file reached.\n> ");
+  EXPECT_EQ(Values(folder.Read("rec.dat")), (std::vector<int32_t>{2, 10, 2, 3, 3, 5, 6, 7, 7, 3, 7}));
+}
+
+TEST(RecordsProgram, CommandLineRunStopsAndSavesItsPlace) {
+  TempFolder folder;
+  folder.Write("r.dat", Records({2, 10, 2, 3, 3, -1, -1, -1, -1, -1, -1}));
+  const ProgramRun run = RunAliquest({"r.dat"}, "\x1bnn", folder.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.transcript, " \n\n       5\nContinue ? N\n\nWrite text file? N\n");
+  EXPECT_EQ(Values(folder.Read("r.dat")), (std::vector<int32_t>{4, 10, 2, 3, 3, -1, -1, -1, -1, -1, -1}));
+}
+
+TEST(RecordsProgram, MissingCommandLineFileIsError2) {
+  TempFolder folder;
+  const ProgramRun run = RunAliquest({"missing.dat"}, "", folder.path());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.transcript.rfind(" \nRuntime error 002 at ", 0), 0u) << run.transcript;
+}
+
+TEST(RecordsProgram, ExtendAndExamineFromTheMenu) {
+  TempFolder folder;
+  folder.Write("r.dat", Records({2, 10, 2, 3, 3, 5, 6, 7, 7, 3, 0}));
+  const ProgramRun run = RunAliquest({}, "er.dat\n12\nf12\nf10\nf1\nq", folder.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.transcript,
+            " \n> Press <h> for help.\n> Name of record file: r.dat\n"
+            "Old number of records is 10.\nEnter the new number of records: 12\nWorking ...Done.\n"
+            "> Number to examine: 12\n12: Not yet processed.\n"
+            "> Number to examine: 10\n10: Not resolved.\n"
+            "> Number to examine: 1\n1: 12\n> ");
+  EXPECT_EQ(Values(folder.Read("r.dat")).size(), 13u);
+}
+
+TEST(RecordsProgram, KnownTargetsWithTheDefaultParameters) {
+  // An unattended run with no input: open chains end unresolved once the factor search gives up.
+  TempFolder folder;
+  std::vector<int32_t> file{2, 1000};
+  file.resize(1001, -1);
+  folder.Write("r.dat", Records(file));
+  const ProgramRun run = RunAliquest({"r.dat"}, "", folder.path(), 300);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.transcript.substr(run.transcript.size() - 21), "End of file reached.\n");
+  const std::vector<int32_t> records = Values(folder.Read("r.dat"));
+  ASSERT_EQ(records.size(), 1001u);
+  const struct {
+    int n;
+    int32_t target;
+  } cases[] = {{12, 3},   {95, 6},   {138, 59}, {28, 28}, {220, 220}, {284, 220},
+               {276, 0},  {552, 0},  {564, 0},  {660, 0}, {966, 0},   {496, 496}};
+  for (const auto& c : cases) EXPECT_EQ(records[c.n], c.target) << c.n;
+  for (int n = 2; n <= 1000; ++n) EXPECT_GE(records[n], 0) << n;
+}
+
+}  // namespace
