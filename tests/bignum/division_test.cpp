@@ -60,6 +60,19 @@ TEST(Division, AddBackStep) {
   ExpectDivision(a, b);
   EXPECT_EQ(literal::divisionTrace.addBack, 1);
 
+  // The same shape with 64-bit digits (2^63 - 1, 2^63, 0, 0 over 2^63, 0, 1): the step of a
+  // division on wider digits, which random operands almost never reach.
+  a = {};
+  a.length = 32;
+  a.word[11] = 0x8000;
+  for (int w = 12; w < 15; ++w) a.word[w] = 0xFFFF;
+  a.word[15] = 0x7FFF;
+  b = {};
+  b.length = 24;
+  b.word[0] = 1;
+  b.word[11] = 0x8000;
+  ExpectDivision(a, b);
+
   // Operands rich in 0, 0x7FFF, 0x8000 and 0xFFFF words hit the step at every size.
   std::mt19937_64 rng(5);
   for (int n = 2; n <= 32; ++n) {
