@@ -14,6 +14,9 @@ class ConsoleBackend {
   virtual void CellWritten(int /*row*/, int /*column*/) {}
   virtual void CursorMoved() {}
   virtual void ScrolledUp(int /*lines*/) {}   // sent before the rows move
+  // The text stream ran past column 79 of `row` into the next row (sent before the cursor
+  // moves there): one logical line goes on.
+  virtual void TextWrapped(int /*row*/) {}
   virtual void Bell() = 0;
 
   // Show the screen now (`waiting`: before a wait for input) or when the schedule says so.

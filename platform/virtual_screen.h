@@ -16,3 +16,6 @@ struct VirtualScreen {
 };
 
 extern VirtualScreen screen;
+
+// Blank cells with attribute 7, cursor at row 0, column 0 (the text mode's cleared screen).
+void ClearVirtualScreen();

@@ -1,6 +1,7 @@
 #pragma once
 // Key reader with key sets, the direct screen writers and two string helpers.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,3 +23,16 @@ void ScreenWriteLine(std::string_view text);
 std::string TextAfterLast(std::string_view text, char ch);
 // Position (from 1) of the first `ch` at or after `start`; 0 when none.
 uint16_t CharPosFrom(std::string_view text, char ch, uint8_t start);
+
+// The console settings, given their values once at start.
+struct ConsoleSettings {
+  uint16_t screenSegment;  // cell memory of the colour text screen
+  bool snowWait;           // retrace wait before each cell (never needed here)
+  uint8_t videoPage;       // page whose cursor the writers use
+  bool beepOnRefusal;      // bell when ReadKeyFromSet refuses a key
+};
+extern ConsoleSettings consoleSettings;
+void InitConsoleSettings();
+
+// As ReadKeyFromSet, but gives nothing at end of input instead of failing (the menu's read).
+std::optional<uint8_t> TryReadKeyFromSet(const KeySet& ordinary, const KeySet& extended);

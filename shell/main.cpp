@@ -1,6 +1,7 @@
 // aliquest: follows aliquot chains and keeps a file of their targets.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "chain/chain_commands.h"
 #include "factor/factorise.h"
@@ -10,6 +11,7 @@
 #include "queries/query_commands.h"
 #include "records/record_file.h"
 #include "shell/console_primitives.h"
+#include "shell/display_guard.h"
 #include "shell/menu.h"
 #include "shell/prompts.h"
 
@@ -32,6 +34,14 @@ const char usageText[] =
     "  aliquest --help   this text\n"
     "  aliquest --version\n";
 
+// The screen back first, then the report on it; the error's number is the exit code.
+int ReportRuntimeError(const RuntimeError& error) {
+  DisplayGuardExitStep();
+  std::printf("%s\n", RuntimeErrorReport(error).c_str());
+  std::fflush(stdout);
+  return error.number;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,7 +55,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
-    if (StartConsole() == ConsoleStart::Refused) return 0;
+    InitConsoleSettings();
+    if (!StartDisplayGuard()) return 0;
     factorSearchPoll = FactorSearchPoll;
     ScreenWriteLine(" ");
     if (argument[0] != '\0') {
@@ -55,12 +66,11 @@ int main(int argc, char** argv) {
       ConsoleWriteLine("> Press <h> for help.");
       CommandMenu(menuCommands, sizeof menuCommands / sizeof menuCommands[0]);
     }
-    StopConsole();
+    DisplayGuardExitStep();
     return 0;
   } catch (const RuntimeError& error) {
-    StopConsole();
-    std::printf("%s\n", RuntimeErrorReport(error).c_str());
-    std::fflush(stdout);
-    return error.number;
+    return ReportRuntimeError(error);
+  } catch (const std::bad_alloc&) {
+    return ReportRuntimeError(RuntimeError{ErrorOutOfMemory, std::source_location::current()});
   }
 }

@@ -1,0 +1,183 @@
+// The console text stream and keyboard over the one virtual screen. Every change of the
+// screen is reported to the active back end, which decides when it is shown.
+#include "platform/console.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/console_backend.h"
+#include "platform/runtime_error.h"
+#include "platform/virtual_screen.h"
+
+namespace {
+
+constexpr uint8_t TextAttribute = 7;
+
+void CursorMovedEvent() {
+  if (ConsoleBackend* backend = ActiveBackend()) backend->CursorMoved();
+}
+
+void StoreCell(int row, int column, char character) {
+  screen.cell[row][column] = {character, TextAttribute};
+  if (ConsoleBackend* backend = ActiveBackend()) backend->CellWritten(row, column);
+}
+
+// One row down, scrolling at the bottom; the caller reports the cursor move.
+void LineFeed() {
+  if (screen.cursorRow >= ScreenRows - 1) {
+    screen.cursorRow = ScreenRows - 1;
+    ScreenScrollUp(1);
+  } else {
+    ++screen.cursorRow;
+  }
+}
+
+void PutCharacter(char character) {
+  switch (character) {
+    case '\r':
+      screen.cursorColumn = 0;
+      break;
+    case '\n':
+      LineFeed();
+      break;
+    case '\b':
+      if (screen.cursorColumn > 0) --screen.cursorColumn;
+      break;
+    case '\a':
+      ConsoleBell();
+      return;
+    default:
+      StoreCell(screen.cursorRow, screen.cursorColumn, character);
+      if (++screen.cursorColumn >= ScreenColumns) {
+        if (ConsoleBackend* backend = ActiveBackend()) backend->TextWrapped(screen.cursorRow);
+        screen.cursorColumn = 0;
+        LineFeed();
+      }
+      break;
+  }
+  CursorMovedEvent();
+}
+
+// Field widths as the run time takes them: 0 to 255.
+int ClampWidth(int width) { return std::clamp(width, 0, 255); }
+
+}  // namespace
+
+void ConsoleWrite(std::string_view text) {
+  for (char character : text) PutCharacter(character);
+}
+
+void ConsoleWriteInt(int64_t value, int width) {
+  char digits[300];
+  std::snprintf(digits, sizeof digits, "%*lld", ClampWidth(width), static_cast<long long>(value));
+  ConsoleWrite(digits);
+}
+
+void ConsoleWriteReal(double value, int width, int decimals) {
+  width = ClampWidth(width);
+  decimals = std::clamp(decimals, 0, 60);
+  int size = std::snprintf(nullptr, 0, "%*.*f", width, decimals, value);
+  if (size <= 0) return;
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  std::snprintf(text.data(), text.size(), "%*.*f", width, decimals, value);
+  text.resize(static_cast<size_t>(size));
+  ConsoleWrite(text);
+}
+
+void ConsoleWriteLineEnd() { ConsoleWrite("\r\n"); }
+
+void ConsoleWriteLine(std::string_view text) {
+  ConsoleWrite(text);
+  ConsoleWriteLineEnd();
+}
+
+void ConsoleBell() {
+  if (ConsoleBackend* backend = ActiveBackend()) backend->Bell();
+}
+
+std::optional<KeyEvent> ConsoleWaitKeyEvent() {
+  ConsoleBackend* backend = ActiveBackend();
+  if (backend == nullptr) return std::nullopt;
+  backend->Flush(true);
+  return backend->WaitKey();
+}
+
+KeyEvent ConsoleReadKeyEvent() {
+  std::optional<KeyEvent> key = ConsoleWaitKeyEvent();
+  if (!key) Fail(ErrorReadPastEnd);
+  return *key;
+}
+
+uint8_t ConsoleReadKey() { return ConsoleReadKeyEvent().character; }
+
+std::optional<KeyEvent> ConsolePollKey() {
+  ConsoleBackend* backend = ActiveBackend();
+  if (backend == nullptr) return std::nullopt;
+  return backend->PollKey();
+}
+
+std::string ConsoleReadLine(size_t capacity) {
+  capacity = std::min<size_t>(capacity, 255);
+  std::string line;
+  for (;;) {
+    std::optional<KeyEvent> key = ConsoleWaitKeyEvent();
+    if (!key) {
+      // A last line without its line end still counts; nothing typed at all is a read
+      // past the end of the input.
+      if (line.empty()) Fail(ErrorReadPastEnd);
+      break;
+    }
+    if (key->character == 13 && key->scan == 0x1C) break;
+    if (key->character == 8 && key->scan == 0x0E) {
+      if (!line.empty()) {
+        line.pop_back();
+        ConsoleWrite("\b \b");
+      }
+      continue;
+    }
+    unsigned char character = key->character;
+    if (character < 32 || character == 127) continue;  // extended and control keys
+    if (line.size() >= capacity) {
+      ConsoleBell();
+      continue;
+    }
+    line.push_back(static_cast<char>(character));
+    PutCharacter(static_cast<char>(character));
+  }
+  ConsoleWriteLineEnd();
+  return line;
+}
+
+int CursorRow() { return screen.cursorRow; }
+int CursorColumn() { return screen.cursorColumn; }
+
+void SetCursor(int row, int column) {
+  screen.cursorRow = std::clamp(row, 0, ScreenRows - 1);
+  screen.cursorColumn = std::clamp(column, 0, ScreenColumns - 1);
+  CursorMovedEvent();
+}
+
+void ConsoleFlush() {
+  if (ConsoleBackend* backend = ActiveBackend()) backend->Flush(false);
+}
+
+void ScreenPutCell(int row, int column, char character) {
+  if (row < 0 || row >= ScreenRows || column < 0 || column >= ScreenColumns) return;
+  StoreCell(row, column, character);
+}
+
+char ScreenCellCharacter(int row, int column) {
+  if (row < 0 || row >= ScreenRows || column < 0 || column >= ScreenColumns) return ' ';
+  return screen.cell[row][column].character;
+}
+
+void ScreenScrollUp(int lines) {
+  if (lines <= 0) return;
+  lines = std::min(lines, ScreenRows);
+  if (ConsoleBackend* backend = ActiveBackend()) backend->ScrolledUp(lines);
+  std::memmove(&screen.cell[0][0], &screen.cell[lines][0],
+               sizeof(ScreenCell) * ScreenColumns * static_cast<size_t>(ScreenRows - lines));
+  for (int row = ScreenRows - lines; row < ScreenRows; ++row)
+    for (auto& cell : screen.cell[row]) cell = {' ', TextAttribute};
+}

@@ -1,0 +1,84 @@
+// The shared dialogue pieces: yes/no questions, file names, the Esc polls.
+#include "shell/prompts.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+
+#include "platform/console.h"
+#include "shell/console_primitives.h"
+
+bool writingToFile = false;
+
+bool AskYesNo(std::string_view question) {
+  std::string text(question);
+  text += "? ";
+  if (text.size() > 255) text.resize(255);
+  ScreenWrite(text);
+  char key = static_cast<char>(std::toupper(ReadKeyFromSet("yYnN", "")));
+  ScreenWriteLine(std::string(1, key));
+  return key == 'Y';
+}
+
+std::string AskFileName(std::string_view prompt, uint8_t mode) {
+  for (;;) {
+    ScreenWrite(prompt);
+    std::string name = ConsoleReadLine(255);
+    if (name.empty()) return name;
+    bool exists = FileExists(name);
+    if (mode == ConfirmOverwrite && exists && !AskYesNo("File exists, overwrite")) continue;
+    if (mode == MustExist && !exists) {
+      ScreenWriteLine("File does not exist.");
+      continue;
+    }
+    return name;
+  }
+}
+
+bool FileExists(std::string_view name) {
+  if (name.empty() || name.find('\0') != std::string_view::npos) return false;
+  std::string path(name);
+  // Non-blocking, so that the name of a pipe without a writer does not hang the test.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  bool isFolder = fstat(fd, &info) != 0 || S_ISDIR(info.st_mode);
+  ::close(fd);
+  return !isFolder;
+}
+
+bool EscPressed() {
+  while (std::optional<KeyEvent> key = ConsolePollKey())
+    if (key->character == 27) return true;
+  return false;
+}
+
+namespace {
+
+// The search calls its poll at every step; a real look at the keyboard every few thousand
+// steps keeps it cheap and still answers within milliseconds.
+constexpr unsigned PollEvery = 4096;
+unsigned pollCalls = 0;
+
+}  // namespace
+
+bool FactorSearchPoll() {
+  if (pollCalls++ % PollEvery != 0) return false;
+  if (!EscPressed()) return false;
+  while (ConsolePollKey()) {
+  }
+  return true;
+}
+
+char ReadYesNoKey() {
+  for (;;) {
+    char key = static_cast<char>(std::toupper(ConsoleReadKey()));
+    if (key == 'Y' || key == 'N') {
+      ConsoleWrite(std::string(1, key));
+      ConsoleWriteLineEnd();
+      return key;
+    }
+  }
+}
