@@ -1,3 +1,65 @@
-#include "queries/query_commands.h"
+// The c command: how often one record value occurs in a range, and its share of the range.
+#include <string>
 
-void CountTargetCommand() {}
+#include "platform/console.h"
+#include "queries/query_commands.h"
+#include "queries/record_scan.h"
+#include "records/record_file.h"
+#include "shell/console_primitives.h"
+#include "shell/typed_number.h"
+
+namespace {
+
+int32_t ReadHeaderRecord(int64_t record) {
+  recordFile.Seek(record);
+  return recordFile.Read();
+}
+
+}  // namespace
+
+void CountTargetCommand() {
+  if (!OpenRecordFile()) return;
+  ScreenWrite("Lower bound > 1: ");
+  int32_t low = ReadTypedNumber();
+  while (low <= 1) low = ReadTypedNumber();  // unfit bounds are re-read without a word
+  ScreenWrite("Upper bound > " + std::to_string(low) + ", 0 for last processed number: ");
+  int32_t high = ReadTypedNumber();
+  while (high != 0 && high <= low) high = ReadTypedNumber();
+  if (high == 0) {
+    high = ReadHeaderRecord(0);
+    ConsoleWrite("Last: ");
+    ConsoleWriteInt(high);
+    ConsoleWriteLineEnd();
+  }
+  ScreenWrite("Target to count: ");
+  const int32_t target = ReadTypedNumber();
+
+  if (ReadHeaderRecord(0) < high) {
+    ConsoleWrite("Warning: Records are not complete up to ");
+    ConsoleWriteInt(high);
+    ConsoleWrite(".");
+    ConsoleWriteLineEnd();
+  }
+  const int32_t bound = ReadHeaderRecord(1);
+  if (bound < high) high = bound;
+
+  ConsoleWrite("Working ...");
+  ConsoleWriteLineEnd();
+  int64_t count = 0;
+  if (low <= high) {
+    RecordScan scan;
+    BeginRecordScan(scan, low, high);
+    for (int64_t n = low; n <= high; ++n) count += NextRecord(scan) == target;
+  }
+
+  // The range may be empty when lastProcessed or upperBound lies below the lower bound.
+  const int64_t numbers = static_cast<int64_t>(high) - low + 1;
+  const double share = numbers > 0 ? static_cast<double>(count * 100) / numbers : 0.0;
+  ConsoleWriteInt(target);
+  ConsoleWrite(" occurs ");
+  ConsoleWriteInt(count);
+  ConsoleWrite(" times, ");
+  ConsoleWriteReal(share, 8, 2);
+  ConsoleWrite(" %.");
+  ConsoleWriteLineEnd();
+}

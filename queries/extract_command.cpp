@@ -1,3 +1,58 @@
-#include "queries/query_commands.h"
+// The x command: the processed records of a range as a text file of "%6d%12d" lines.
+#include <cstdio>
+#include <string>
 
-void ExtractCommand() {}
+#include "platform/console.h"
+#include "platform/files.h"
+#include "queries/query_commands.h"
+#include "queries/record_scan.h"
+#include "records/record_file.h"
+#include "shell/console_primitives.h"
+#include "shell/prompts.h"
+#include "shell/typed_number.h"
+
+void ExtractCommand() {
+  if (!OpenRecordFile()) return;
+  const std::string name = AskFileName("  Enter name of output text file: ", ConfirmOverwrite);
+  if (name.empty()) {
+    CloseRecordFile();
+    return;
+  }
+  TextOutput out;
+  out.CreateFile(name);
+  ScreenWrite("Lower bound: ");
+  int32_t low = ReadTypedNumber();
+  // Records 0 and 1 are the header, and below them lies nothing.
+  if (low < 2) low = 2;
+  ScreenWrite("Upper bound, 0 for last processed number: ");
+  int32_t high = ReadTypedNumber();
+  if (high == 0) {
+    recordFile.Seek(0);
+    high = recordFile.Read();
+    ConsoleWrite("Last: ");
+    ConsoleWriteInt(high);
+    ConsoleWriteLineEnd();
+  }
+  ConsoleWrite("Writing ");
+  ConsoleWrite(name);
+  ConsoleWrite("...");
+  ConsoleWriteLineEnd();
+
+  recordFile.Seek(1);
+  const int32_t bound = recordFile.Read();
+  if (bound < high) high = bound;
+  if (bound >= low && low <= high) {
+    RecordScan scan;
+    BeginRecordScan(scan, low, high);
+    char line[32];
+    for (int64_t n = low; n <= high; ++n) {
+      const int32_t value = NextRecord(scan);
+      if (value < 0) continue;
+      const int length = std::snprintf(line, sizeof line, "%6lld%12d", static_cast<long long>(n), value);
+      out.Write(std::string_view(line, static_cast<size_t>(length)));
+      out.WriteLineEnd();
+    }
+  }
+  CloseRecordFile();
+  out.Close();
+}

@@ -1,3 +1,181 @@
-#include "queries/query_commands.h"
+// The s command: how the processed numbers of a range spread over their targets, the primes
+// of the range, and on request the primes that are no number's target.
+#include <string>
 
-void StatisticsCommand() {}
+#include "factor/factorise.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "queries/query_commands.h"
+#include "queries/record_scan.h"
+#include "queries/target_table.h"
+#include "records/record_file.h"
+#include "shell/console_primitives.h"
+#include "shell/prompts.h"
+#include "shell/typed_number.h"
+
+namespace {
+
+struct RangeCounts {
+  int32_t low = 0;
+  int32_t high = 0;      // lowered to the stop number when the table fills
+  int32_t numbers = 0;   // processed numbers of the range (and 1 when the range starts there)
+  int32_t primes = 0;
+};
+
+// A share of the range in "%6.3f"; an empty range shows 0.000.
+void WriteShare(TextOutput& report, uint32_t part, int32_t numbers) {
+  const double share = numbers > 0 ? static_cast<double>(part) / numbers * 100.0 : 0.0;
+  report.WriteReal(share, 6, 3);
+  report.Write(" %");
+}
+
+void ScanRange(TargetTable& table, RangeCounts& counts) {
+  int64_t start = counts.low;
+  if (counts.low == 1) {
+    // 1 belongs to the range but is neither a prime nor anybody's chain.
+    start = 2;
+    counts.numbers = 1;
+  }
+  const int row = CursorRow();
+  const int column = CursorColumn();
+  if (start > counts.high) return;
+  RecordScan scan;
+  BeginRecordScan(scan, start, counts.high);
+  for (int64_t n = start; n <= counts.high; ++n) {
+    SetCursor(row, column);
+    ConsoleWriteInt(n);
+    ConsoleFlush();
+    const int32_t value = NextRecord(scan);
+    if (value < 0) continue;
+    ++counts.numbers;
+    const int32_t number = static_cast<int32_t>(n);
+    if (IsProbablePrime(LongToBigNumber(number))) {
+      ++counts.primes;
+    } else {
+      AddTarget(table, value);
+    }
+    if (table.entryCount == TargetCapacity) {
+      ConsoleWriteLineEnd();
+      ConsoleWrite("Maximum storage reached, adjusting upper bound to ");
+      ConsoleWriteInt(n);
+      ConsoleWriteLineEnd();
+      counts.high = number;
+      return;
+    }
+  }
+}
+
+void WriteReportBody(TextOutput& report, const TargetTable& table, const RangeCounts& counts) {
+  report.Write("Low: ");
+  report.WriteInt(counts.low);
+  report.Write(" High: ");
+  report.WriteInt(counts.high);
+  report.WriteLineEnd();
+  report.Write("Numbers in range: ");
+  report.WriteInt(counts.numbers);
+  report.WriteLineEnd();
+  report.WriteLineEnd();
+  for (int32_t i = 1; i <= table.entryCount; ++i) {
+    report.WriteInt(table.entry[i].target, 11);
+    report.Write(" ");
+    report.WriteInt(table.entry[i].count, 9);
+    report.Write("   - ");
+    WriteShare(report, table.entry[i].count, counts.numbers);
+    report.WriteLineEnd();
+  }
+  report.WriteLineEnd();
+  report.Write("Primes in the range: ");
+  report.WriteInt(counts.primes);
+  report.Write(" - ");
+  WriteShare(report, static_cast<uint32_t>(counts.primes), counts.numbers);
+  report.WriteLineEnd();
+}
+
+// The primes of the range that no entry holds as its target; the table is in ascending
+// order of target, so primes and targets are walked side by side.
+void WriteNegativeList(TextOutput& report, const TargetTable& table, const RangeCounts& counts) {
+  report.WriteLineEnd();
+  report.Write("Primes which are not targets in this range: ");
+  report.WriteLineEnd();
+  report.WriteLineEnd();
+  BigNumber prime = LongToBigNumber(counts.low > 1 ? counts.low - 1 : counts.low);
+  const BigNumber high = LongToBigNumber(counts.high);
+  NextPrime(prime);
+  const int32_t m = table.entryCount;
+  int32_t j = 1;
+  while (CompareBig(prime, high) != BigLarger) {
+    const int32_t p = BigNumberToLong(prime);
+    while (j < m && table.entry[j].target < p) ++j;
+    const bool listed = m > 0 && table.entry[j].target == p;
+    if (!listed) {
+      report.WriteInt(p);
+      report.WriteLineEnd();
+    }
+    NextPrime(prime);
+  }
+  report.WriteLineEnd();
+}
+
+}  // namespace
+
+void StatisticsCommand() {
+  if (!OpenRecordFile()) return;
+  const std::unique_ptr<TargetTable> table = NewTargetTable();
+  ScreenWrite("Lower bound > 1: ");
+  int32_t low = ReadTypedNumber();
+  // Records 0 and 1 are the header: the smallest number of a range is 1.
+  if (low < 1) low = 1;
+  ScreenWrite("Upper bound, 0 for last processed number: ");
+  int32_t high = ReadTypedNumber();
+  if (high == 0) {
+    recordFile.Seek(0);
+    high = recordFile.Read();
+    ConsoleWrite("Last: ");
+    ConsoleWriteInt(high);
+    ConsoleWriteLineEnd();
+  }
+  recordFile.Seek(0);
+  if (recordFile.Read() < high) {
+    ConsoleWrite("Warning: Records are not complete up to ");
+    ConsoleWriteInt(high);
+    ConsoleWrite(".");
+    ConsoleWriteLineEnd();
+  }
+  const int32_t bound = recordFile.Read();  // record 1 follows record 0
+  if (bound < high) high = bound;
+
+  writingToFile = AskYesNo("Write to file");
+  std::string name;
+  if (writingToFile) name = AskFileName("Filename: ", ConfirmOverwrite);
+  const bool negativeList = AskYesNo("Find negative list");
+  TextOutput report;
+  if (name.empty()) {
+    report.OpenConsole();
+  } else {
+    report.CreateFile(name);
+  }
+  report.WriteLineEnd();
+
+  RangeCounts counts;
+  counts.low = low;
+  counts.high = high;
+  ScanRange(*table, counts);
+
+  ConsoleWriteLineEnd();
+  ConsoleWrite("Processing...");
+  ConsoleFlush();
+  SortByCount(*table);
+  ConsoleWriteLineEnd();
+  WriteReportBody(report, *table, counts);
+
+  if (negativeList) {
+    ConsoleWriteLineEnd();
+    ConsoleWrite("Sorting targets by size...");
+    ConsoleFlush();
+    SortByTarget(*table);
+    ConsoleWriteLineEnd();
+    WriteNegativeList(report, *table, counts);
+  }
+  report.Close();
+  writingToFile = false;
+}

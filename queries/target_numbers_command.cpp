@@ -1,3 +1,94 @@
-#include "queries/query_commands.h"
+// The t command: the numbers of a range whose record holds a given value.
+#include <string>
 
-void TargetNumbersCommand() {}
+#include "platform/console.h"
+#include "platform/files.h"
+#include "queries/query_commands.h"
+#include "queries/record_scan.h"
+#include "records/record_file.h"
+#include "shell/console_primitives.h"
+#include "shell/prompts.h"
+#include "shell/typed_number.h"
+
+namespace {
+constexpr uint8_t EscKey = 27;
+}
+
+void TargetNumbersCommand() {
+  if (!OpenRecordFile()) return;
+  ScreenWrite("Target: ");
+  const int32_t target = ReadTypedNumber();
+  ScreenWrite("Lower bound: ");
+  int32_t low = ReadTypedNumber();
+  // Records 0 and 1 are the header, and below them lies nothing.
+  if (low < 2) low = 2;
+  ScreenWrite("Upper bound, 0 for last processed number: ");
+  int32_t high = ReadTypedNumber();
+  if (high == 0) {
+    recordFile.Seek(0);
+    high = recordFile.Read();
+    ConsoleWrite("Last: ");
+    ConsoleWriteInt(high);
+    ConsoleWriteLineEnd();
+  }
+  // The range stops at the last record, as in the x, c and s commands.
+  recordFile.Seek(1);
+  const int32_t bound = recordFile.Read();
+  if (bound < high) high = bound;
+
+  writingToFile = AskYesNo("Write to file");
+  TextOutput report;
+  if (writingToFile) {
+    const std::string name = AskFileName("Filename: ", ConfirmOverwrite);
+    if (name.empty()) {
+      report.OpenConsole();
+    } else {
+      report.CreateFile(name);
+    }
+  } else {
+    report.OpenConsole();
+  }
+  report.WriteLineEnd();
+  report.Write("Finding numbers belonging to ");
+  report.WriteInt(target);
+  report.WriteLineEnd();
+  report.WriteLineEnd();
+
+  int32_t found = 0;
+  int64_t lastLooked = static_cast<int64_t>(low) - 1;
+  if (!writingToFile) ConsoleWriteLine("Press <ESC> to exit, <RET> to continue.");
+  ConsoleWriteLineEnd();
+  if (low <= high) {
+    RecordScan scan;
+    BeginRecordScan(scan, low, high);
+    for (int64_t n = low; n <= high; ++n) {
+      const int32_t value = NextRecord(scan);
+      lastLooked = n;
+      if (value != target) continue;
+      ++found;
+      ConsoleWriteInt(n);
+      ConsoleWrite(" ");
+      ConsoleFlush();
+      if (writingToFile) {
+        report.WriteInt(n);
+        report.WriteLineEnd();
+      } else if (ConsoleReadKey() == EscKey) {
+        break;
+      }
+    }
+  }
+  report.WriteLineEnd();
+  ConsoleWriteLineEnd();
+  report.Write("The target ");
+  report.WriteInt(target);
+  report.Write(" occurs ");
+  report.WriteInt(found);
+  report.Write(" times between ");
+  report.WriteInt(low);
+  report.Write(" and ");
+  report.WriteInt(lastLooked);
+  report.Write(".");
+  report.WriteLineEnd();
+  report.Close();
+  writingToFile = false;
+}

@@ -1,0 +1,75 @@
+// The s command's target table: first-met order, a hash index, and the two sorts.
+#include "queries/target_table.h"
+
+#include <algorithm>
+#include <new>
+
+#include "platform/console.h"
+#include "platform/runtime_error.h"
+
+std::unique_ptr<TargetTable> NewTargetTable() {
+  std::unique_ptr<TargetTable> table(new (std::nothrow) TargetTable);
+  if (!table) Fail(ErrorOutOfMemory);
+  try {
+    table->slotOf.reserve(TargetCapacity);
+  } catch (const std::bad_alloc&) {
+    Fail(ErrorOutOfMemory);
+  }
+  return table;
+}
+
+void AddTarget(TargetTable& table, int32_t target) {
+  const auto [slot, added] = table.slotOf.try_emplace(target, table.entryCount + 1);
+  if (!added) {
+    ++table.entry[slot->second].count;
+    return;
+  }
+  ++table.entryCount;
+  table.entry[table.entryCount] = TargetEntry{target, 1};
+}
+
+namespace {
+
+// The bubble sort this replaces wrote a dot at every pass number k in 2..m that is a
+// multiple of 50; the user sees the same dots.
+void WriteSortDots(int32_t m) {
+  for (int32_t k = 50; k <= m; k += 50) {
+    ConsoleWrite(".");
+    ConsoleFlush();
+  }
+}
+
+template <typename Before>
+void SortEntries(TargetTable& table, Before before) {
+  const int32_t m = table.entryCount;
+  WriteSortDots(m);
+  TargetEntry* first = table.entry + 1;
+  std::sort(first, first + m, before);
+  for (int32_t i = 1; i <= m; ++i) table.slotOf[table.entry[i].target] = i;
+}
+
+}  // namespace
+
+void SortByCount(TargetTable& table) {
+  SortEntries(table, [](const TargetEntry& a, const TargetEntry& b) {
+    return a.count != b.count ? a.count > b.count : a.target < b.target;
+  });
+}
+
+void SortByTarget(TargetTable& table) {
+  SortEntries(table, [](const TargetEntry& a, const TargetEntry& b) { return a.target < b.target; });
+}
+
+BigNumber LongToBigNumber(int32_t n) {
+  const uint32_t value = static_cast<uint32_t>(n);
+  BigNumber b{};
+  b.word[0] = static_cast<uint16_t>(value & 0xFFFF);
+  b.word[1] = static_cast<uint16_t>(value >> 16);
+  b.length = value <= 0xFFFF ? 2 : 4;
+  return b;
+}
+
+int32_t BigNumberToLong(const BigNumber& b) {
+  const uint32_t high = b.length >= 4 ? b.word[1] : 0;
+  return static_cast<int32_t>((high << 16) | b.word[0]);
+}
