@@ -53,7 +53,7 @@ struct RhoWide {
 };
 
 inline void RhoStep(const RhoWide& a, ModResidue& y) {
-  ModMultiply(a.context, y, y, y);
+  ModSquare(a.context, y, y);
   ModAdd(a.context, y, a.c, y);
 }
 inline void RhoAccumulate(const RhoWide& a, ModResidue& q, const ModResidue& y, const ModResidue& x) {

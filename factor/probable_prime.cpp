@@ -47,7 +47,7 @@ bool ProbablePrimeWide(const BigNumber& n, int bases) {
     if (ModEqual(context, x, context.one) || ModEqual(context, x, minusOne)) continue;
     bool passed = false;
     for (int j = 1; j < s && !passed; ++j) {
-      ModMultiply(context, x, x, x);
+      ModSquare(context, x, x);
       passed = ModEqual(context, x, minusOne);
     }
     if (!passed) return false;

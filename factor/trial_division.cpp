@@ -22,7 +22,7 @@ TrialTables BuildTrialTables() {
   for (int i = 0; i < TrialPrimeCount; ++i) {
     const uint64_t p = PrimeTable[i];
     uint64_t inv = p;
-    for (int k = 0; k < 5; ++k) inv *= 2 - p * inv;
+    for (int k = 0; k < 5; ++k) inv *= 2 - p * inv;  // meaningless for p = 2, never used
     t.inverse[i] = inv;
     t.limit[i] = UINT64_MAX / p;
     t.square[i] = static_cast<uint32_t>(p * p);
@@ -72,6 +72,18 @@ bool AppendFactor(const BigNumber& prime, uint16_t exponent, FactorTable& factor
 
 bool TrialDivide64(uint64_t& n, int first, FactorTable& factors, ExponentTable& exponents) {
   const TrialTables& t = Tables();
+  if (first == 0) {  // 2 has no inverse modulo 2^64: count the trailing zero bits
+    if (n != 0 && n % 2 == 0) {
+      const int e = __builtin_ctzll(n);
+      n >>= e;
+      AppendFactor(U64ToCell(2), static_cast<uint16_t>(e), factors, exponents);
+    }
+    if (n < 4) {
+      if (exponents.entry[0] == 0 || n != 1) AppendFactor(U64ToCell(n), 1, factors, exponents);
+      return true;
+    }
+    first = 1;
+  }
   for (int i = first; i < TrialPrimeCount; ++i) {
     if (n * t.inverse[i] <= t.limit[i]) {
       uint16_t e = 0;
