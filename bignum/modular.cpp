@@ -1,4 +1,4 @@
-// Montgomery arithmetic: the multiplication is one CIOS loop unrolled per limb count (the
+// Montgomery arithmetic: the multiplication is one product-scanning loop unrolled per limb count (the
 // count is chosen by one switch per call, outside the loop); one limb has its own REDC.
 #include "bignum/modular.h"
 
@@ -11,40 +11,65 @@ using limbs::u64;
 
 namespace {
 
-// out := a * b / R mod n for N limbs; a, b < n. out may be a or b.
+// Three-limb column accumulator of the product scanning.
+struct Column {
+  u64 low = 0;
+  u64 middle = 0;
+  u64 high = 0;
+};
+
+inline void MultiplyAdd(Column& c, u64 x, u64 y) {
+  u128 p = static_cast<u128>(x) * y;
+  u128 s = ((static_cast<u128>(c.middle) << 64) | c.low) + p;
+  c.high += s < p;
+  c.low = static_cast<u64>(s);
+  c.middle = static_cast<u64>(s >> 64);
+}
+
+// out := a * b / R mod n for N limbs; a, b < n; out may be a or b. Product scanning: column
+// by column, a * b and the reduction multiples m * n are summed together, so one short carry
+// chain serves both (Montgomery's "FIPS" order). Cost: 2 * N^2 products.
 template <int N>
 inline void MontMul(const u64* a, const u64* b, const u64* n, u64 inverse, u64* out) {
-  u64 t[N + 2] = {};
+  u64 m[N];
+  u64 t[N + 1];
+  Column c;
+#pragma GCC unroll 8
   for (int i = 0; i < N; ++i) {
-    u64 carry = 0;
-    for (int j = 0; j < N; ++j) {
-      u128 p = static_cast<u128>(a[j]) * b[i] + t[j] + carry;
-      t[j] = static_cast<u64>(p);
-      carry = static_cast<u64>(p >> 64);
+#pragma GCC unroll 8
+    for (int j = 0; j < i; ++j) {
+      MultiplyAdd(c, a[j], b[i - j]);
+      MultiplyAdd(c, m[j], n[i - j]);
     }
-    u128 s = static_cast<u128>(t[N]) + carry;
-    t[N] = static_cast<u64>(s);
-    t[N + 1] = static_cast<u64>(s >> 64);
-    u64 m = t[0] * inverse;
-    u128 p = static_cast<u128>(m) * n[0] + t[0];
-    carry = static_cast<u64>(p >> 64);
-    for (int j = 1; j < N; ++j) {
-      p = static_cast<u128>(m) * n[j] + t[j] + carry;
-      t[j - 1] = static_cast<u64>(p);
-      carry = static_cast<u64>(p >> 64);
-    }
-    s = static_cast<u128>(t[N]) + carry;
-    t[N - 1] = static_cast<u64>(s);
-    t[N] = t[N + 1] + static_cast<u64>(s >> 64);
+    MultiplyAdd(c, a[i], b[0]);
+    m[i] = c.low * inverse;  // makes the column's low limb 0
+    MultiplyAdd(c, m[i], n[0]);
+    c = Column{c.middle, c.high, 0};
   }
-  // t < 2n: one conditional subtraction.
+#pragma GCC unroll 8
+  for (int i = N; i < 2 * N - 1; ++i) {
+#pragma GCC unroll 8
+    for (int j = i - N + 1; j < N; ++j) {
+      MultiplyAdd(c, a[j], b[i - j]);
+      MultiplyAdd(c, m[j], n[i - j]);
+    }
+    t[i - N] = c.low;
+    c = Column{c.middle, c.high, 0};
+  }
+  t[N - 1] = c.low;
+  t[N] = c.middle;
+  // t < 2n: one conditional subtraction, chosen without a branch.
   u64 d[N];
-  u64 borrow = limbs::SubN(d, t, n, N);
-  if (t[N] != 0 || borrow == 0) {
-    for (int j = 0; j < N; ++j) out[j] = d[j];
-  } else {
-    for (int j = 0; j < N; ++j) out[j] = t[j];
+  u64 borrow = 0;
+#pragma GCC unroll 8
+  for (int j = 0; j < N; ++j) {
+    u128 x = static_cast<u128>(t[j]) - n[j] - borrow;
+    d[j] = static_cast<u64>(x);
+    borrow = static_cast<u64>(x >> 64) & 1;
   }
+  u64 keep = 0 - static_cast<u64>(borrow > t[N]);  // all ones when t < n
+#pragma GCC unroll 8
+  for (int j = 0; j < N; ++j) out[j] = (t[j] & keep) | (d[j] & ~keep);
 }
 
 // One limb: t = (a*b - m*n) / 2^64 with m = a*b * n^-1 mod 2^64; the low halves cancel.
