@@ -137,13 +137,14 @@ std::string ConsoleReadLine(size_t capacity) {
       continue;
     }
     unsigned char character = key->character;
-    if (character < 32 || character == 127) continue;  // extended and control keys
+    bool tab = character == 9 && key->scan == 0x0F;
+    if (!tab && (character < 32 || character == 127)) continue;  // extended and control keys
     if (line.size() >= capacity) {
       ConsoleBell();
       continue;
     }
     line.push_back(static_cast<char>(character));
-    PutCharacter(static_cast<char>(character));
+    PutCharacter(tab ? ' ' : static_cast<char>(character));  // a Tab is echoed as one blank
   }
   ConsoleWriteLineEnd();
   return line;

@@ -6,7 +6,7 @@
 #include "platform/console.h"
 #include "platform/runtime_error.h"
 
-ConsoleSettings consoleSettings;
+ConsoleSettings consoleSettings = {0xB800, false, 0, true};
 
 void InitConsoleSettings() { consoleSettings = {0xB800, false, 0, true}; }
 
