@@ -54,7 +54,7 @@ TEST_F(ChainCommandTest, ChainsOnTheConsole) {
       {"2", 1, "Write to file? N\n   1. 2 = 2\n\n"},
       {"28", 0, "Write to file? N\n   0. 28 = 2^2 * 7\n\n"},
       {"9", 0, "Write to file? N\n   0. 9 = 3^2\n   1. 4 = 2^2\n   2. 3 = 3\n\n"},
-      {"3", -1, "Write to file? N\n65534. 3 = 3\n\n"},
+      {"3", -1, "Write to file? N\n65535. 3 = 3\n\n"},
       {"220", 1, "Write to file? N\n" + Ring220Lines(1) +
                      "\nTarget is part of a ring, smallest number = 220\n"},
       {"000", 1, ""},
@@ -74,7 +74,9 @@ TEST_F(ChainCommandTest, OtherKeysAreRefusedWhileTypingTheStartNumber) {
   Type("1a 2\bx\nn");
   ComputeChainCommand();
   const std::string transcript = ScriptedTranscript();
-  EXPECT_NE(transcript.find("Enter the start number: 12\n"), std::string::npos) << transcript;
+  // Each refused key sounds the bell and is not echoed.
+  EXPECT_EQ(transcript.rfind("Enter the start number: 1\a\a2\a\a\nWrite to file? N\n", 0), 0u)
+      << transcript;
   EXPECT_NE(transcript.find("   6. 3 = 3\n"), std::string::npos);
 }
 
