@@ -114,13 +114,13 @@ void ShiftRightSmall(u64* a, int n, int k) {
   a[n - 1] >>= k;
 }
 
-// a >>= k for any k (a of CellLimbs limbs).
-void ShiftRight(u64* a, int k) {
+// a[0..n-1] >>= k for any k.
+void ShiftRight(u64* a, int n, int k) {
   int whole = k / 64;
   if (whole > 0) {
-    for (int i = 0; i < CellLimbs; ++i) a[i] = i + whole < CellLimbs ? a[i + whole] : 0;
+    for (int i = 0; i < n; ++i) a[i] = i + whole < n ? a[i + whole] : 0;
   }
-  ShiftRightSmall(a, CellLimbs, k % 64);
+  ShiftRightSmall(a, n, k % 64);
 }
 
 // a <<= k; precondition: the result fits CellLimbs limbs.
@@ -143,6 +143,39 @@ int TrailingZeros(const u64* a, int n) {
 
 }  // namespace
 
+namespace {
+
+u128 Gcd128(u128 x, u128 y) {  // both odd
+  auto ctz = [](u128 v) {
+    u64 low = static_cast<u64>(v);
+    return low != 0 ? std::countr_zero(low) : 64 + std::countr_zero(static_cast<u64>(v >> 64));
+  };
+  while ((x >> 64) != 0 || (y >> 64) != 0) {
+    if (x == y) return x;
+    if (x > y) {
+      x -= y;
+      x >>= ctz(x);
+    } else {
+      y -= x;
+      y >>= ctz(y);
+    }
+  }
+  u64 p = static_cast<u64>(x);
+  u64 q = static_cast<u64>(y);
+  while (p != q) {
+    if (p > q) {
+      p -= q;
+      p >>= std::countr_zero(p);
+    } else {
+      q -= p;
+      q >>= std::countr_zero(q);
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
 void GcdBig(const BigNumber& a, const BigNumber& b, BigNumber& g) {
   u64 u[CellLimbs];
   u64 v[CellLimbs];
@@ -156,35 +189,33 @@ void GcdBig(const BigNumber& a, const BigNumber& b, BigNumber& g) {
     limbs::Store(u, CellLimbs, g);
     return;
   }
+  int n = std::max(un, vn);
   int ku = TrailingZeros(u, un);
   int kv = TrailingZeros(v, vn);
   int k = std::min(ku, kv);
-  ShiftRight(u, ku);
-  ShiftRight(v, kv);
-  int n = std::max(un, vn);
+  ShiftRight(u, n, ku);
+  ShiftRight(v, n, kv);
   // Binary gcd on odd u, v: replace the larger by the odd part of the difference.
-  while (n > 1) {
+  bool equal = false;
+  while (n > 2) {
     int c = limbs::CompareN(u, v, n);
-    if (c == 0) break;
+    if (c == 0) {
+      equal = true;
+      break;
+    }
     u64* big = c > 0 ? u : v;
     const u64* small = c > 0 ? v : u;
     limbs::SubN(big, big, small, n);
-    ShiftRight(big, TrailingZeros(big, n));
+    ShiftRight(big, n, TrailingZeros(big, n));
     n = std::max(limbs::Significant(u, n), limbs::Significant(v, n));
   }
-  if (n == 1) {
-    u64 x = u[0];
-    u64 y = v[0];
-    while (x != y) {
-      if (x > y) {
-        x -= y;
-        x >>= std::countr_zero(x);
-      } else {
-        y -= x;
-        y >>= std::countr_zero(y);
-      }
-    }
-    u[0] = x;
+  if (!equal) {
+    u128 x = (static_cast<u128>(u[1]) << 64) | u[0];
+    u128 y = (static_cast<u128>(v[1]) << 64) | v[0];
+    x = Gcd128(x, y);
+    for (int i = 0; i < CellLimbs; ++i) u[i] = 0;
+    u[0] = static_cast<u64>(x);
+    u[1] = static_cast<u64>(x >> 64);
   }
   ShiftLeft(u, k);  // the gcd divides both inputs, so it fits
   limbs::Store(u, CellLimbs, g);
@@ -198,7 +229,7 @@ uint16_t HalveWhileEven(BigNumber& n) {
     return 0;
   }
   int k = TrailingZeros(x, s);
-  ShiftRight(x, k);
+  ShiftRight(x, s, k);
   limbs::Store(x, CellLimbs, n);
   return static_cast<uint16_t>(k);
 }
