@@ -1,0 +1,92 @@
+#pragma once
+// In-process fixture of the query commands: a fresh folder as the current directory, the
+// record-file globals at their start values, the scripted console, record files made here.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/runtime_error.h"
+#include "records/record_file.h"
+#include "shell/parameters.h"
+#include "shell/prompts.h"
+#include "tests/support/run_program.h"
+
+// A record file's contents: index 0 lastProcessed, 1 upperBound, n the record of n.
+using Records = std::vector<int32_t>;
+
+// Records 0..bound: header (lastProcessed, bound), every number `fill`.
+inline Records MakeRecords(int32_t bound, int32_t lastProcessed, int32_t fill = -1) {
+  Records r(static_cast<size_t>(bound) + 1, fill);
+  r[0] = lastProcessed;
+  r[1] = bound;
+  return r;
+}
+
+inline std::string RecordBytes(const Records& records) {
+  std::string bytes;
+  for (const int32_t v : records)
+    for (int b = 0; b < 4; ++b) bytes += static_cast<char>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF);
+  return bytes;
+}
+
+inline Records RecordValues(const std::string& bytes) {
+  Records values(bytes.size() / 4);
+  for (size_t i = 0; i < values.size(); ++i) {
+    uint32_t v = 0;
+    for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[4 * i + b])) << (8 * b);
+    values[i] = static_cast<int32_t>(v);
+  }
+  return values;
+}
+
+class QueryFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_.path());
+    ResetGlobals();
+  }
+  void TearDown() override {
+    recordFile.Close();
+    StopConsole();
+    std::filesystem::current_path(previous_);
+  }
+
+  // The program's state as at start, for a fresh command within one test.
+  static void ResetGlobals() {
+    recordFile.Close();
+    recordFileOpen = false;
+    recordFileName.clear();
+    upperBound = 0;
+    parameters = Parameters{};
+    writingToFile = false;
+  }
+
+  // Starts the scripted console with `keys` typed ahead.
+  static void Type(std::string_view keys) { StartScriptedConsole(keys); }
+  void Write(const std::string& name, std::string_view bytes) const { folder_.Write(name, bytes); }
+  std::string Read(const std::string& name) const { return folder_.Read(name); }
+  void WriteRecordFile(const std::string& name, const Records& records) const {
+    Write(name, RecordBytes(records));
+  }
+  Records ReadRecordFile(const std::string& name) const { return RecordValues(Read(name)); }
+
+  // Runs `command` and gives the run-time error number it ends with (0 when none).
+  template <typename Command>
+  static int ErrorOf(Command command) {
+    try {
+      command();
+    } catch (const RuntimeError& error) {
+      return error.number;
+    }
+    return 0;
+  }
+
+ private:
+  TempFolder folder_;
+  std::filesystem::path previous_;
+};
