@@ -44,3 +44,8 @@ void StopConsole() {
   stopped = true;
   if (ConsoleBackend* backend = ActiveBackend()) backend->Stop();
 }
+
+bool TranscriptLineOpen() {
+  auto* stream = dynamic_cast<StreamBackend*>(ActiveBackend());
+  return stream != nullptr && stream->LineOpen();
+}

@@ -13,6 +13,9 @@ ConsoleStart StartConsole();
 // Gives the terminal back (modes, alternate screen) or ends the transcript's current row.
 // Safe to call more than once.
 void StopConsole();
+// True when the transcript's last line has no line end yet (the stream back ends only), so
+// that a report written after the exit step can start a line of its own.
+bool TranscriptLineOpen();
 
 // In-process tests: keys are the bytes of `keys`, mapped as the stream back end maps input.
 void StartScriptedConsole(std::string_view keys);

@@ -22,6 +22,8 @@ class StreamBackend final : public ConsoleBackend {
   void TypeAhead(std::string_view bytes);
   // The transcript so far, the current row written as before a wait.
   std::string Transcript();
+  // Something stands on the transcript's last line without its line end.
+  bool LineOpen() const { return lineOpen_ || prefixLength_ > 0; }
 
   void CellWritten(int row, int column) override;
   void CursorMoved() override;

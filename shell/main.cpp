@@ -37,6 +37,7 @@ const char usageText[] =
 // The screen back first, then the report on it; the error's number is the exit code.
 int ReportRuntimeError(const RuntimeError& error) {
   DisplayGuardExitStep();
+  if (TranscriptLineOpen()) std::fputs("\n", stdout);
   std::printf("%s\n", RuntimeErrorReport(error).c_str());
   std::fflush(stdout);
   return error.number;
