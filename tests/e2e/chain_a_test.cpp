@@ -29,9 +29,10 @@ TEST(ChainCommandProgram, ContinuesAStoppedFileAndRefusesAFinishedOne) {
   ProgramRun run = RunAliquest({}, "a12\nya0012\nyq", folder.path());
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(folder.Read("12"), stopped + "\r\n   4. 9 = 3^2\r\n   5. 4 = 2^2\r\n   6. 3 = 3\r\n\r\n");
-  EXPECT_NE(run.transcript.find("Write to file? Y\n\n   4. 9 = 3^2\n"), std::string::npos)
+  // The empty line that separates the continuation goes into the file only.
+  EXPECT_NE(run.transcript.find("Write to file? Y\n   4. 9 = 3^2\n"), std::string::npos)
       << run.transcript;
-  EXPECT_NE(run.transcript.find("Enter the start number: 12\nWrite to file? Y\n"
+  EXPECT_NE(run.transcript.find("Enter the start number: 0012\nWrite to file? Y\n"
                                 "Chain file 12 holds no chain to continue.\n> "),
             std::string::npos)
       << run.transcript;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,24 +29,24 @@ std::vector<int32_t> Values(const std::string& bytes) {
   return values;
 }
 
+// A run's console line: the start number in 8 columns, the steps in 9, the target in 12.
+std::string Line(int n, const std::string& steps, int target) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%8d%9s%12d\n", n, steps.c_str(), target);
+  return text;
+}
+
 TEST(RecordsProgram, CreatesAndFillsAFileFromTheMenu) {
   TempFolder folder;
   const ProgramRun run = RunAliquest({}, "rrec.dat\ny10\nq", folder.path());
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.transcript,
-            " \n> Press <h> for help.\n> Name of record file: rec.dat\n"
-            "File does not exist. Create new file? Y\nEnter upper bound: 10\n"
-            "Creating file rec.dat...\n Done.\n\n"
-            "       2                   2\n"
-            "       3                   3\n"
-            "       4        1          3\n"
-            "       5                   5\n"
-            "       6                   6\n"
-            "       7                   7\n"
-            "       8        1          7\n"
-            "       9        1          3\n"
-            "      10        1          7\n"
-            "End of file reached.\n> ");
+            std::string(" \n> Press <h> for help.\n> Name of record file: rec.dat\n"
+                        "File does not exist. Create new file? Y\nEnter upper bound: 10\n"
+                        "Creating file rec.dat...\n Done.\n\n") +
+                Line(2, "", 2) + Line(3, "", 3) + Line(4, "1", 3) + Line(5, "", 5) + Line(6, "", 6) +
+                Line(7, "", 7) + Line(8, "1", 7) + Line(9, "1", 3) + Line(10, "1", 7) +
+                "End of file reached.\n> ");
   EXPECT_EQ(Values(folder.Read("rec.dat")), (std::vector<int32_t>{2, 10, 2, 3, 3, 5, 6, 7, 7, 3, 7}));
 }
 
