@@ -1,0 +1,154 @@
+// The factor search: the orders in which factors are found, agreement with the step-by-step
+// search on random composites, the poll, and giving up.
+#include <random>
+
+#include "factor/factor_search.h"
+#include "tests/factor/factor_oracle.h"
+#include "tests/factor/test_values.h"
+#include "tests/support/literal_bignum.h"
+
+namespace {
+
+using FactorSearchTest = FactorTest;
+
+struct OrderCase {
+  const char* n;
+  const char* factors;
+};
+
+TEST_F(FactorSearchTest, FactorsComeInTheSearchOrder) {
+  const OrderCase cases[] = {
+      {"62884891", "7933 * 7927"},               // 7927 * 7933
+      {"65152013", "8219 * 7927"},               // 7927 * 8219: the second shift finds 8219
+      {"502638933763", "7933 * 7993 * 7927"},    // 7927 * 7933 * 7993: 7933 * 7993 rejected
+      {"62837329", "7927^2"},                    // 7927 * 7927
+  };
+  for (const OrderCase& c : cases) {
+    EXPECT_EQ(Factorise(Dec(c.n), factorTable, exponentTable), FactorComplete) << c.n;
+    EXPECT_EQ(TablesText(factorTable, exponentTable), c.factors) << c.n;
+  }
+}
+
+TEST_F(FactorSearchTest, ShiftOfTheAttemptThatFound) {
+  struct { const char* n; uint16_t shift; const char* factor; } cases[] = {
+      {"62884891", 1, "7933"}, {"65152013", 2, "8219"}, {"502638933763", 2, "7933"},
+  };
+  for (const auto& c : cases) {
+    uint16_t shift = 1;
+    BigNumber factor;
+    EXPECT_EQ(FindFactor(Dec(c.n), shift, factor), FactorComplete) << c.n;
+    EXPECT_EQ(shift, c.shift) << c.n;
+    EXPECT_EQ(Text(factor), c.factor) << c.n;
+  }
+  // The reference itself follows the definition: 7933 after 84 polls (the attempt's start,
+  // 63 batch steps of the stages 1 to 32, four batches of 5 in the stage 64).
+  uint16_t shift = 1;
+  BigNumber factor;
+  long polls = 0;
+  EXPECT_EQ(OracleFindFactor(Dec("62884891"), shift, factor, polls), FactorComplete);
+  EXPECT_EQ(polls, 84);
+}
+
+// Composites p * m (p a prime of 16 to 22 bits, m a prime of any word count) and products of
+// three primes just above the table, with varied parameters: the same status, factor and last
+// shift as the step-by-step search.
+TEST_F(FactorSearchTest, AgreesWithTheStepByStepSearch) {
+  std::mt19937_64 random(5);
+  auto prime = [&](int words, int topBits) {
+    BigNumber m{};
+    m.length = static_cast<uint16_t>(2 * words);
+    for (int i = 0; i < words; ++i) m.word[i] = static_cast<uint16_t>(random());
+    m.word[words - 1] = static_cast<uint16_t>((m.word[words - 1] >> (16 - topBits)) | (1u << (topBits - 1)));
+    parameters.seedCount = 1;  // probable primes are enough here
+    NextPrime(m);
+    return m;
+  };
+  for (int round = 0; round < 56; ++round) {
+    parameters = Parameters{};
+    BigNumber p = prime(round < 16 ? 1 : 2, round < 16 ? 14 : 1 + round % 6);
+    BigNumber m = round < 16 ? prime(1, 14) : prime(1 + (round * 7) % 30, 16);
+    literal::Wide w = literal::MultiplyWide(literal::ToWide(p), literal::ToWide(m));
+    if (round < 16) w = literal::MultiplyWide(w, literal::ToWide(prime(1, 14)));
+    parameters = Parameters{};
+    parameters.gcdPeriod = static_cast<uint16_t>(round % 4 == 3 ? 0 : 1 + round % 9);
+    parameters.initialValue = static_cast<uint16_t>(round % 5 == 4 ? 65535 : 2 + round % 4);
+    parameters.initialShift = static_cast<uint16_t>(1 + round % 3);
+    BigNumber n;
+    ASSERT_TRUE(literal::FromWide(w, n));
+    uint16_t shift = parameters.initialShift;
+    uint16_t expectedShift = shift;
+    BigNumber factor{};
+    BigNumber expected{};
+    long polls = 0;
+    const uint16_t status = FindFactor(n, shift, factor);
+    EXPECT_EQ(status, OracleFindFactor(n, expectedShift, expected, polls)) << Text(n);
+    EXPECT_EQ(shift, expectedShift) << Text(n);
+    if (status == FactorComplete) EXPECT_EQ(Text(factor), Text(expected)) << Text(n);
+  }
+}
+
+// Semiprimes of primes just above the table whose first attempts fail (g = n after the replay),
+// and one that the bound stops: the failed attempts follow the definition too.
+TEST_F(FactorSearchTest, FailedAttemptsAgreeWithTheStepByStepSearch) {
+  struct { const char* n; uint16_t bound; uint16_t status; uint16_t shift; } cases[] = {
+      {"65152013", 5, FactorComplete, 2}, {"63408469", 5, FactorComplete, 2},
+      {"74674157", 5, FactorComplete, 3}, {"84272341", 5, FactorComplete, 3},
+      {"74674157", 2, FactorFailed, 2},
+  };
+  for (const auto& c : cases) {
+    parameters.shiftBound = c.bound;
+    const BigNumber n = Dec(c.n);
+    uint16_t shift = 1;
+    uint16_t expectedShift = 1;
+    BigNumber factor{};
+    BigNumber expected{};
+    long polls = 0;
+    EXPECT_EQ(FindFactor(n, shift, factor), c.status) << c.n;
+    EXPECT_EQ(OracleFindFactor(n, expectedShift, expected, polls), c.status) << c.n;
+    EXPECT_EQ(shift, c.shift) << c.n;
+    EXPECT_EQ(expectedShift, c.shift) << c.n;
+    if (c.status == FactorComplete) EXPECT_EQ(Text(factor), Text(expected)) << c.n;
+  }
+}
+
+int pollCalls = 0;
+int pollEscAt = 0;
+bool CountingPoll() { return ++pollCalls == pollEscAt; }
+
+TEST_F(FactorSearchTest, EscapeKeepsExactlyTheSmallFactors) {
+  // 60 * 7927 * 8219, and 12 * (2^50 + 55) * (2^51 + 21) for the wide path
+  const OrderCase cases[] = {{"3909120780", "2^2 * 3 * 5"},
+                             {"30423614405479275550574433547812", "2^2 * 3"}};
+  for (const OrderCase& c : cases) {
+    for (int escAt : {1, 2, 100}) {
+      pollCalls = 0;
+      pollEscAt = escAt;
+      factorSearchPoll = CountingPoll;
+      EXPECT_EQ(Factorise(Dec(c.n), factorTable, exponentTable), FactorInterrupted) << c.n;
+      EXPECT_EQ(TablesText(factorTable, exponentTable), c.factors) << c.n;
+      EXPECT_EQ(pollCalls, escAt) << "the search stops at the poll that saw Esc";
+    }
+  }
+}
+
+TEST_F(FactorSearchTest, GivesUpAfterTheLastShift) {
+  // 7927 * 8219 needs the shift 2: with the bound 1, or a bound below the first shift (one
+  // attempt all the same), it is not split.
+  for (uint16_t bound : {0, 1}) {
+    parameters.shiftBound = bound;
+    uint16_t shift = 1;
+    BigNumber factor;
+    EXPECT_EQ(FindFactor(Dec("65152013"), shift, factor), FactorFailed);
+    EXPECT_EQ(shift, 1);
+  }
+  // (2^50 + 55) * (2^51 + 21) is out of reach of five attempts of 2^17 steps.
+  parameters = Parameters{};
+  pollCalls = 0;
+  pollEscAt = -1;
+  factorSearchPoll = CountingPoll;
+  EXPECT_EQ(Factorise(Dec("30423614405479275550574433547812"), factorTable, exponentTable), FactorFailed);
+  EXPECT_EQ(TablesText(factorTable, exponentTable), "2^2 * 3");
+  EXPECT_EQ(pollCalls, 5 * (1 + 65535));  // every attempt ran all its stages
+}
+
+}  // namespace
