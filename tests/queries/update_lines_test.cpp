@@ -1,0 +1,70 @@
+// The line readers of the u command.
+#include <gtest/gtest.h>
+
+#include "queries/update_lines.h"
+
+namespace {
+
+TEST(UpdateLines, TermLineNumbers) {
+  const struct {
+    const char* line;
+    bool isTerm;
+    int32_t n;
+  } cases[] = {
+      {"   1. 12 = 2^2 * 3", true, 12},
+      {"   6. 3 = 3", true, 3},
+      {"   4. 9 = ", true, 9},  // an interrupted chain's last line
+      {"0 .   276 = 2^2 * 3 * 23", true, 276},
+      {"12.    34 x", true, 34},
+      {"  1. 12", false, 0},            // no blank after the number
+      {"  1.    ", false, 0},           // nothing but blanks after the dot
+      {"  1.", false, 0},
+      {"12 = 2^2 * 3", false, 0},       // no dot
+      {"", false, 0},
+      {"  1. 2147483648 = 2^31", false, 0},  // beyond 32 bits
+      {"  1. 12a = x", false, 0},
+      {"  1. $1F = 31", true, 31},
+      {"  1. -4 = x", true, -4},       // a number, passed over later as below 2
+      {"a.b.c 7 d", false, 0},         // "b.c" is not a number
+  };
+  for (const auto& c : cases) {
+    int32_t n = 0;
+    const bool isTerm = TermLineNumber(c.line, n);
+    EXPECT_EQ(isTerm, c.isTerm) << '"' << c.line << '"';
+    if (isTerm) EXPECT_EQ(n, c.n) << c.line;
+  }
+}
+
+TEST(UpdateLines, ChainTargets) {
+  const struct {
+    const char* text;
+    bool usable;
+    int32_t target;
+  } cases[] = {
+      {" ", true, 0},  // interrupted chain
+      {" 43", true, 43},
+      {"43", true, 43},
+      {"", false, 0},
+      {"  ", false, 0},
+      {" 2^2 * 71", false, 0},  // a ring's last line
+      {" 43 ", false, 0},
+      {" 2147483647", true, 2147483647},
+      {" 2147483648", false, 0},
+  };
+  for (const auto& c : cases) {
+    int32_t target = -99;
+    EXPECT_EQ(ChainTargetValue(c.text, target), c.usable) << '"' << c.text << '"';
+    if (c.usable) EXPECT_EQ(target, c.target);
+  }
+}
+
+TEST(UpdateLines, CommentsOfANumberList) {
+  EXPECT_TRUE(IsListCommentOrEmpty(""));
+  EXPECT_TRUE(IsListCommentOrEmpty("# chain of 276"));
+  EXPECT_TRUE(IsListCommentOrEmpty("#"));
+  EXPECT_FALSE(IsListCommentOrEmpty(" # not a comment"));
+  EXPECT_FALSE(IsListCommentOrEmpty(" "));
+  EXPECT_FALSE(IsListCommentOrEmpty("12"));
+}
+
+}  // namespace
