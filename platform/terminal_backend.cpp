@@ -121,7 +121,7 @@ class TerminalBackend final : public ConsoleBackend {
     lastFlushNs_ = now;
     // Keys typed during long work go into the queue now, as the keyboard buffer would take
     // them, so that an Esc and a key typed after it stay two keys.
-    if (!waiting) ReadInput(0);
+    ReadInput(0);
   }
 
   std::optional<KeyEvent> WaitKey() override {

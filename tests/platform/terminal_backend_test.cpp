@@ -1,0 +1,138 @@
+// The terminal back end fed through a pipe: keys as they arrive, Esc told apart by its
+// timeout, end of input, and the bytes it sends to the terminal.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/console_backend.h"
+#include "platform/terminal_backend.h"
+#include "platform/virtual_screen.h"
+
+namespace {
+
+class TerminalOnPipe : public ::testing::Test {
+ protected:
+  void Start(int escTimeoutMilliseconds, bool captureOutput = false) {
+    ASSERT_EQ(pipe(keys_), 0);
+    if (captureOutput) {
+      ASSERT_EQ(pipe(output_), 0);
+      fcntl(output_[0], F_SETFL, O_NONBLOCK);
+    } else {
+      output_[1] = open("/dev/null", O_WRONLY);
+    }
+    ClearVirtualScreen();
+    InstallBackend(MakeTerminalBackendOn(keys_[0], output_[1], escTimeoutMilliseconds));
+    ASSERT_NE(ActiveBackend(), nullptr);
+  }
+  void TearDown() override {
+    InstallBackend(nullptr);
+    for (int fd : {keys_[0], keys_[1], output_[0], output_[1]})
+      if (fd >= 0) close(fd);
+  }
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(write(keys_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void EndInput() {
+    close(keys_[1]);
+    keys_[1] = -1;
+  }
+  // The back end takes what was typed when it next draws the screen.
+  void Draw() {
+    ConsoleWrite(".");
+    ActiveBackend()->Flush(true);
+  }
+  std::string Output() {
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = read(output_[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
+    return bytes;
+  }
+
+  int keys_[2] = {-1, -1};
+  int output_[2] = {-1, -1};
+};
+
+void ExpectKey(std::optional<KeyEvent> key, int character, int scan, const char* what) {
+  ASSERT_TRUE(key.has_value()) << what;
+  EXPECT_EQ(key->character, character) << what;
+  EXPECT_EQ(key->scan, scan) << what;
+}
+
+TEST_F(TerminalOnPipe, KeysAndSequencesInOrder) {
+  Start(30);
+  Type("\x1b[Aq\x1bOP\r\x1b[6~");
+  ExpectKey(ConsoleWaitKeyEvent(), 0, 0x48, "up");
+  ExpectKey(ConsoleWaitKeyEvent(), 'q', 0x10, "q");
+  ExpectKey(ConsolePollKey(), 0, 0x3B, "f1");
+  ExpectKey(ConsoleWaitKeyEvent(), 13, 0x1C, "enter");
+  ExpectKey(ConsolePollKey(), 0, 0x51, "page down");
+  EXPECT_FALSE(ConsolePollKey().has_value());
+}
+
+TEST_F(TerminalOnPipe, LoneEscAfterItsTimeout) {
+  Start(30);
+  Type("\x1b");
+  ExpectKey(ConsoleWaitKeyEvent(), 27, 0x01, "wait");
+  Type("\x1b");
+  ExpectKey(ConsolePollKey(), 27, 0x01, "poll");
+  EXPECT_FALSE(ConsolePollKey().has_value());
+}
+
+// An ESC and a key that arrives after the ESC's timeout are two keys; in one burst they are Alt.
+TEST_F(TerminalOnPipe, EscThenKeyIsNotAlt) {
+  Start(0);
+  Type("\x1b");
+  Draw();
+  Type("x");
+  ExpectKey(ConsolePollKey(), 27, 0x01, "esc");
+  ExpectKey(ConsolePollKey(), 'x', 0x2D, "x");
+  Type("\x1bx");
+  ExpectKey(ConsolePollKey(), 0, 0x2D, "alt x");
+  EXPECT_FALSE(ConsolePollKey().has_value());
+}
+
+// A sequence split over two reads is still one key when its end comes in time.
+TEST_F(TerminalOnPipe, SplitSequenceWithinTimeout) {
+  Start(10'000);
+  Type("\x1b[");
+  Draw();
+  Type("B");
+  ExpectKey(ConsoleWaitKeyEvent(), 0, 0x50, "down");
+}
+
+TEST_F(TerminalOnPipe, EndOfInput) {
+  Start(30);
+  Type("a\x1b");
+  EndInput();
+  ExpectKey(ConsoleWaitKeyEvent(), 'a', 0x1E, "a");
+  ExpectKey(ConsoleWaitKeyEvent(), 27, 0x01, "esc at the end");
+  EXPECT_FALSE(ConsoleWaitKeyEvent().has_value());
+  EXPECT_FALSE(ConsolePollKey().has_value());
+}
+
+TEST_F(TerminalOnPipe, AlternateScreenScreenAndBell) {
+  Start(30, true);
+  ConsoleWrite("hello");
+  ActiveBackend()->Flush(true);
+  ConsoleBell();
+  ActiveBackend()->Stop();
+  ConsoleWrite("after");
+  ActiveBackend()->Flush(true);
+  ActiveBackend()->Stop();
+  std::string bytes = Output();
+  EXPECT_EQ(bytes.rfind("\x1b[?1049h", 0), 0u) << "the alternate screen comes first";
+  size_t hello = bytes.find("hello");
+  EXPECT_NE(hello, std::string::npos);
+  size_t bell = bytes.find('\a');
+  EXPECT_GT(bell, hello);
+  std::string leave = "\x1b[0m\x1b[?1049l";
+  ASSERT_GE(bytes.size(), leave.size());
+  EXPECT_EQ(bytes.substr(bytes.size() - leave.size()), leave) << "left once, nothing drawn after";
+  EXPECT_EQ(bytes.find(leave), bytes.size() - leave.size());
+}
+
+}  // namespace
