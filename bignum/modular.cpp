@@ -72,6 +72,52 @@ inline void MontMul(const u64* a, const u64* b, const u64* n, u64 inverse, u64* 
   for (int j = 0; j < N; ++j) out[j] = (t[j] & keep) | (d[j] & ~keep);
 }
 
+// out := a * a / R mod n for N limbs: as MontMul, but each cross product a[j] * a[i - j] is
+// formed once and doubled. Cost: N (N + 1) / 2 + N^2 products.
+template <int N>
+inline void MontSqr(const u64* a, const u64* n, u64 inverse, u64* out) {
+  u64 m[N];
+  u64 t[N + 1];
+  Column c;
+#pragma GCC unroll 16
+  for (int i = 0; i < 2 * N - 1; ++i) {
+    int lo = i < N ? 0 : i - N + 1;
+    Column cross;
+#pragma GCC unroll 8
+    for (int j = lo; 2 * j < i; ++j) MultiplyAdd(cross, a[j], a[i - j]);
+    // c += 2 * cross
+    u128 twice = ((static_cast<u128>(cross.middle) << 64) | cross.low) << 1;
+    u64 twiceHigh = (cross.high << 1) | (cross.middle >> 63);
+    u128 sum = ((static_cast<u128>(c.middle) << 64) | c.low) + twice;
+    c.high += twiceHigh + (sum < twice);
+    c.low = static_cast<u64>(sum);
+    c.middle = static_cast<u64>(sum >> 64);
+    if (i % 2 == 0) MultiplyAdd(c, a[i / 2], a[i / 2]);
+#pragma GCC unroll 8
+    for (int j = lo; j < N && j < i; ++j) MultiplyAdd(c, m[j], n[i - j]);
+    if (i < N) {
+      m[i] = c.low * inverse;
+      MultiplyAdd(c, m[i], n[0]);
+    } else {
+      t[i - N] = c.low;
+    }
+    c = Column{c.middle, c.high, 0};
+  }
+  t[N - 1] = c.low;
+  t[N] = c.middle;
+  u64 d[N];
+  u64 borrow = 0;
+#pragma GCC unroll 8
+  for (int j = 0; j < N; ++j) {
+    u128 x = static_cast<u128>(t[j]) - n[j] - borrow;
+    d[j] = static_cast<u64>(x);
+    borrow = static_cast<u64>(x >> 64) & 1;
+  }
+  u64 keep = 0 - static_cast<u64>(borrow > t[N]);
+#pragma GCC unroll 8
+  for (int j = 0; j < N; ++j) out[j] = (t[j] & keep) | (d[j] & ~keep);
+}
+
 // One limb: t = (a*b - m*n) / 2^64 with m = a*b * n^-1 mod 2^64; the low halves cancel.
 inline u64 MontMul1(u64 a, u64 b, u64 n, u64 inverse) {
   u128 p = static_cast<u128>(a) * b;
@@ -92,6 +138,19 @@ void Multiply(const ModContext& c, const u64* a, const u64* b, u64* out) {
     case 6: MontMul<6>(a, b, c.modulus, c.inverse, out); break;
     case 7: MontMul<7>(a, b, c.modulus, c.inverse, out); break;
     default: MontMul<8>(a, b, c.modulus, c.inverse, out); break;
+  }
+}
+
+void Square(const ModContext& c, const u64* a, u64* out) {
+  switch (c.limbs) {
+    case 1: out[0] = MontMul1(a[0], a[0], c.modulus[0], c.inverse); break;
+    case 2: MontSqr<2>(a, c.modulus, c.inverse, out); break;
+    case 3: MontSqr<3>(a, c.modulus, c.inverse, out); break;
+    case 4: MontSqr<4>(a, c.modulus, c.inverse, out); break;
+    case 5: MontSqr<5>(a, c.modulus, c.inverse, out); break;
+    case 6: MontSqr<6>(a, c.modulus, c.inverse, out); break;
+    case 7: MontSqr<7>(a, c.modulus, c.inverse, out); break;
+    default: MontSqr<8>(a, c.modulus, c.inverse, out); break;
   }
 }
 
@@ -144,7 +203,7 @@ void ModMultiply(const ModContext& context, const ModResidue& a, const ModResidu
 }
 
 void ModSquare(const ModContext& context, const ModResidue& a, ModResidue& out) {
-  Multiply(context, a.limb, a.limb, out.limb);
+  Square(context, a.limb, out.limb);
 }
 
 void ModAdd(const ModContext& context, const ModResidue& a, const ModResidue& b, ModResidue& out) {
@@ -184,7 +243,7 @@ void ModPow(const ModContext& context, const ModResidue& base, const BigNumber& 
   auto digit = [&](int w) { return static_cast<int>((e[(4 * w) / 64] >> ((4 * w) % 64)) & 15); };
   ModResidue r = table[digit(windows - 1)];
   for (int w = windows - 2; w >= 0; --w) {
-    for (int i = 0; i < 4; ++i) Multiply(context, r.limb, r.limb, r.limb);
+    for (int i = 0; i < 4; ++i) Square(context, r.limb, r.limb);
     int d = digit(w);
     if (d != 0) Multiply(context, r.limb, table[d].limb, r.limb);
   }

@@ -101,6 +101,9 @@ TEST(Modular, ExtremeModuliAndValues) {
     BigNumber out;
     ModFromForm(context, z, out);
     EXPECT_TRUE(SameCell(out, SmallBig(1))) << BigToDecimal(m);
+    ModSquare(context, x, z);
+    ModFromForm(context, z, out);
+    EXPECT_TRUE(SameCell(out, SmallBig(1))) << BigToDecimal(m);
     ModToForm(context, max, x);  // values at or above the modulus are reduced first
     ModFromForm(context, x, out);
     BigNumber q, r;
