@@ -1,0 +1,158 @@
+// Record and text files: contents on disk, and the error numbers of their failures.
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <random>
+
+#include "platform/backend.h"
+#include "platform/runtime_error.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+int ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RuntimeError& error) {
+    return error.number;
+  }
+  return 0;
+}
+
+class Files : public ::testing::Test {
+ protected:
+  TempFolder folder;
+  std::string Path(const std::string& name) { return (folder.path() / name).string(); }
+};
+
+TEST_F(Files, RecordsAreLittleEndianAndWrittenStraightThrough) {
+  RecordIo io;
+  io.Create(Path("r.dat"));
+  for (int32_t value : {-1, 0, 2, INT32_MAX, INT32_MIN, 0x12345678}) io.Write(value);
+  // On disk before the file is closed.
+  EXPECT_EQ(folder.Read("r.dat"), std::string("\xff\xff\xff\xff" "\0\0\0\0" "\x02\0\0\0"
+                                               "\xff\xff\xff\x7f" "\0\0\0\x80" "\x78\x56\x34\x12", 24));
+  EXPECT_EQ(io.Count(), 6);
+  io.Seek(3);
+  EXPECT_EQ(io.Read(), INT32_MAX);
+  EXPECT_EQ(io.Read(), INT32_MIN);
+  EXPECT_EQ(io.Position(), 5);
+  io.Seek(1);
+  io.Write(77);
+  io.Close();
+  io.Open(Path("r.dat"));
+  EXPECT_EQ(io.Position(), 0);
+  EXPECT_EQ(io.Read(), -1);
+  EXPECT_EQ(io.Read(), 77);
+  io.Seek(6);
+  EXPECT_EQ(ErrorOf([&] { io.Read(); }), 100);
+}
+
+TEST_F(Files, BlocksMatchSingleRecords) {
+  std::mt19937 random(12345);
+  std::vector<int32_t> values(40000);
+  for (auto& v : values) v = static_cast<int32_t>(random());
+  RecordIo io;
+  io.Create(Path("b.dat"));
+  io.WriteBlock(values.data(), values.size());
+  EXPECT_EQ(io.Position(), 40000);
+  io.Seek(7);
+  std::vector<int32_t> back(39990);
+  io.ReadBlock(back.data(), back.size());
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), values.begin() + 7));
+  io.Seek(39999);
+  EXPECT_EQ(io.Read(), values[39999]);
+  io.Seek(39990);
+  EXPECT_EQ(ErrorOf([&] { io.ReadBlock(back.data(), 11); }), 100);
+}
+
+TEST_F(Files, PartRecordAtTheEndIsNotARecord) {
+  folder.Write("odd.dat", std::string("\x05\0\0\0\x01\x02", 6));
+  RecordIo io;
+  io.Open(Path("odd.dat"));
+  EXPECT_EQ(io.Count(), 1);
+  EXPECT_EQ(io.Read(), 5);
+  EXPECT_EQ(ErrorOf([&] { io.Read(); }), 100);
+}
+
+TEST_F(Files, OpenFailuresGiveDosNumbers) {
+  std::filesystem::create_directory(folder.path() / "sub");
+  RecordIo io;
+  TextInput in;
+  TextOutput out;
+  EXPECT_EQ(ErrorOf([&] { io.Open(Path("missing")); }), 2);
+  EXPECT_EQ(ErrorOf([&] { io.Open(Path("none/missing")); }), 3);
+  EXPECT_EQ(ErrorOf([&] { io.Open(Path("sub")); }), 5);
+  EXPECT_EQ(ErrorOf([&] { io.Create(Path("none/new")); }), 3);
+  EXPECT_EQ(ErrorOf([&] { in.Open(Path("missing")); }), 2);
+  EXPECT_EQ(ErrorOf([&] { in.Open(Path("sub")); }), 5);
+  EXPECT_EQ(ErrorOf([&] { out.CreateFile(Path("sub")); }), 5);
+  EXPECT_EQ(ErrorOf([&] { out.CreateFile(Path("none/x.txt")); }), 3);
+  EXPECT_EQ(ErrorOf([&] { out.AppendFile(Path("missing")); }), 2);
+  if (geteuid() != 0) {  // permissions do not bind the super-user
+    folder.Write("ro.dat", "1234");
+    std::filesystem::permissions(folder.path() / "ro.dat", std::filesystem::perms::owner_read);
+    EXPECT_EQ(ErrorOf([&] { io.Open(Path("ro.dat")); }), 5);
+  }
+}
+
+TEST_F(Files, FullDeviceIsError101) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  RecordIo io;
+  io.Open("/dev/full");
+  EXPECT_EQ(ErrorOf([&] { io.Write(1); }), 101);
+  int32_t block[3] = {1, 2, 3};
+  EXPECT_EQ(ErrorOf([&] { io.WriteBlock(block, 3); }), 101);
+  TextOutput out;
+  out.CreateFile("/dev/full");
+  EXPECT_EQ(ErrorOf([&] { out.WriteLine("x"); }), 101);
+}
+
+TEST_F(Files, TextOutputEndsLinesWithCrLfAndFlushesThem) {
+  TextOutput out;
+  out.CreateFile(Path("t.txt"));
+  out.Write("n = ");
+  out.WriteInt(42, 5);
+  out.WriteLineEnd();
+  out.WriteReal(2.5, 6, 2);
+  out.WriteLine(" %");
+  EXPECT_EQ(folder.Read("t.txt"), "n =    42\r\n  2.50 %\r\n");  // before Close
+  out.Write("tail");
+  out.Close();
+  EXPECT_EQ(folder.Read("t.txt"), "n =    42\r\n  2.50 %\r\ntail");
+  out.AppendFile(Path("t.txt"));
+  out.WriteLine("!");
+  out.Close();
+  EXPECT_EQ(folder.Read("t.txt"), "n =    42\r\n  2.50 %\r\ntail!\r\n");
+  out.CreateFile(Path("t.txt"));
+  out.Close();
+  EXPECT_EQ(folder.Read("t.txt"), "");
+}
+
+TEST_F(Files, TextOutputToTheConsole) {
+  StartScriptedConsole("");
+  TextOutput out;
+  out.OpenConsole();
+  out.Write("a");
+  out.WriteInt(-3, 4);
+  out.WriteLine("");
+  EXPECT_EQ(ScriptedTranscript(), "a  -3\n");
+}
+
+TEST_F(Files, TextInputTakesCrLfAndLf) {
+  folder.Write("in.txt", "one\r\ntwo\n\nthree\r\n" + std::string(300, 'x') + "\r\nlast");
+  TextInput in;
+  in.Open(Path("in.txt"));
+  std::vector<std::string> lines;
+  std::string line;
+  while (in.ReadLine(line)) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "", "three", std::string(255, 'x'), "last"}));
+  in.Rewind();
+  ASSERT_TRUE(in.ReadLine(line));
+  EXPECT_EQ(line, "one");
+}
+
+}  // namespace
