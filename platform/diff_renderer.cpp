@@ -62,11 +62,11 @@ std::string AttributeSgr(uint8_t attribute) {
 
 void RenderScreen(ShownScreen& state, const VirtualScreen& target, int scrolled, bool useScroll,
                   std::string& out) {
-  // Where the terminal's cursor is (-1: not known) and its colours (-1: not known).
+  // Where the terminal's cursor is (-1: not known).
   int cursorRow = -1, cursorColumn = -1;
-  int attribute = -1;
   if (!state.valid) {
     out += "\x1b[0m\x1b[H\x1b[2J";
+    state.rendition = -1;
     for (bool& known : state.rowKnown) known = false;
     state.valid = true;
   } else if (useScroll && scrolled > 0 && scrolled < ScreenRows) {
@@ -96,8 +96,8 @@ void RenderScreen(ShownScreen& state, const VirtualScreen& target, int scrolled,
       while (known && end > column && SameCell(want[end - 1], have[end - 1])) --end;
       if (cursorRow != row || cursorColumn != column) MoveCursor(out, row, column);
       for (; column < end; ++column) {
-        if (want[column].attribute != attribute) {
-          attribute = want[column].attribute;
+        if (want[column].attribute != state.rendition) {
+          state.rendition = want[column].attribute;
           out += AttributeSgr(want[column].attribute);
         }
         out += CellGlyph(static_cast<uint8_t>(want[column].character));

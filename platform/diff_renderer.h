@@ -9,6 +9,7 @@ struct ShownScreen {
   VirtualScreen shown;            // cells and cursor on the terminal
   bool rowKnown[ScreenRows];      // false: the row is rewritten whole
   bool valid = false;             // false: the terminal is cleared and everything drawn
+  int rendition = -1;             // the attribute the terminal's colours are set to, -1 not known
 };
 
 // Appends to `out` the bytes (CSI cursor moves, SGR colours, UTF-8 glyphs) that turn the

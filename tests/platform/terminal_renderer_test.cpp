@@ -247,7 +247,14 @@ TEST(DiffRenderer, WritesOnlyWhatChanged) {
   want.cursorColumn = 41;
   out.clear();
   RenderScreen(state, want, 0, true, out);
-  EXPECT_EQ(out, "\x1b[11;41H\x1b[0;37;40mx") << "one cell: a move, the colour, the glyph; the cursor is already after it";
+  EXPECT_EQ(out, "\x1b[11;41Hx") << "one cell: a move and the glyph; colours kept, the cursor already after it";
+
+  want.cell[10][41] = {'y', 0x1E};
+  want.cell[10][42] = {'z', 0x1E};
+  want.cursorColumn = 43;
+  out.clear();
+  RenderScreen(state, want, 0, true, out);
+  EXPECT_EQ(out, "\x1b[0;93;44myz") << "the next cells: only the new colour";
 }
 
 TEST(DiffRenderer, ScrollingIsNotARedraw) {

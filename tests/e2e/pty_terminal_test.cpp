@@ -1,0 +1,233 @@
+// The built program in a real pseudo-terminal: the alternate screen is entered and left, and
+// the terminal's modes are exactly as before at every end (q, run-time error, SIGTERM); a
+// terminal that is too small is refused.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string enterAlternate = "\x1b[?1049h";
+const std::string leaveAlternate = "\x1b[?1049l";
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// aliquest on the slave side of a new pseudo-terminal; the test holds the master and its own
+// descriptor of the slave, to read the modes after the program has ended.
+class PtyProgram {
+ public:
+  PtyProgram(int rows, int columns) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    slaveName_ = ptsname(master_);
+    slave_ = open(slaveName_.c_str(), O_RDWR | O_NOCTTY);
+    if (slave_ < 0) return;
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master_, TIOCSWINSZ, &size);
+    // Modes of the user's own choosing, so that "as before" is not just "the defaults".
+    termios modes{};
+    tcgetattr(slave_, &modes);
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    modes.c_cc[VERASE] = 8;
+    modes.c_cc[VMIN] = 3;
+    tcsetattr(slave_, TCSANOW, &modes);
+    tcgetattr(slave_, &before);
+  }
+
+  ~PtyProgram() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+
+  bool Ready() const { return slave_ >= 0; }
+
+  void Start(const TempFolder& folder) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      int terminal = open(slaveName_.c_str(), O_RDWR);  // becomes the controlling terminal
+      if (terminal < 0) _exit(125);
+      dup2(terminal, STDIN_FILENO);
+      dup2(terminal, STDOUT_FILENO);
+      dup2(terminal, STDERR_FILENO);
+      if (terminal > STDERR_FILENO) close(terminal);
+      close(master_);
+      close(slave_);
+      if (chdir(folder.path().c_str()) != 0) _exit(126);
+      unsetenv("ALIQUEST_CONSOLE");
+      setenv("TERM", "xterm", 1);
+      execl(ALIQUEST_BINARY, ALIQUEST_BINARY, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  // Reads what the program shows until `text` has appeared after `from`; false after 10 s.
+  bool WaitFor(const std::string& text, size_t from = 0) {
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (output.find(text, from) == std::string::npos) {
+      if (Clock::now() > deadline || !ReadSome(50)) {
+        if (Clock::now() > deadline) return false;
+      }
+    }
+    return true;
+  }
+
+  void Type(std::string_view bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void Signal(int number) { kill(pid_, number); }
+  void Resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+
+  // Waits for the end (at most 10 s), takes the rest of the output and the modes.
+  int Finish() {
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        break;
+      }
+      ReadSome(20);
+    }
+    ended_ = true;
+    while (ReadSome(20)) {
+    }
+    tcgetattr(slave_, &after);
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 1000 + WTERMSIG(status);  // killed: never a valid exit code
+  }
+
+  termios before{};
+  termios after{};
+  std::string output;
+
+ private:
+  bool ReadSome(int waitMs) {
+    pollfd readable{master_, POLLIN, 0};
+    if (poll(&readable, 1, waitMs) <= 0 || !(readable.revents & POLLIN)) return false;
+    char buffer[8192];
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::string slaveName_;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+};
+
+// The screen is given back: the alternate screen was entered and is left last of all.
+void ExpectScreenGivenBack(const PtyProgram& program) {
+  size_t enter = program.output.find(enterAlternate);
+  size_t leave = program.output.rfind(leaveAlternate);
+  ASSERT_NE(enter, std::string::npos);
+  ASSERT_NE(leave, std::string::npos);
+  EXPECT_LT(enter, leave);
+  EXPECT_TRUE(SameModes(program.before, program.after)) << "terminal modes changed";
+}
+
+TEST(PtyTerminal, QuitGivesTheTerminalBack) {
+  const int sizes[][2] = {{25, 80}, {40, 132}};
+  for (const auto& size : sizes) {
+    TempFolder folder;
+    PtyProgram program(size[0], size[1]);
+    ASSERT_TRUE(program.Ready());
+    program.Start(folder);
+    ASSERT_TRUE(program.WaitFor("> Press <h> for help.")) << program.output;
+    program.Type("q");
+    EXPECT_EQ(program.Finish(), 0);
+    ExpectScreenGivenBack(program);
+    std::string afterLeaving = program.output.substr(program.output.rfind(leaveAlternate) + leaveAlternate.size());
+    EXPECT_EQ(afterLeaving, "") << "nothing is written on the user's screen";
+  }
+}
+
+TEST(PtyTerminal, RunTimeErrorReportOnTheUsersScreen) {
+  TempFolder folder;
+  PtyProgram program(25, 80);
+  ASSERT_TRUE(program.Ready());
+  program.Start(folder);
+  ASSERT_TRUE(program.WaitFor("> Press <h> for help."));
+  program.Type("p");
+  ASSERT_TRUE(program.WaitFor("Type 1 - 8 to change, <RET> to quit:")) << program.output;
+  program.Type("1");
+  program.Type("abc\r");
+  EXPECT_EQ(program.Finish(), 106);
+  ExpectScreenGivenBack(program);
+  std::string afterLeaving = program.output.substr(program.output.rfind(leaveAlternate) + leaveAlternate.size());
+  EXPECT_EQ(afterLeaving.find("Runtime error 106 at "), 0u) << afterLeaving;
+  EXPECT_EQ(afterLeaving.substr(afterLeaving.size() - 3), ".\r\n") << "a line of its own, in the user's modes";
+}
+
+TEST(PtyTerminal, SigtermGivesTheTerminalBack) {
+  TempFolder folder;
+  PtyProgram program(25, 80);
+  ASSERT_TRUE(program.Ready());
+  program.Start(folder);
+  ASSERT_TRUE(program.WaitFor("> Press <h> for help."));
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Finish(), 143);
+  ExpectScreenGivenBack(program);
+}
+
+TEST(PtyTerminal, ResizeRedrawsEverything) {
+  TempFolder folder;
+  PtyProgram program(25, 80);
+  ASSERT_TRUE(program.Ready());
+  program.Start(folder);
+  ASSERT_TRUE(program.WaitFor("> Press <h> for help."));
+  size_t drawn = program.output.size();
+  program.Resize(30, 100);
+  EXPECT_TRUE(program.WaitFor("> Press <h> for help.", drawn)) << "the screen is drawn again";
+  EXPECT_NE(program.output.find("\x1b[2J", drawn), std::string::npos) << "after a clear";
+  program.Type("q");
+  EXPECT_EQ(program.Finish(), 0);
+  ExpectScreenGivenBack(program);
+}
+
+TEST(PtyTerminal, TooSmallIsRefused) {
+  const int sizes[][2] = {{25, 79}, {24, 80}};
+  for (const auto& size : sizes) {
+    TempFolder folder;
+    PtyProgram program(size[0], size[1]);
+    ASSERT_TRUE(program.Ready());
+    program.Start(folder);
+    EXPECT_EQ(program.Finish(), 0);
+    EXPECT_EQ(program.output, "This program needs a terminal of at least 80 columns and 25 rows.\r\n");
+    EXPECT_TRUE(SameModes(program.before, program.after));
+  }
+}
+
+}  // namespace
