@@ -16,18 +16,46 @@ constexpr int MaxBases = 100;
 constexpr int ExactBases64 = 12;
 constexpr uint64_t Sinclair[] = {2, 325, 9375, 28178, 450775, 9780504, 1795265022};
 
-// One strong test of odd n = d * 2^s + 1 to base a (in any size; a multiple of n passes).
-bool StrongTest64(const Mont64& m, uint64_t a, uint64_t d, int s) {
-  const uint64_t base = Mont64ToForm(m, a);
-  if (base == 0) return true;
+// The last steps of one strong test, from x = a^d (in form): passed when x is 1 or n - 1, or
+// when one of s - 1 squarings gives n - 1.
+bool StrongTestFinish(const Mont64& m, uint64_t x, int s) {
   const uint64_t minusOne = m.n - m.one;
-  uint64_t x = Mont64Power(m, base, d);
   if (x == m.one || x == minusOne) return true;
   for (int i = 1; i < s; ++i) {
     x = Mont64Multiply(m, x, x);
     if (x == minusOne) return true;
   }
   return false;
+}
+
+// The strong test to base 2, where a multiplication by the base is a doubling.
+bool StrongTestBaseTwo(const Mont64& m, uint64_t d, int s) {
+  const uint64_t two = Mont64Add(m, m.one, m.one);
+  uint64_t x = two;
+  for (int bit = 62 - __builtin_clzll(d); bit >= 0; --bit) {
+    x = Mont64Multiply(m, x, x);
+    if ((d >> bit) & 1) x = Mont64Add(m, x, x);
+  }
+  return StrongTestFinish(m, x, s);
+}
+
+// The strong tests to count bases (plain numbers; a multiple of n passes) at once: the powers
+// share the exponent's bits, so their products run side by side.
+bool StrongTestMany(const Mont64& m, const uint64_t* base, int count, uint64_t d, int s) {
+  constexpr int Most = 12;
+  uint64_t power[Most];
+  uint64_t x[Most];
+  for (int i = 0; i < count; ++i) x[i] = power[i] = Mont64ToForm(m, base[i]);
+  for (int bit = 62 - __builtin_clzll(d); bit >= 0; --bit) {
+    for (int i = 0; i < count; ++i) x[i] = Mont64Multiply(m, x[i], x[i]);
+    if ((d >> bit) & 1) {
+      for (int i = 0; i < count; ++i) x[i] = Mont64Multiply(m, x[i], power[i]);
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    if (power[i] != 0 && !StrongTestFinish(m, x[i], s)) return false;
+  }
+  return true;
 }
 
 bool ProbablePrimeWide(const BigNumber& n, int bases) {
@@ -70,19 +98,16 @@ bool IsProbablePrime64(uint64_t n, int bases) {
   uint64_t d = n - 1;
   const int s = __builtin_ctzll(d);
   d >>= s;
+  // Base 2 comes first in every set and exposes nearly every composite on its own.
+  if (!StrongTestBaseTwo(m, d, s)) return false;
   if (bases >= 5 && n >> 32 == 0) {  // 2, 7 and 61 are exact below 4759123141
-    return StrongTest64(m, 2, d, s) && StrongTest64(m, 7, d, s) && StrongTest64(m, 61, d, s);
+    constexpr uint64_t rest[] = {7, 61};
+    return StrongTestMany(m, rest, 2, d, s);
   }
-  if (bases >= ExactBases64) {
-    for (uint64_t a : Sinclair) {
-      if (!StrongTest64(m, a, d, s)) return false;
-    }
-    return true;
-  }
-  for (int i = 0; i < bases; ++i) {
-    if (!StrongTest64(m, PrimeTable[i], d, s)) return false;
-  }
-  return true;
+  if (bases >= ExactBases64) return StrongTestMany(m, Sinclair + 1, 6, d, s);
+  uint64_t rest[ExactBases64];
+  for (int i = 1; i < bases; ++i) rest[i - 1] = PrimeTable[i];
+  return StrongTestMany(m, rest, bases - 1, d, s);
 }
 
 bool IsProbablePrime(const BigNumber& n) {

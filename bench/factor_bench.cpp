@@ -1,0 +1,84 @@
+// Speed of the factoring: the probable-prime test, the factor search, and Factorise with
+// DivisorSum over random 64-bit numbers (median and mean of the single numbers as counters).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <vector>
+
+#include "bignum/decimal.h"
+#include "factor/factorise.h"
+#include "shell/parameters.h"
+
+namespace {
+
+BigNumber Dec(const char* text) {
+  BigNumber n{};
+  DecimalToBig(text, n);
+  return n;
+}
+
+void PrimeTest(benchmark::State& state, const char* text) {
+  const BigNumber n = Dec(text);
+  for (auto _ : state) benchmark::DoNotOptimize(IsProbablePrime(n));
+}
+BENCHMARK_CAPTURE(PrimeTest, prime_64_bit, "18446744073709551557")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PrimeTest, prime_256_bit,  // 2^256 - 189
+                  "115792089237316195423570985008687907853269984665640564039457584007913129639747")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PrimeTest, prime_512_bit,  // 2^512 - 569
+                  "13407807929942597099574024998205846127479365820592393377723561443721764030073546976801874298166903427690031858186486050853753882811946569946433649006083527")
+    ->Unit(benchmark::kMicrosecond);
+
+void FactoriseNumber(benchmark::State& state, const char* text) {
+  const BigNumber n = Dec(text);
+  for (auto _ : state) benchmark::DoNotOptimize(Factorise(n, factorTable, exponentTable));
+}
+BENCHMARK_CAPTURE(FactoriseNumber, three_primes_above_table, "502638933763")  // 7927*7933*7993
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FactoriseNumber, semiprime_two_32_bit, "18446743979220271189")  // (2^32-5)(2^32-17)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FactoriseNumber, semiprime_25_and_80_bit,  // (2^25+35) * (2^80+13)
+                  "40564861519707027359916053496263")
+    ->Unit(benchmark::kMicrosecond);
+
+// Factorise + DivisorSum of 10^5 random 64-bit numbers (fixed seed), each timed on its own.
+void RandomSixtyFourBit(benchmark::State& state) {
+  std::mt19937_64 random(2024);
+  std::vector<BigNumber> numbers(100000);
+  for (BigNumber& n : numbers) {
+    const uint64_t v = random() | 1ull << 63;
+    n = SmallBig(v);
+  }
+  std::vector<double> micros(numbers.size());
+  long failed = 0;
+  for (auto _ : state) {
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      BigNumber sigma;
+      BigNumber next;
+      if (Factorise(numbers[i], factorTable, exponentTable) == FactorComplete) {
+        DivisorSum(numbers[i], sigma, next, factorTable, exponentTable);
+      } else {
+        ++failed;
+      }
+      benchmark::DoNotOptimize(next);
+      micros[i] = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    }
+  }
+  double sum = 0;
+  for (double m : micros) sum += m;
+  std::vector<double> sorted = micros;
+  std::sort(sorted.begin(), sorted.end());
+  state.counters["median_us"] = sorted[sorted.size() / 2];
+  state.counters["mean_us"] = sum / static_cast<double>(sorted.size());
+  state.counters["p99_us"] = sorted[sorted.size() * 99 / 100];
+  state.counters["max_us"] = sorted.back();
+  state.counters["failed"] = static_cast<double>(failed);
+}
+BENCHMARK(RandomSixtyFourBit)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
