@@ -168,6 +168,17 @@ TEST_F(ChainCommandTest, EscDuringTheFactorSearch) {
   EXPECT_EQ(ReadBytes("50307912"), "   1. 503079128 = \r\n");
 }
 
+TEST_F(ChainCommandTest, FactorSearchGivesUp) {
+  // Two 16-digit primes: one attempt of the search cannot split their product.
+  parameters.shiftBound = parameters.initialShift;
+  const std::string n = "1000000000000128000000000003367";
+  Type(n + "\ny");
+  ComputeChainCommand();
+  EXPECT_EQ(ScriptedTranscript(), "Enter the start number: " + n + "\nWrite to file? Y\n   1. " +
+                                      n + " = Unable to factor.\n");
+  EXPECT_EQ(ReadBytes("10000000"), "   1. " + n + " = \r\n");
+}
+
 TEST_F(ChainCommandTest, NumbersThatDoNotFit) {
   // 2^512 typed: refused before any question.
   const std::string tooLarge =
