@@ -73,5 +73,8 @@ int main(int argc, char** argv) {
     return ReportRuntimeError(error);
   } catch (const std::bad_alloc&) {
     return ReportRuntimeError(RuntimeError{ErrorOutOfMemory, std::source_location::current()});
+  } catch (...) {
+    DisplayGuardExitStep();  // never leave the terminal raw, whatever went wrong
+    throw;
   }
 }
