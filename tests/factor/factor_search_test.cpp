@@ -83,7 +83,9 @@ TEST_F(FactorSearchTest, AgreesWithTheStepByStepSearch) {
     const uint16_t status = FindFactor(n, shift, factor);
     EXPECT_EQ(status, OracleFindFactor(n, expectedShift, expected, polls)) << Text(n);
     EXPECT_EQ(shift, expectedShift) << Text(n);
-    if (status == FactorComplete) EXPECT_EQ(Text(factor), Text(expected)) << Text(n);
+    if (status == FactorComplete) {
+      EXPECT_EQ(Text(factor), Text(expected)) << Text(n);
+    }
   }
 }
 
@@ -107,7 +109,9 @@ TEST_F(FactorSearchTest, FailedAttemptsAgreeWithTheStepByStepSearch) {
     EXPECT_EQ(OracleFindFactor(n, expectedShift, expected, polls), c.status) << c.n;
     EXPECT_EQ(shift, c.shift) << c.n;
     EXPECT_EQ(expectedShift, c.shift) << c.n;
-    if (c.status == FactorComplete) EXPECT_EQ(Text(factor), Text(expected)) << c.n;
+    if (c.status == FactorComplete) {
+      EXPECT_EQ(Text(factor), Text(expected)) << c.n;
+    }
   }
 }
 

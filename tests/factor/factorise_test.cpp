@@ -194,7 +194,9 @@ TEST_F(FactoriseTest, NumbersOfKnownFactorisation) {
     BigNumber s;
     BigNumber next;
     ASSERT_EQ(DivisorSum(cell, s, next, factorTable, exponentTable), fits) << Text(cell);
-    if (fits) EXPECT_EQ(Text(next), Text(expectedNext)) << Text(cell);
+    if (fits) {
+      EXPECT_EQ(Text(next), Text(expectedNext)) << Text(cell);
+    }
   }
   EXPECT_GT(checked, 40);
 }

@@ -51,7 +51,10 @@ inline std::string TablesText(const FactorTable& f, const ExponentTable& e) {
   for (int i = 1; i <= e.entry[0]; ++i) {
     if (i > 1) s += " * ";
     s += Text(f.cell[i]);
-    if (e.entry[i] != 1) s += "^" + std::to_string(e.entry[i]);
+    if (e.entry[i] != 1) {
+      s += '^';
+      s += std::to_string(e.entry[i]);
+    }
   }
   return s;
 }
