@@ -34,7 +34,8 @@ bool IsProbablePrime(const BigNumber& n);
 void NextPrime(BigNumber& n);
 // Fills the tables with the factorisation of n (>= 1, unchanged); returns the factor status.
 uint16_t Factorise(const BigNumber& n, FactorTable& factors, ExponentTable& exponents);
-// sigma := sigma(n), next := sigma(n) - n, from a complete factorisation of n.
-// False when next would be 2^512 or more (sigma and next are then unspecified).
+// sigma := sigma(n), next := sigma(n) - n, from a complete factorisation of n (exact; sigma is
+// cut to 2^512 - 1 when only it does not fit). False when next would be 2^512 or more (sigma
+// and next are then unspecified). Cost: one multiplication per prime and unit of exponent.
 bool DivisorSum(const BigNumber& n, BigNumber& sigma, BigNumber& next,
                 const FactorTable& factors, const ExponentTable& exponents);

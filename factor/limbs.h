@@ -1,6 +1,7 @@
 #pragma once
 // The BigNumber cell seen as 64-bit limbs, and the native 64-bit values the fast paths use.
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -10,13 +11,19 @@ static_assert(std::endian::native == std::endian::little, "the cell is read as 6
 
 constexpr int CellLimbs = 8;
 
-// Limbs in use (1..8) of n; zero has 1. Cost: a scan of the top limbs.
-inline int UsedLimbs(const BigNumber& n) { return (n.length / 2 + 3) / 4; }
+// Bytes of n to read: its length, never more than the cell holds.
+inline size_t CellBytes(const BigNumber& n) { return n.length <= 2 * BigWords ? n.length : 2 * BigWords; }
+
+// Limbs in use (1..8) of n; zero has 1.
+inline int UsedLimbs(const BigNumber& n) {
+  const int limbs = static_cast<int>((CellBytes(n) / 2 + 3) / 4);
+  return limbs < 1 ? 1 : limbs;
+}
 
 // limb := the eight limbs of n (unused words read as 0).
 inline void CellToLimbs(const BigNumber& n, uint64_t limb[CellLimbs]) {
   uint16_t words[BigWords] = {};
-  std::memcpy(words, n.word, n.length);
+  std::memcpy(words, n.word, CellBytes(n));
   std::memcpy(limb, words, sizeof words);
 }
 
