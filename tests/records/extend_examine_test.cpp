@@ -74,10 +74,12 @@ TEST_F(ExtendExamineTest, ExamineShowsTheRecord) {
   }
 }
 
-TEST_F(ExtendExamineTest, ExamineBeyondTheFileIsError100) {
+TEST_F(ExtendExamineTest, ExamineOutsideTheFileEndsWithAnError) {
   WriteRecordFile("r.dat", 2, {-1, -1});
   Type("r.dat\n4\n");
   EXPECT_EQ(ErrorOf([] { ExamineNumber(); }), 100);
+  Type("-1\n");
+  EXPECT_NE(ErrorOf([] { ExamineNumber(); }), 0);
   Type("x\n");
   EXPECT_EQ(ErrorOf([] { ExamineNumber(); }), 106);
 }
