@@ -14,7 +14,8 @@
 
 namespace {
 
-bool stopped = false;
+// The install whose exit step has run: it runs once per back end.
+unsigned stoppedInstall = 0;
 
 bool StreamForced() {
   const char* choice = std::getenv("ALIQUEST_CONSOLE");
@@ -26,7 +27,6 @@ bool StreamForced() {
 ConsoleStart StartConsole() {
   // The text mode is set: a cleared screen with the cursor at the top left.
   ClearVirtualScreen();
-  stopped = false;
   // Before the terminal back end starts: it watches the resize notice.
   InstallSignalHandlers();
   if (!StreamForced() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
@@ -40,9 +40,10 @@ ConsoleStart StartConsole() {
 }
 
 void StopConsole() {
-  if (stopped) return;
-  stopped = true;
-  if (ConsoleBackend* backend = ActiveBackend()) backend->Stop();
+  ConsoleBackend* backend = ActiveBackend();
+  if (backend == nullptr || BackendInstallCount() == stoppedInstall) return;
+  stoppedInstall = BackendInstallCount();
+  backend->Stop();
 }
 
 bool TranscriptLineOpen() {

@@ -8,6 +8,7 @@ std::unique_ptr<ConsoleBackend> installed;
 // A plain pointer too, so that a signal handler can reach the back end without touching
 // the owner.
 std::atomic<ConsoleBackend*> active{nullptr};
+unsigned installs = 0;
 
 }  // namespace
 
@@ -16,4 +17,7 @@ ConsoleBackend* ActiveBackend() { return active.load(std::memory_order_relaxed);
 void InstallBackend(std::unique_ptr<ConsoleBackend> backend) {
   active.store(backend.get());
   installed = std::move(backend);
+  ++installs;
 }
+
+unsigned BackendInstallCount() { return installs; }

@@ -36,3 +36,5 @@ class ConsoleBackend {
 // The back end in use (null before StartConsole).
 ConsoleBackend* ActiveBackend();
 void InstallBackend(std::unique_ptr<ConsoleBackend> backend);
+// Counts the installs, so that the exit step can tell a new back end from an old one.
+unsigned BackendInstallCount();
