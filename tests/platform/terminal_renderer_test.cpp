@@ -158,7 +158,8 @@ VirtualScreen Blank() {
 
 void ScrollUp(VirtualScreen& s, int lines) {
   lines = std::min(lines, ScreenRows);
-  std::memmove(&s.cell[0][0], &s.cell[lines][0], sizeof(ScreenCell) * ScreenColumns * (ScreenRows - lines));
+  if (lines < ScreenRows)
+    std::memmove(&s.cell[0][0], &s.cell[lines][0], sizeof(ScreenCell) * ScreenColumns * (ScreenRows - lines));
   for (int row = ScreenRows - lines; row < ScreenRows; ++row)
     for (auto& cell : s.cell[row]) cell = {' ', 7};
 }
