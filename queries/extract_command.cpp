@@ -11,6 +11,23 @@
 #include "shell/prompts.h"
 #include "shell/typed_number.h"
 
+namespace {
+
+// Lines go out in runs: a flush per line would cost a system call each, ten million of them
+// for a large file.
+constexpr int ExtractLinesPerWrite = 4096;
+
+// Writes the held lines (each ended by CR LF) and flushes them; `lines` is emptied.
+void WriteHeldLines(TextOutput& out, std::string& lines) {
+  if (lines.empty()) return;
+  lines.resize(lines.size() - 2);  // the last line end comes from WriteLineEnd, which flushes
+  out.Write(lines);
+  out.WriteLineEnd();
+  lines.clear();
+}
+
+}  // namespace
+
 void ExtractCommand() {
   if (!OpenRecordFile()) return;
   const std::string name = AskFileName("  Enter name of output text file: ", ConfirmOverwrite);
@@ -44,14 +61,21 @@ void ExtractCommand() {
   if (bound >= low && low <= high) {
     RecordScan scan;
     BeginRecordScan(scan, low, high);
-    char line[32];
+    std::string lines;
+    int held = 0;
+    char line[40];
     for (int64_t n = low; n <= high; ++n) {
       const int32_t value = NextRecord(scan);
       if (value < 0) continue;
-      const int length = std::snprintf(line, sizeof line, "%6lld%12d", static_cast<long long>(n), value);
-      out.Write(std::string_view(line, static_cast<size_t>(length)));
-      out.WriteLineEnd();
+      const int length =
+          std::snprintf(line, sizeof line, "%6lld%12d\r\n", static_cast<long long>(n), value);
+      lines.append(line, static_cast<size_t>(length));
+      if (++held == ExtractLinesPerWrite) {
+        WriteHeldLines(out, lines);
+        held = 0;
+      }
     }
+    WriteHeldLines(out, lines);
   }
   CloseRecordFile();
   out.Close();

@@ -5,6 +5,7 @@
 #include "factor/factorise.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "queries/progress_number.h"
 #include "queries/query_commands.h"
 #include "queries/record_scan.h"
 #include "queries/target_table.h"
@@ -22,6 +23,13 @@ struct RangeCounts {
   int32_t primes = 0;
 };
 
+// Whether n (>= 2) is prime. A number with a factor below 11 is decided at once; the rest
+// go to the probable-prime test, which is exact for every number a record file can hold.
+bool IsPrimeNumber(int32_t n) {
+  if (n > 7 && (n % 2 == 0 || n % 3 == 0 || n % 5 == 0 || n % 7 == 0)) return false;
+  return IsProbablePrime(LongToBigNumber(n));
+}
+
 // A share of the range in "%6.3f"; an empty range shows 0.000.
 void WriteShare(TextOutput& report, uint32_t part, int32_t numbers) {
   const double share = numbers > 0 ? static_cast<double>(part) / numbers * 100.0 : 0.0;
@@ -36,20 +44,18 @@ void ScanRange(TargetTable& table, RangeCounts& counts) {
     start = 2;
     counts.numbers = 1;
   }
-  const int row = CursorRow();
-  const int column = CursorColumn();
+  ProgressNumber progress;
+  BeginProgressNumber(progress);
   if (start > counts.high) return;
   RecordScan scan;
   BeginRecordScan(scan, start, counts.high);
   for (int64_t n = start; n <= counts.high; ++n) {
-    SetCursor(row, column);
-    ConsoleWriteInt(n);
-    ConsoleFlush();
+    ShowProgressNumber(progress, n);
     const int32_t value = NextRecord(scan);
     if (value < 0) continue;
     ++counts.numbers;
     const int32_t number = static_cast<int32_t>(n);
-    if (IsProbablePrime(LongToBigNumber(number))) {
+    if (IsPrimeNumber(number)) {
       ++counts.primes;
     } else {
       AddTarget(table, value);

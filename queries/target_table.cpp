@@ -8,24 +8,38 @@
 #include "platform/runtime_error.h"
 
 std::unique_ptr<TargetTable> NewTargetTable() {
-  std::unique_ptr<TargetTable> table(new (std::nothrow) TargetTable);
+  std::unique_ptr<TargetTable> table(new (std::nothrow) TargetTable());
   if (!table) Fail(ErrorOutOfMemory);
-  try {
-    table->slotOf.reserve(TargetCapacity);
-  } catch (const std::bad_alloc&) {
-    Fail(ErrorOutOfMemory);
-  }
   return table;
 }
 
+namespace {
+
+static_assert((TargetIndexSize & (TargetIndexSize - 1)) == 0 && TargetIndexSize >= 2 * TargetCapacity);
+
+// The place of `target` in the index, or the empty place where it belongs.
+TargetIndexPlace& IndexPlace(TargetTable& table, int32_t target) {
+  // Fibonacci hashing spreads neighbouring targets over the whole index.
+  uint32_t i = (static_cast<uint32_t>(target) * 2654435769u) >> 17;
+  for (;;) {
+    TargetIndexPlace& place = table.index[i];
+    if (place.entry == 0 || place.target == target) return place;
+    i = (i + 1) & (TargetIndexSize - 1);
+  }
+}
+
+}  // namespace
+
 void AddTarget(TargetTable& table, int32_t target) {
-  const auto [slot, added] = table.slotOf.try_emplace(target, table.entryCount + 1);
-  if (!added) {
-    ++table.entry[slot->second].count;
+  TargetIndexPlace& place = IndexPlace(table, target);
+  if (place.entry != 0) {
+    ++table.entry[place.entry].count;
     return;
   }
+  if (table.entryCount == TargetCapacity) return;  // full: a new target is not kept
   ++table.entryCount;
   table.entry[table.entryCount] = TargetEntry{target, 1};
+  place = TargetIndexPlace{target, table.entryCount};
 }
 
 namespace {
@@ -45,7 +59,7 @@ void SortEntries(TargetTable& table, Before before) {
   WriteSortDots(m);
   TargetEntry* first = table.entry + 1;
   std::sort(first, first + m, before);
-  for (int32_t i = 1; i <= m; ++i) table.slotOf[table.entry[i].target] = i;
+  for (int32_t i = 1; i <= m; ++i) IndexPlace(table, table.entry[i].target).entry = i;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // The s command's table of the targets met in a range, with their counts.
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 
 #include "bignum/big_number.h"
 
@@ -13,19 +12,27 @@ struct TargetEntry {
   uint32_t count;  // numbers of the range with this target
 };
 
+// The hash index: open addressing over a power of two at most 40 % full, so a probe finds
+// a target or an empty place in one or two steps.
+constexpr int32_t TargetIndexSize = 32768;
+struct TargetIndexPlace {
+  int32_t target;
+  int32_t entry;  // 0: empty
+};
+
 // Entries 1..entryCount are in use; until the first sort they stand in first-met order.
-// `slotOf` finds a target's entry in constant time; the sorts keep it up to date.
+// `index` finds a target's entry; the sorts keep it up to date.
 struct TargetTable {
   int32_t entryCount = 0;
   TargetEntry entry[TargetCapacity + 1];
-  std::unordered_map<int32_t, int32_t> slotOf;
+  TargetIndexPlace index[TargetIndexSize];
 };
 
 // A fresh, empty table from the heap (one per s command); no room is run-time error 203.
 std::unique_ptr<TargetTable> NewTargetTable();
 
-// Counts one occurrence of `target`: its entry's count + 1, or a new last entry with count 1.
-// Precondition: entryCount < TargetCapacity when `target` is new. Constant time on average.
+// Counts one occurrence of `target`: its entry's count + 1, or a new last entry with count 1
+// (a full table keeps no new target). Constant time on average.
 void AddTarget(TargetTable& table, int32_t target);
 // Counts descending (unsigned), equal counts by ascending target (signed). One "." on the
 // screen for every pass number 2..m that is a multiple of 50. O(m log m).
