@@ -1,6 +1,8 @@
 // The program as a user meets it in a pipe: start, menu, help, parameters, ends.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <regex>
 
 #include "tests/support/run_program.h"
@@ -98,6 +100,15 @@ TEST_F(Program, EndOfInputInsideADialogueIsError100) {
   // The report starts a line of its own after the unfinished prompt.
   EXPECT_TRUE(std::regex_search(run.transcript, std::regex("Enter new value: \nRuntime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$")))
       << run.transcript;
+}
+
+TEST_F(Program, SignalsEndWith128PlusTheirNumber) {
+  for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+    ProgramRun run = RunAliquestUntil({}, "p", folder.path(), "<RET> to quit: ", signalNumber);
+    EXPECT_EQ(run.exitCode, 128 + signalNumber);
+    EXPECT_TRUE(run.transcript.ends_with("[8] Upper bound for shift: 5\n \nType 1 - 8 to change, <RET> to quit: "))
+        << run.transcript;
+  }
 }
 
 TEST_F(Program, MissingRecordFileOnTheCommandLineIsError2) {

@@ -10,11 +10,20 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <stdexcept>
 
-ProgramRun RunAliquest(const std::vector<std::string>& arguments, std::string_view input,
-                       const std::filesystem::path& folder, int timeoutSeconds) {
+namespace {
+
+struct SignalTrigger {
+  std::string_view text;
+  int signalNumber;
+};
+
+ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input,
+               const std::filesystem::path& folder, int timeoutSeconds,
+               std::optional<SignalTrigger> trigger) {
   int toChild[2];
   int fromChild[2];
   if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
@@ -46,13 +55,15 @@ ProgramRun RunAliquest(const std::vector<std::string>& arguments, std::string_vi
   ProgramRun run{"", -1};
   size_t written = 0;
   bool inputOpen = true;
-  if (input.empty()) {
+  bool signalled = false;
+  if (input.empty() && !trigger) {
     close(toChild[1]);
     inputOpen = false;
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   for (;;) {
-    pollfd fds[2] = {{fromChild[0], POLLIN, 0}, {inputOpen ? toChild[1] : -1, POLLOUT, 0}};
+    bool more = inputOpen && written < input.size();
+    pollfd fds[2] = {{fromChild[0], POLLIN, 0}, {more ? toChild[1] : -1, POLLOUT, 0}};
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       kill(pid, SIGKILL);
@@ -62,7 +73,7 @@ ProgramRun RunAliquest(const std::vector<std::string>& arguments, std::string_vi
     if (inputOpen && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t n = write(toChild[1], input.data() + written, input.size() - written);
       if (n > 0) written += static_cast<size_t>(n);
-      if (n < 0 || written == input.size()) {
+      if (n < 0 || (written == input.size() && !trigger)) {
         close(toChild[1]);
         inputOpen = false;
       }
@@ -72,6 +83,12 @@ ProgramRun RunAliquest(const std::vector<std::string>& arguments, std::string_vi
       ssize_t n = read(fromChild[0], buffer, sizeof buffer);
       if (n <= 0) break;
       run.transcript.append(buffer, static_cast<size_t>(n));
+      if (trigger && !signalled && run.transcript.find(trigger->text) != std::string::npos) {
+        kill(pid, trigger->signalNumber);
+        signalled = true;
+        if (inputOpen) close(toChild[1]);
+        inputOpen = false;
+      }
     }
   }
   if (inputOpen) close(toChild[1]);
@@ -81,6 +98,19 @@ ProgramRun RunAliquest(const std::vector<std::string>& arguments, std::string_vi
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) run.exitCode = 128 + WTERMSIG(status);
   return run;
+}
+
+}  // namespace
+
+ProgramRun RunAliquest(const std::vector<std::string>& arguments, std::string_view input,
+                       const std::filesystem::path& folder, int timeoutSeconds) {
+  return Run(arguments, input, folder, timeoutSeconds, std::nullopt);
+}
+
+ProgramRun RunAliquestUntil(const std::vector<std::string>& arguments, std::string_view input,
+                            const std::filesystem::path& folder, std::string_view trigger,
+                            int signalNumber, int timeoutSeconds) {
+  return Run(arguments, input, folder, timeoutSeconds, SignalTrigger{trigger, signalNumber});
 }
 
 TempFolder::TempFolder() {

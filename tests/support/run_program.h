@@ -15,6 +15,12 @@ struct ProgramRun {
 ProgramRun RunAliquest(const std::vector<std::string>& arguments, std::string_view input,
                        const std::filesystem::path& folder, int timeoutSeconds = 60);
 
+// As RunAliquest, but standard input stays open until the transcript holds `trigger`; then
+// `signalNumber` is sent (the input is closed after it). For tests of a run that is killed.
+ProgramRun RunAliquestUntil(const std::vector<std::string>& arguments, std::string_view input,
+                            const std::filesystem::path& folder, std::string_view trigger,
+                            int signalNumber, int timeoutSeconds = 60);
+
 // A fresh empty folder, removed with its contents at the end of the test.
 class TempFolder {
  public:
