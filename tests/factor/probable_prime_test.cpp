@@ -26,6 +26,10 @@ TEST_F(ProbablePrimeTest, KnownAnswers) {
       // the least number that passes the first eleven primes as bases; 37 exposes it
       {"3825123056546413051", 11, true}, {"3825123056546413051", 12, false},
       {"3825123056546413051", 20, false},
+      // 2147484349 * 4294968697 passes base 2; 1073752093 * 3221256277 passes 2, 3 and 5
+      {"9223378056252423253", 1, true}, {"9223378056252423253", 2, false},
+      {"3458830669518137761", 3, true}, {"3458830669518137761", 4, false},
+      {"3458830669518137761", 20, false},
       // (2^40 + 6645) * (2^41 + 13289): passes base 2, not base 3
       {"2417851664969925135785653", 1, true}, {"2417851664969925135785653", 2, false},
       // 2^300 + 157, prime; (2^150 + 147) * (2^151 + 12803), composite
