@@ -90,9 +90,8 @@ class PtyProgram {
   bool WaitFor(const std::string& text, size_t from = 0) {
     auto deadline = Clock::now() + std::chrono::seconds(10);
     while (output.find(text, from) == std::string::npos) {
-      if (Clock::now() > deadline || !ReadSome(50)) {
-        if (Clock::now() > deadline) return false;
-      }
+      if (Clock::now() > deadline) return false;
+      ReadSome(50);
     }
     return true;
   }
@@ -166,6 +165,13 @@ TEST(PtyTerminal, QuitGivesTheTerminalBack) {
     ASSERT_TRUE(program.Ready());
     program.Start(folder);
     ASSERT_TRUE(program.WaitFor("> Press <h> for help.")) << program.output;
+    // A letter outside the menu's keys and a cursor key: the bell, each once.
+    size_t typed = program.output.size();
+    program.Type("z");
+    ASSERT_TRUE(program.WaitFor("\a", typed));
+    typed = program.output.find('\a', typed) + 1;
+    program.Type("\x1b[A");
+    ASSERT_TRUE(program.WaitFor("\a", typed));
     program.Type("q");
     EXPECT_EQ(program.Finish(), 0);
     ExpectScreenGivenBack(program);
