@@ -26,13 +26,18 @@ constexpr uint16_t FactorInterrupted = 2;
 // The keyboard poll of the factor search: true when the user pressed Esc. Null: never.
 extern bool (*factorSearchPoll)();
 
-// Divides n (>= 1) by the table primes; true when the factorisation is complete.
+// Divides n (>= 1) by the table primes, appending each found prime with its exponent to the
+// tables (count set by the caller); true when the factorisation is complete, otherwise n is
+// the cofactor left (above 7919^2, no table prime in it). Cost: up to 1000 short divisions.
 bool TrialDivide(BigNumber& n, FactorTable& factors, ExponentTable& exponents);
-// Strong probable-prime test with `seedCount` table primes as bases (5 below 2^32).
+// Strong probable-prime test with `seedCount` table primes as bases (5 below 2^32, where it is
+// exact; 1 to 100 above). Cost: one modular power per base.
 bool IsProbablePrime(const BigNumber& n);
-// n := the smallest probable prime above n.
+// n := the smallest probable prime above n (n unchanged when none lies below 2^512).
 void NextPrime(BigNumber& n);
-// Fills the tables with the factorisation of n (>= 1, unchanged); returns the factor status.
+// Fills the tables with the factorisation of n (>= 1, unchanged); returns the factor status:
+// FactorInterrupted (Esc in the search) and FactorFailed (the search gave up) leave the
+// tables with the factors found so far.
 uint16_t Factorise(const BigNumber& n, FactorTable& factors, ExponentTable& exponents);
 // sigma := sigma(n), next := sigma(n) - n, from a complete factorisation of n (exact; sigma is
 // cut to 2^512 - 1 when only it does not fit). False when next would be 2^512 or more (sigma
