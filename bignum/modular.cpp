@@ -167,6 +167,7 @@ void ModSetup(ModContext& context, const BigNumber& oddModulus) {
   std::memset(&context, 0, sizeof context);
   int n = limbs::Load(oddModulus, context.modulus);
   context.limbs = n < 1 ? 1 : n;
+  if (n == 0) context.modulus[0] = 1;  // a broken precondition must not divide by zero
   // Newton's iteration doubles the correct low bits of the inverse: 3 (x = n0) -> 96.
   u64 n0 = context.modulus[0];
   u64 x = n0;

@@ -20,7 +20,8 @@ struct ModContext {
   ModResidue rSquared;        // R^2 mod n
 };
 
-// Precondition: n odd and at least 3.
+// Precondition: n odd and at least 3 (an even n gives meaningless residues; 0 is taken as 1, so
+// nothing traps). Cost: two long divisions.
 void ModSetup(ModContext& context, const BigNumber& oddModulus);
 // value < n (larger values are reduced first).
 void ModToForm(const ModContext& context, const BigNumber& value, ModResidue& out);

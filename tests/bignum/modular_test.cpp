@@ -117,4 +117,15 @@ TEST(Modular, ExtremeModuliAndValues) {
   }
 }
 
+TEST(Modular, ZeroModulusDoesNotTrap) {
+  ModContext context;
+  ModSetup(context, SmallBig(0));
+  ModResidue x;
+  ModToForm(context, SmallBig(12345), x);
+  ModMultiply(context, x, x, x);
+  BigNumber out;
+  ModFromForm(context, x, out);
+  EXPECT_TRUE(SameCell(out, SmallBig(0)));
+}
+
 }  // namespace

@@ -27,6 +27,8 @@ TEST(PowMod, FixedResults) {
       {SmallBig(2), SmallBig(10), SmallBig(1024), SmallBig(0)},
       {SmallBig(2), SmallBig(10), SmallBig(1025), SmallBig(1024)},
       {SmallBig(3), SmallBig(1000000006), m, SmallBig(1)},  // Fermat
+      {big, SmallBig(3), SmallBig(1002), SmallBig(78)},      // even modulus, base above it
+      {big, SmallBig(5), Dec("1180591620717411303424"), Dec("489535618970713501984")},  // 2^70
   };
   for (const auto& c : cases) {
     BigNumber r;
