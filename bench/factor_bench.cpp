@@ -43,6 +43,17 @@ BENCHMARK_CAPTURE(FactoriseNumber, semiprime_25_and_80_bit,  // (2^25+35) * (2^8
                   "40564861519707027359916053496263")
     ->Unit(benchmark::kMicrosecond);
 
+// 1060937 times a prime: the search on two, four and eight limbs
+BENCHMARK_CAPTURE(FactoriseNumber, prime_20_bit_times_100_bit,
+                  "672448712427168508268901743315479307")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FactoriseNumber, prime_20_bit_times_250_bit,
+                  "959750873274769784563258829079393147610349200946958617893203209412011371086920809")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FactoriseNumber, prime_20_bit_times_480_bit,
+                  "1655989270863298924992648810092536240461000233842273248939530703637031508234112838856788598032935990703196652411575889137413944486628538821839091161097")
+    ->Unit(benchmark::kMicrosecond);
+
 // Factorise + DivisorSum of 10^5 random 64-bit numbers (fixed seed), each timed on its own.
 void RandomSixtyFourBit(benchmark::State& state) {
   std::mt19937_64 random(2024);
