@@ -83,7 +83,6 @@ inline void MontSqr(const u64* a, const u64* n, u64 inverse, u64* out) {
   for (int i = 0; i < 2 * N - 1; ++i) {
     int lo = i < N ? 0 : i - N + 1;
     Column cross;
-#pragma GCC unroll 8
     for (int j = lo; 2 * j < i; ++j) MultiplyAdd(cross, a[j], a[i - j]);
     // c += 2 * cross
     u128 twice = ((static_cast<u128>(cross.middle) << 64) | cross.low) << 1;
@@ -93,8 +92,9 @@ inline void MontSqr(const u64* a, const u64* n, u64 inverse, u64* out) {
     c.low = static_cast<u64>(sum);
     c.middle = static_cast<u64>(sum >> 64);
     if (i % 2 == 0) MultiplyAdd(c, a[i / 2], a[i / 2]);
+    const int mEnd = i < N ? i : N;
 #pragma GCC unroll 8
-    for (int j = lo; j < N && j < i; ++j) MultiplyAdd(c, m[j], n[i - j]);
+    for (int j = lo; j < mEnd; ++j) MultiplyAdd(c, m[j], n[i - j]);
     if (i < N) {
       m[i] = c.low * inverse;
       MultiplyAdd(c, m[i], n[0]);
