@@ -40,9 +40,10 @@ void WriteShare(TextOutput& report, uint32_t part, int32_t numbers) {
 void ScanRange(TargetTable& table, RangeCounts& counts) {
   int64_t start = counts.low;
   if (counts.low == 1) {
-    // 1 belongs to the range but is neither a prime nor anybody's chain.
+    // 1 belongs to the range (when the range reaches it) but is neither a prime nor
+    // anybody's chain.
     start = 2;
-    counts.numbers = 1;
+    if (counts.high >= 1) counts.numbers = 1;
   }
   ProgressNumber progress;
   BeginProgressNumber(progress);
@@ -105,7 +106,8 @@ void WriteNegativeList(TextOutput& report, const TargetTable& table, const Range
   report.WriteLineEnd();
   report.WriteLineEnd();
   BigNumber prime = LongToBigNumber(counts.low > 1 ? counts.low - 1 : counts.low);
-  const BigNumber high = LongToBigNumber(counts.high);
+  // A negative upper bound holds no prime (as a cell it would read as a number near 2^32).
+  const BigNumber high = LongToBigNumber(counts.high < 0 ? 0 : counts.high);
   NextPrime(prime);
   const int32_t m = table.entryCount;
   int32_t j = 1;

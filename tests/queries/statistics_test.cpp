@@ -231,4 +231,19 @@ TEST_F(StatisticsTest, StorageLimitStopsTheScanAtTheNumberThatFilledTheTable) {
   EXPECT_NE(transcript.find("Numbers in range: " + std::to_string(stop - 1) + "\n"), std::string::npos);
 }
 
+TEST_F(StatisticsTest, RangesBelowTwoHoldNoPrime) {
+  // A negative upper bound must not read as a huge one in the negative list; the number 1
+  // belongs to a range only when the range reaches it.
+  const struct {
+    const char* bounds;
+    const char* numbers;
+  } cases[] = {{"1\n-5\n", "0"}, {"2\n-2147483647\n", "0"}, {"-3\n1\n", "1"}};
+  for (const auto& c : cases) {
+    const std::string transcript = Run(SmallFile(), std::string(c.bounds) + "ny");
+    EXPECT_NE(transcript.find(std::string("Numbers in range: ") + c.numbers + "\n"), std::string::npos)
+        << c.bounds << transcript;
+    EXPECT_NE(transcript.find("in this range: \n\n\n"), std::string::npos) << c.bounds << transcript;
+  }
+}
+
 }  // namespace
