@@ -103,13 +103,13 @@ std::optional<KeyEvent> ConsoleWaitKeyEvent() {
   return backend->WaitKey();
 }
 
-KeyEvent ConsoleReadKeyEvent() {
+KeyEvent ConsoleReadKeyEvent(std::source_location where) {
   std::optional<KeyEvent> key = ConsoleWaitKeyEvent();
-  if (!key) Fail(ErrorReadPastEnd);
+  if (!key) Fail(ErrorReadPastEnd, where);
   return *key;
 }
 
-uint8_t ConsoleReadKey() { return ConsoleReadKeyEvent().character; }
+uint8_t ConsoleReadKey(std::source_location where) { return ConsoleReadKeyEvent(where).character; }
 
 std::optional<KeyEvent> ConsolePollKey() {
   ConsoleBackend* backend = ActiveBackend();
@@ -117,7 +117,7 @@ std::optional<KeyEvent> ConsolePollKey() {
   return backend->PollKey();
 }
 
-std::string ConsoleReadLine(size_t capacity) {
+std::string ConsoleReadLine(size_t capacity, std::source_location where) {
   capacity = std::min<size_t>(capacity, 255);
   std::string line;
   for (;;) {
@@ -125,7 +125,7 @@ std::string ConsoleReadLine(size_t capacity) {
     if (!key) {
       // A last line without its line end still counts; nothing typed at all is a read
       // past the end of the input.
-      if (line.empty()) Fail(ErrorReadPastEnd);
+      if (line.empty()) Fail(ErrorReadPastEnd, where);
       break;
     }
     if (key->character == 13 && key->scan == 0x1C) break;

@@ -4,6 +4,7 @@
 // (terminal, stream, scripted) is chosen once at start; see backend.h.
 #include <cstdint>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -32,14 +33,15 @@ void ConsoleBell();
 
 // Reads one line with echo and Backspace editing, at most `capacity` characters, line end not
 // included; the echo ends the line. End of input is run-time error 100.
-std::string ConsoleReadLine(size_t capacity = 255);
+// A failure is reported at the caller's place (`where`), as for every read below.
+std::string ConsoleReadLine(size_t capacity = 255, std::source_location where = std::source_location::current());
 
 // Waits for a key, no echo. End of input is run-time error 100.
-KeyEvent ConsoleReadKeyEvent();
+KeyEvent ConsoleReadKeyEvent(std::source_location where = std::source_location::current());
 // As ConsoleReadKeyEvent, but gives nothing at end of input (the command menu's read).
 std::optional<KeyEvent> ConsoleWaitKeyEvent();
 // The plain key read without echo: the character code of the next key (0 for an extended key).
-uint8_t ConsoleReadKey();
+uint8_t ConsoleReadKey(std::source_location where = std::source_location::current());
 // Without waiting: the next key if one is waiting (taken out of the input), else nothing.
 std::optional<KeyEvent> ConsolePollKey();
 

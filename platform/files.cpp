@@ -15,14 +15,16 @@
 
 namespace {
 
-void FailFromErrno(const std::string& name) { Fail(DosErrorFromErrno(errno, name)); }
+[[noreturn]] void FailFromErrno(const std::string& name, std::source_location where) {
+  Fail(DosErrorFromErrno(errno, name), where);
+}
 
 // An open that refuses folders the way DOS does (access denied).
-void RefuseFolder(int fd) {
+void RefuseFolder(int fd, std::source_location where) {
   struct stat info;
   if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     close(fd);
-    Fail(ErrorAccessDenied);
+    Fail(ErrorAccessDenied, where);
   }
 }
 
@@ -38,11 +40,11 @@ int32_t DecodeRecord(const unsigned char* bytes) {
 }
 
 // All `size` bytes at `offset`, or run-time error 101.
-void WriteAllAt(int fd, const unsigned char* bytes, size_t size, off_t offset) {
+void WriteAllAt(int fd, const unsigned char* bytes, size_t size, off_t offset, std::source_location where) {
   while (size > 0) {
     ssize_t n = pwrite(fd, bytes, size, offset);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Fail(ErrorWriteFailed);
+    if (n <= 0) Fail(ErrorWriteFailed, where);
     bytes += n;
     size -= static_cast<size_t>(n);
     offset += n;
@@ -50,11 +52,11 @@ void WriteAllAt(int fd, const unsigned char* bytes, size_t size, off_t offset) {
 }
 
 // All `size` bytes at `offset`, or run-time error 100 (the end of the file came first).
-void ReadAllAt(int fd, unsigned char* bytes, size_t size, off_t offset) {
+void ReadAllAt(int fd, unsigned char* bytes, size_t size, off_t offset, std::source_location where) {
   while (size > 0) {
     ssize_t n = pread(fd, bytes, size, offset);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Fail(ErrorReadPastEnd);
+    if (n <= 0) Fail(ErrorReadPastEnd, where);
     bytes += n;
     size -= static_cast<size_t>(n);
     offset += n;
@@ -71,65 +73,66 @@ RecordIo::~RecordIo() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void RecordIo::Open(const std::string& name) {
-  Close();
+void RecordIo::Open(const std::string& name, std::source_location where) {
+  Close(where);
   int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) FailFromErrno(name);
-  RefuseFolder(fd);
+  if (fd < 0) FailFromErrno(name, where);
+  RefuseFolder(fd, where);
   fd_ = fd;
   position_ = 0;
   name_ = name;
 }
 
-void RecordIo::Create(const std::string& name) {
-  Close();
+void RecordIo::Create(const std::string& name, std::source_location where) {
+  Close(where);
   int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) FailFromErrno(name);
+  if (fd < 0) FailFromErrno(name, where);
+  RefuseFolder(fd, where);
   fd_ = fd;
   position_ = 0;
   name_ = name;
 }
 
-void RecordIo::Close() {
+void RecordIo::Close(std::source_location where) {
   if (fd_ < 0) return;
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) Fail(ErrorWriteFailed);
+  if (::close(fd) != 0 && errno != EINTR) Fail(ErrorWriteFailed, where);
 }
 
-void RecordIo::Seek(int64_t record) {
-  if (fd_ < 0 || record < 0) Fail(ErrorReadPastEnd);
+void RecordIo::Seek(int64_t record, std::source_location where) {
+  if (fd_ < 0 || record < 0) Fail(ErrorReadPastEnd, where);
   position_ = record;
 }
 
-int64_t RecordIo::Count() {
+int64_t RecordIo::Count(std::source_location where) {
   struct stat info;
-  if (fd_ < 0 || fstat(fd_, &info) != 0) Fail(ErrorReadPastEnd);
+  if (fd_ < 0 || fstat(fd_, &info) != 0) Fail(ErrorReadPastEnd, where);
   return static_cast<int64_t>(info.st_size) / 4;
 }
 
-int32_t RecordIo::Read() {
-  if (fd_ < 0) Fail(ErrorReadPastEnd);
+int32_t RecordIo::Read(std::source_location where) {
+  if (fd_ < 0) Fail(ErrorReadPastEnd, where);
   unsigned char bytes[4];
-  ReadAllAt(fd_, bytes, 4, static_cast<off_t>(position_ * 4));
+  ReadAllAt(fd_, bytes, 4, static_cast<off_t>(position_ * 4), where);
   ++position_;
   return DecodeRecord(bytes);
 }
 
-void RecordIo::Write(int32_t value) {
-  if (fd_ < 0) Fail(ErrorWriteFailed);
+void RecordIo::Write(int32_t value, std::source_location where) {
+  if (fd_ < 0) Fail(ErrorWriteFailed, where);
   unsigned char bytes[4];
   EncodeRecord(value, bytes);
-  WriteAllAt(fd_, bytes, 4, static_cast<off_t>(position_ * 4));
+  WriteAllAt(fd_, bytes, 4, static_cast<off_t>(position_ * 4), where);
   ++position_;
 }
 
-void RecordIo::ReadBlock(int32_t* out, size_t count) {
-  if (fd_ < 0) Fail(ErrorReadPastEnd);
+void RecordIo::ReadBlock(int32_t* out, size_t count, std::source_location where) {
+  if (fd_ < 0) Fail(ErrorReadPastEnd, where);
   std::vector<unsigned char> bytes(std::min(count, BlockRecords) * 4);
   while (count > 0) {
     size_t part = std::min(count, BlockRecords);
-    ReadAllAt(fd_, bytes.data(), part * 4, static_cast<off_t>(position_ * 4));
+    ReadAllAt(fd_, bytes.data(), part * 4, static_cast<off_t>(position_ * 4), where);
     for (size_t i = 0; i < part; ++i) out[i] = DecodeRecord(&bytes[i * 4]);
     out += part;
     count -= part;
@@ -137,13 +140,13 @@ void RecordIo::ReadBlock(int32_t* out, size_t count) {
   }
 }
 
-void RecordIo::WriteBlock(const int32_t* values, size_t count) {
-  if (fd_ < 0) Fail(ErrorWriteFailed);
+void RecordIo::WriteBlock(const int32_t* values, size_t count, std::source_location where) {
+  if (fd_ < 0) Fail(ErrorWriteFailed, where);
   std::vector<unsigned char> bytes(std::min(count, BlockRecords) * 4);
   while (count > 0) {
     size_t part = std::min(count, BlockRecords);
     for (size_t i = 0; i < part; ++i) EncodeRecord(values[i], &bytes[i * 4]);
-    WriteAllAt(fd_, bytes.data(), part * 4, static_cast<off_t>(position_ * 4));
+    WriteAllAt(fd_, bytes.data(), part * 4, static_cast<off_t>(position_ * 4), where);
     values += part;
     count -= part;
     position_ += static_cast<int64_t>(part);
@@ -158,37 +161,29 @@ TextOutput::~TextOutput() {
 
 namespace {
 
-std::FILE* OpenTextFile(const std::string& name, int flags) {
-  int fd = ::open(name.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) FailFromErrno(name);
-  RefuseFolder(fd);
+std::FILE* OpenTextFile(const std::string& name, int flags, std::source_location where) {
+  int fd = ::open(name.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) FailFromErrno(name, where);
+  RefuseFolder(fd, where);
   std::FILE* file = fdopen(fd, (flags & O_APPEND) != 0 ? "ab" : "wb");
   if (file == nullptr) {
     ::close(fd);
-    Fail(ErrorTooManyOpenFiles);
+    Fail(ErrorTooManyOpenFiles, where);
   }
   return file;
 }
 
 }  // namespace
 
-void TextOutput::CreateFile(const std::string& name) {
-  Close();
-  file_ = OpenTextFile(name, O_TRUNC);
+void TextOutput::CreateFile(const std::string& name, std::source_location where) {
+  Close(where);
+  file_ = OpenTextFile(name, O_CREAT | O_TRUNC, where);
   name_ = name;
 }
 
-void TextOutput::AppendFile(const std::string& name) {
-  Close();
-  // The file must exist, as a DOS append does.
-  int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) FailFromErrno(name);
-  RefuseFolder(fd);
-  file_ = fdopen(fd, "ab");
-  if (file_ == nullptr) {
-    ::close(fd);
-    Fail(ErrorTooManyOpenFiles);
-  }
+void TextOutput::AppendFile(const std::string& name, std::source_location where) {
+  Close(where);
+  file_ = OpenTextFile(name, O_APPEND, where);  // the file must exist, as a DOS append wants
   name_ = name;
 }
 
@@ -197,35 +192,35 @@ void TextOutput::OpenConsole() {
   console_ = true;
 }
 
-void TextOutput::Close() {
+void TextOutput::Close(std::source_location where) {
   console_ = false;
   if (file_ == nullptr) return;
   std::FILE* file = file_;
   file_ = nullptr;
   bool failed = std::fflush(file) != 0 || std::ferror(file) != 0;
   if (std::fclose(file) != 0) failed = true;
-  if (failed) Fail(ErrorWriteFailed);
+  if (failed) Fail(ErrorWriteFailed, where);
 }
 
-void TextOutput::Write(std::string_view text) {
+void TextOutput::Write(std::string_view text, std::source_location where) {
   if (console_) {
     ConsoleWrite(text);
   } else if (file_ != nullptr) {
     if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-      Fail(ErrorWriteFailed);
+      Fail(ErrorWriteFailed, where);
   } else {
-    Fail(ErrorWriteFailed);
+    Fail(ErrorWriteFailed, where);
   }
 }
 
-void TextOutput::WriteInt(int64_t value, int width) {
+void TextOutput::WriteInt(int64_t value, int width, std::source_location where) {
   char digits[300];
   std::snprintf(digits, sizeof digits, "%*lld", std::clamp(width, 0, 255),
                 static_cast<long long>(value));
-  Write(digits);
+  Write(digits, where);
 }
 
-void TextOutput::WriteReal(double value, int width, int decimals) {
+void TextOutput::WriteReal(double value, int width, int decimals, std::source_location where) {
   width = std::clamp(width, 0, 255);
   decimals = std::clamp(decimals, 0, 60);
   int size = std::snprintf(nullptr, 0, "%*.*f", width, decimals, value);
@@ -233,21 +228,21 @@ void TextOutput::WriteReal(double value, int width, int decimals) {
   std::string text(static_cast<size_t>(size) + 1, '\0');
   std::snprintf(text.data(), text.size(), "%*.*f", width, decimals, value);
   text.resize(static_cast<size_t>(size));
-  Write(text);
+  Write(text, where);
 }
 
-void TextOutput::WriteLineEnd() {
+void TextOutput::WriteLineEnd(std::source_location where) {
   if (console_) {
     ConsoleWriteLineEnd();
     return;
   }
-  Write("\r\n");
-  if (std::fflush(file_) != 0) Fail(ErrorWriteFailed);
+  Write("\r\n", where);
+  if (std::fflush(file_) != 0) Fail(ErrorWriteFailed, where);
 }
 
-void TextOutput::WriteLine(std::string_view text) {
-  Write(text);
-  WriteLineEnd();
+void TextOutput::WriteLine(std::string_view text, std::source_location where) {
+  Write(text, where);
+  WriteLineEnd(where);
 }
 
 // --- TextInput
@@ -256,15 +251,15 @@ TextInput::~TextInput() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-void TextInput::Open(const std::string& name) {
+void TextInput::Open(const std::string& name, std::source_location where) {
   Close();
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) FailFromErrno(name);
-  RefuseFolder(fd);
+  if (fd < 0) FailFromErrno(name, where);
+  RefuseFolder(fd, where);
   file_ = fdopen(fd, "rb");
   if (file_ == nullptr) {
     ::close(fd);
-    Fail(ErrorTooManyOpenFiles);
+    Fail(ErrorTooManyOpenFiles, where);
   }
   name_ = name;
 }
@@ -275,19 +270,19 @@ void TextInput::Close() {
   file_ = nullptr;
 }
 
-void TextInput::Rewind() {
-  if (file_ == nullptr) Fail(ErrorReadPastEnd);
+void TextInput::Rewind(std::source_location where) {
+  if (file_ == nullptr) Fail(ErrorReadPastEnd, where);
   std::rewind(file_);
 }
 
-bool TextInput::ReadLine(std::string& line) {
+bool TextInput::ReadLine(std::string& line, std::source_location where) {
   line.clear();
-  if (file_ == nullptr) Fail(ErrorReadPastEnd);
+  if (file_ == nullptr) Fail(ErrorReadPastEnd, where);
   bool any = false;
   for (;;) {
     int c = std::getc(file_);
     if (c == EOF) {
-      if (std::ferror(file_)) Fail(ErrorReadPastEnd);
+      if (std::ferror(file_)) Fail(ErrorReadPastEnd, where);
       break;
     }
     any = true;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -16,20 +17,21 @@ class RecordIo {
   RecordIo& operator=(const RecordIo&) = delete;
   ~RecordIo();
 
-  void Open(const std::string& name);    // existing file, read and write; at record 0
-  void Create(const std::string& name);  // created empty (an existing file is truncated)
-  void Close();                          // no-op when not open
+  // Every operation that can fail takes the caller's place for the run-time error report.
+  void Open(const std::string& name, std::source_location where = std::source_location::current());  // existing file, read and write; at record 0
+  void Create(const std::string& name, std::source_location where = std::source_location::current());  // created empty (an existing file is truncated)
+  void Close(std::source_location where = std::source_location::current());  // no-op when not open
   bool IsOpen() const { return fd_ >= 0; }
 
-  void Seek(int64_t record);             // position at `record`
+  void Seek(int64_t record, std::source_location where = std::source_location::current());  // position at `record`
   int64_t Position() const { return position_; }
-  int64_t Count();                       // records in the file (size / 4)
-  int32_t Read();                        // the record at the position; past the end: error 100
-  void Write(int32_t value);             // at the position; short write: error 101
+  int64_t Count(std::source_location where = std::source_location::current());  // records in the file (size / 4)
+  int32_t Read(std::source_location where = std::source_location::current());  // the record at the position; past the end: error 100
+  void Write(int32_t value, std::source_location where = std::source_location::current());  // at the position; short write: error 101
   // `count` consecutive records from the position into `out`; past the end: error 100.
-  void ReadBlock(int32_t* out, size_t count);
+  void ReadBlock(int32_t* out, size_t count, std::source_location where = std::source_location::current());
   // `count` consecutive records from `values` at the position.
-  void WriteBlock(const int32_t* values, size_t count);
+  void WriteBlock(const int32_t* values, size_t count, std::source_location where = std::source_location::current());
 
  private:
   int fd_ = -1;
@@ -46,17 +48,17 @@ class TextOutput {
   TextOutput& operator=(const TextOutput&) = delete;
   ~TextOutput();
 
-  void CreateFile(const std::string& name);  // replaces an existing file
-  void AppendFile(const std::string& name);  // existing file, written at its end
+  void CreateFile(const std::string& name, std::source_location where = std::source_location::current());  // replaces an existing file
+  void AppendFile(const std::string& name, std::source_location where = std::source_location::current());  // existing file, at its end
   void OpenConsole();                        // writes go to the console text stream
-  void Close();
+  void Close(std::source_location where = std::source_location::current());
   bool IsOpen() const { return file_ != nullptr || console_; }
 
-  void Write(std::string_view text);
-  void WriteInt(int64_t value, int width = 0);
-  void WriteReal(double value, int width, int decimals);
-  void WriteLineEnd();                       // CR LF (console: its line end), then flush
-  void WriteLine(std::string_view text);
+  void Write(std::string_view text, std::source_location where = std::source_location::current());
+  void WriteInt(int64_t value, int width = 0, std::source_location where = std::source_location::current());
+  void WriteReal(double value, int width, int decimals, std::source_location where = std::source_location::current());
+  void WriteLineEnd(std::source_location where = std::source_location::current());  // CR LF (console: its line end), then flush
+  void WriteLine(std::string_view text, std::source_location where = std::source_location::current());
 
  private:
   std::FILE* file_ = nullptr;
@@ -72,10 +74,10 @@ class TextInput {
   TextInput& operator=(const TextInput&) = delete;
   ~TextInput();
 
-  void Open(const std::string& name);
+  void Open(const std::string& name, std::source_location where = std::source_location::current());
   void Close();
-  void Rewind();
-  bool ReadLine(std::string& line);  // false at end of file
+  void Rewind(std::source_location where = std::source_location::current());
+  bool ReadLine(std::string& line, std::source_location where = std::source_location::current());  // false at end of file
 
  private:
   std::FILE* file_ = nullptr;

@@ -2,6 +2,7 @@
 // Key reader with key sets, the direct screen writers and two string helpers.
 #include <cstdint>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -10,7 +11,9 @@ using KeySet = std::string;
 
 // Waits for a key of the matching set (ordinary for character keys, extended for
 // character 0) and returns its value; other keys sound the bell. No echo.
-uint8_t ReadKeyFromSet(const KeySet& ordinary, const KeySet& extended);
+// End of input: run-time error 100, reported at the caller's place.
+uint8_t ReadKeyFromSet(const KeySet& ordinary, const KeySet& extended,
+                       std::source_location where = std::source_location::current());
 // True when `value` is accepted by `set`.
 bool KeySetAccepts(const KeySet& set, uint8_t value);
 

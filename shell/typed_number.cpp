@@ -45,9 +45,9 @@ bool ParseNumberText(std::string_view text, int32_t& value) {
   return true;
 }
 
-int32_t ReadTypedNumber() {
+int32_t ReadTypedNumber(std::source_location where) {
   for (;;) {
-    std::string line = ConsoleReadLine(255);
+    std::string line = ConsoleReadLine(255, where);
     size_t start = 0;
     while (start < line.size() && IsBlank(line[start])) ++start;
     if (start == line.size()) continue;  // an empty line: wait for one that holds a number
@@ -55,7 +55,7 @@ int32_t ReadTypedNumber() {
     while (end < line.size() && !IsBlank(line[end])) ++end;
     int32_t value;
     if (!ParseNumberText(std::string_view(line).substr(start, end - start), value))
-      Fail(ErrorNotANumber);
+      Fail(ErrorNotANumber, where);
     return value;
   }
 }
