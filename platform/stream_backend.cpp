@@ -260,6 +260,7 @@ void StreamBackend::ScrolledUp(int lines) {
 void StreamBackend::Bell() {
   Busy busy(busy_);
   Append("\a", 1);
+  FlushOutput();  // the bell is heard when it sounds
 }
 
 void StreamBackend::Flush(bool waiting) {
