@@ -128,6 +128,7 @@ std::optional<KeyEvent> StreamBackend::WaitKey() {
 }
 
 std::optional<KeyEvent> StreamBackend::PollKey() {
+  MaybeFlushOutput();  // long work polls: lines already taken reach the reader
   // Everything is typed ahead: only an Esc that comes next is taken by a poll.
   std::optional<unsigned char> byte = PeekByte(false);
   if (!byte || *byte != 27) return std::nullopt;
@@ -264,8 +265,12 @@ void StreamBackend::Bell() {
 }
 
 void StreamBackend::Flush(bool waiting) {
-  // Written only at the moments of the transcript rules: a wait for input is one.
-  if (!waiting) return;
+  // Rows are taken into the transcript only at the moments of its rules (a wait for input is
+  // one); during long work only what was taken already goes out, at most every 50 ms.
+  if (!waiting) {
+    MaybeFlushOutput();
+    return;
+  }
   Busy busy(busy_);
   SyncCursorRow();
   FlushOutput();
