@@ -49,7 +49,9 @@ void UpdateNumber(UpdateProgress& progress, int32_t target, int32_t n, int32_t b
 }
 
 void Reject(std::string_view text, TextInput& input) {
-  ScreenWriteLine(std::string(text) + " cannot be used here.");
+  std::string message = std::string(text) + " cannot be used here.";
+  if (message.size() > 255) message.resize(255);  // a screen text holds 255 characters
+  ScreenWriteLine(message);
   CloseRecordFile();
   input.Close();
 }

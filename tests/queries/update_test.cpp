@@ -78,6 +78,14 @@ TEST_F(UpdateTest, UnusableTargetsChangeNothing) {
   }
 }
 
+TEST_F(UpdateTest, OverlongTargetLineIsCutAsAScreenText) {
+  // The line is read as 255 characters; the message is cut to 255 as well.
+  const std::string transcript = Run("   1. 12 = " + std::string(300, 'x') + "\r\n", "y");
+  const std::string message = (" " + std::string(244, 'x') + " cannot be used here.").substr(0, 255);
+  EXPECT_NE(transcript.find("to r.dat...\n" + message + "\n"), std::string::npos) << transcript;
+  EXPECT_EQ(ReadRecordFile("r.dat"), Expected({}));
+}
+
 TEST_F(UpdateTest, NumberList) {
   const std::string transcript = Run(
       "# target first\r\n\r\n43\r\n# a comment\r\n5\r\n 7\r\n8 \r\n #9\r\n30\r\n1\r\n0\r\n-4\r\n"
