@@ -65,15 +65,21 @@ void InstallSignalHandlers() {
   sigemptyset(&resize.sa_mask);
   resize.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &resize, nullptr);
+  // After a stop and `fg` the shell may have put its own modes back: set ours, draw again.
+  sigaction(SIGCONT, &resize, nullptr);
 }
 
 int ResizeNoticeDescriptor() { return resizePipe[0]; }
 
 bool TakeResizeNotice() {
   if (!resized) return false;
+  ClearResizeNotice();
+  return true;
+}
+
+void ClearResizeNotice() {
   resized = 0;
   char bytes[64];
   while (resizePipe[0] >= 0 && read(resizePipe[0], bytes, sizeof bytes) > 0) {
   }
-  return true;
 }

@@ -2,12 +2,15 @@
 // Signals: the ends a user or the system can force, and terminal resizes.
 
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT give the console back (the back end's StopFromSignal)
-// and end the program with exit code 128 + the signal's number; SIGWINCH is noted for the
-// terminal back end. Call once, before the back end starts; calling again changes nothing.
+// and end the program with exit code 128 + the signal's number; SIGWINCH and SIGCONT are
+// noted for the terminal back end (size or modes may have changed). Call once, before the back end starts; calling again changes nothing.
 void InstallSignalHandlers();
 
 // A descriptor that becomes readable when the terminal was resized (-1 before the handlers
 // are installed): a wait for input watches it too.
 int ResizeNoticeDescriptor();
-// True once after each resize (or several); clears the notice. Cheap when there was none.
+// True once after each resize or continue (or several); clears the notice. Cheap when there
+// was none.
 bool TakeResizeNotice();
+// Clears the notice and empties its descriptor (it was seen readable).
+void ClearResizeNotice();

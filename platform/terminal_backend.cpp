@@ -90,7 +90,8 @@ class TerminalBackend final : public ConsoleBackend {
   void Start() {
     if (tcgetattr(in_, &saved_) == 0) {
       haveModes_ = true;
-      termios raw = saved_;
+      termios& raw = raw_;
+      raw = saved_;
       raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
       raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
       raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
@@ -133,7 +134,9 @@ class TerminalBackend final : public ConsoleBackend {
         continue;
       }
       if (inputEnded_) return std::nullopt;
+      // Drawing takes in what was typed meanwhile: look at the queue again before waiting.
       Flush(true);
+      if (!keys_.empty() || inputEnded_) continue;
       ReadInput(pending_.empty() ? -1 : PendingWaitMs());
     }
   }
@@ -166,8 +169,10 @@ class TerminalBackend final : public ConsoleBackend {
   }
 
  private:
-  // The terminal may have been cleared or reflowed: draw everything again.
+  // The terminal may have been cleared or reflowed, or its modes changed while the program was
+  // stopped: set the modes again and draw everything.
   void Resized() {
+    if (haveModes_ && !stopped_.load()) tcsetattr(in_, TCSANOW, &raw_);
     int rows = 0, columns = 0;
     useScroll_ = TerminalSize(out_, rows, columns) && rows >= ScreenRows;
     shown_.valid = false;
@@ -201,7 +206,8 @@ class TerminalBackend final : public ConsoleBackend {
     if (!room && waitMs < 0) waitMs = 0;
     if (poll(watched, 2, waitMs) <= 0) return;
     if (watched[1].revents & POLLIN) {
-      if (TakeResizeNotice()) Resized();
+      ClearResizeNotice();
+      Resized();
     }
     if (!(watched[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
     char chunk[4096];
@@ -235,6 +241,7 @@ class TerminalBackend final : public ConsoleBackend {
   int out_;
   int64_t escTimeoutNs_;
   termios saved_{};
+  termios raw_{};
   bool haveModes_ = false;
   std::atomic<bool> stopped_{false};
 

@@ -98,6 +98,14 @@ class PtyProgram {
 
   void Type(std::string_view bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
   void Signal(int number) { kill(pid_, number); }
+  // Stops the program, puts the user's modes back as a shell does for a stopped job, goes on.
+  void StopWithShellModesThenContinue() {
+    kill(pid_, SIGSTOP);
+    int status = 0;
+    waitpid(pid_, &status, WUNTRACED);
+    tcsetattr(slave_, TCSANOW, &before);
+    kill(pid_, SIGCONT);
+  }
   void Resize(int rows, int columns) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
@@ -216,9 +224,23 @@ TEST(PtyTerminal, ResizeRedrawsEverything) {
   ASSERT_TRUE(program.WaitFor("> Press <h> for help."));
   size_t drawn = program.output.size();
   program.Resize(30, 100);
-  EXPECT_TRUE(program.WaitFor("> Press <h> for help.", drawn)) << "the screen is drawn again";
+  EXPECT_TRUE(program.WaitFor("> Press <h> for help.", drawn)) << "the screen is drawn again: " << program.output;
   EXPECT_NE(program.output.find("\x1b[2J", drawn), std::string::npos) << "after a clear";
   program.Type("q");
+  EXPECT_EQ(program.Finish(), 0);
+  ExpectScreenGivenBack(program);
+}
+
+TEST(PtyTerminal, ContinuedAfterAStopTakesKeysAgain) {
+  TempFolder folder;
+  PtyProgram program(25, 80);
+  ASSERT_TRUE(program.Ready());
+  program.Start(folder);
+  ASSERT_TRUE(program.WaitFor("> Press <h> for help."));
+  size_t drawn = program.output.size();
+  program.StopWithShellModesThenContinue();
+  ASSERT_TRUE(program.WaitFor("\x1b[2J", drawn)) << "drawn again after the continue";
+  program.Type("q");  // in the shell's line mode this would wait for a line end
   EXPECT_EQ(program.Finish(), 0);
   ExpectScreenGivenBack(program);
 }

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/console.h"
 #include "platform/console_backend.h"
@@ -102,6 +106,34 @@ TEST_F(TerminalOnPipe, SplitSequenceWithinTimeout) {
   Draw();
   Type("B");
   ExpectKey(ConsoleWaitKeyEvent(), 0, 0x50, "down");
+}
+
+// A key typed while the screen was still to be drawn: the draw before the wait takes it in,
+// and the wait must return it instead of waiting for another key.
+TEST_F(TerminalOnPipe, KeyTakenInByTheDrawIsReturned) {
+  Start(30);
+  Type("a");
+  ConsoleWrite("x");
+  std::mutex lock;
+  std::condition_variable answered;
+  bool done = false, rescued = false;
+  // Only if the wait hangs: a second key ends it, and the test fails.
+  std::thread rescue([&] {
+    std::unique_lock<std::mutex> hold(lock);
+    if (!answered.wait_for(hold, std::chrono::seconds(5), [&] { return done; })) {
+      rescued = true;
+      Type("b");
+    }
+  });
+  std::optional<KeyEvent> key = ActiveBackend()->WaitKey();
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    done = true;
+  }
+  answered.notify_one();
+  rescue.join();
+  ExpectKey(key, 'a', 0x1E, "a");
+  EXPECT_FALSE(rescued) << "the wait ignored a key it had already taken in";
 }
 
 TEST_F(TerminalOnPipe, EndOfInput) {
