@@ -112,7 +112,7 @@ void BM_GcdBig(benchmark::State& state) {
     benchmark::DoNotOptimize(g);
   }
 }
-BENCHMARK(BM_GcdBig)->Arg(64)->Arg(256)->Arg(512);
+BENCHMARK(BM_GcdBig)->Arg(64)->Arg(128)->Arg(192)->Arg(256)->Arg(512);
 
 void BM_BigToDecimal(benchmark::State& state) {
   std::mt19937_64 rng(7);

@@ -174,6 +174,35 @@ u128 Gcd128(u128 x, u128 y) {  // both odd
   return p;
 }
 
+// gcd of odd u, v of at most N limbs, into u. Binary steps on N limbs until both fit N - 1.
+template <int N>
+void GcdOdd(u64* u, u64* v) {
+  if constexpr (N <= 2) {
+    u128 g = Gcd128((static_cast<u128>(u[1]) << 64) | u[0], (static_cast<u128>(v[1]) << 64) | v[0]);
+    u[0] = static_cast<u64>(g);
+    u[1] = static_cast<u64>(g >> 64);
+  } else {
+    while (u[N - 1] != 0 || v[N - 1] != 0) {
+      int c = limbs::CompareN(u, v, N);
+      if (c == 0) return;
+      u64* big = c > 0 ? u : v;
+      const u64* small = c > 0 ? v : u;
+      limbs::SubN(big, big, small, N);
+      while (big[0] == 0) {  // whole zero limbs first (the difference is not 0)
+        for (int i = 0; i < N - 1; ++i) big[i] = big[i + 1];
+        big[N - 1] = 0;
+      }
+      int k = std::countr_zero(big[0]);
+      if (k != 0) {
+#pragma GCC unroll 8
+        for (int i = 0; i < N - 1; ++i) big[i] = (big[i] >> k) | (big[i + 1] << (64 - k));
+        big[N - 1] >>= k;
+      }
+    }
+    GcdOdd<N - 1>(u, v);
+  }
+}
+
 }  // namespace
 
 void GcdBig(const BigNumber& a, const BigNumber& b, BigNumber& g) {
@@ -192,32 +221,19 @@ void GcdBig(const BigNumber& a, const BigNumber& b, BigNumber& g) {
   int n = std::max(un, vn);
   int ku = TrailingZeros(u, un);
   int kv = TrailingZeros(v, vn);
-  int k = std::min(ku, kv);
   ShiftRight(u, n, ku);
   ShiftRight(v, n, kv);
-  // Binary gcd on odd u, v: replace the larger by the odd part of the difference.
-  bool equal = false;
-  while (n > 2) {
-    int c = limbs::CompareN(u, v, n);
-    if (c == 0) {
-      equal = true;
-      break;
-    }
-    u64* big = c > 0 ? u : v;
-    const u64* small = c > 0 ? v : u;
-    limbs::SubN(big, big, small, n);
-    ShiftRight(big, n, TrailingZeros(big, n));
-    n = std::max(limbs::Significant(u, n), limbs::Significant(v, n));
+  switch (n) {  // binary gcd on the odd parts, at the operands' size
+    case 1:
+    case 2: GcdOdd<2>(u, v); break;
+    case 3: GcdOdd<3>(u, v); break;
+    case 4: GcdOdd<4>(u, v); break;
+    case 5: GcdOdd<5>(u, v); break;
+    case 6: GcdOdd<6>(u, v); break;
+    case 7: GcdOdd<7>(u, v); break;
+    default: GcdOdd<8>(u, v); break;
   }
-  if (!equal) {
-    u128 x = (static_cast<u128>(u[1]) << 64) | u[0];
-    u128 y = (static_cast<u128>(v[1]) << 64) | v[0];
-    x = Gcd128(x, y);
-    for (int i = 0; i < CellLimbs; ++i) u[i] = 0;
-    u[0] = static_cast<u64>(x);
-    u[1] = static_cast<u64>(x >> 64);
-  }
-  ShiftLeft(u, k);  // the gcd divides both inputs, so it fits
+  ShiftLeft(u, std::min(ku, kv));  // the gcd divides both inputs, so it fits
   limbs::Store(u, CellLimbs, g);
 }
 

@@ -34,33 +34,6 @@ void Store(const u64* a, int count, BigNumber& n) {
   n.length = static_cast<uint16_t>(2 * ((s - 1) * 4 + topWords));
 }
 
-int CompareN(const u64* a, const u64* b, int n) {
-  for (int i = n - 1; i >= 0; --i) {
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-  }
-  return 0;
-}
-
-u64 AddN(u64* r, const u64* a, const u64* b, int n) {
-  u64 carry = 0;
-  for (int i = 0; i < n; ++i) {
-    u128 s = static_cast<u128>(a[i]) + b[i] + carry;
-    r[i] = static_cast<u64>(s);
-    carry = static_cast<u64>(s >> 64);
-  }
-  return carry;
-}
-
-u64 SubN(u64* r, const u64* a, const u64* b, int n) {
-  u64 borrow = 0;
-  for (int i = 0; i < n; ++i) {
-    u128 d = static_cast<u128>(a[i]) - b[i] - borrow;
-    r[i] = static_cast<u64>(d);
-    borrow = static_cast<u64>(d >> 64) & 1;
-  }
-  return borrow;
-}
-
 void MulN(u64* r, const u64* a, int an, const u64* b, int bn) {
   for (int i = 0; i < an + bn; ++i) r[i] = 0;
   for (int j = 0; j < bn; ++j) {

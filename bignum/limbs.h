@@ -30,11 +30,32 @@ inline int Significant(const u64* a, int count) {
   return count;
 }
 // Three-way comparison of a[0..n-1] and b[0..n-1] (equal limb counts): -1, 0, 1.
-int CompareN(const u64* a, const u64* b, int n);
+inline int CompareN(const u64* a, const u64* b, int n) {
+  for (int i = n - 1; i >= 0; --i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
 // r := a + b over n limbs; returns the carry out. r may be a or b.
-u64 AddN(u64* r, const u64* a, const u64* b, int n);
+inline u64 AddN(u64* r, const u64* a, const u64* b, int n) {
+  u64 carry = 0;
+  for (int i = 0; i < n; ++i) {
+    u128 s = static_cast<u128>(a[i]) + b[i] + carry;
+    r[i] = static_cast<u64>(s);
+    carry = static_cast<u64>(s >> 64);
+  }
+  return carry;
+}
 // r := a - b over n limbs; returns the borrow out. r may be a or b.
-u64 SubN(u64* r, const u64* a, const u64* b, int n);
+inline u64 SubN(u64* r, const u64* a, const u64* b, int n) {
+  u64 borrow = 0;
+  for (int i = 0; i < n; ++i) {
+    u128 d = static_cast<u128>(a[i]) - b[i] - borrow;
+    r[i] = static_cast<u64>(d);
+    borrow = static_cast<u64>(d >> 64) & 1;
+  }
+  return borrow;
+}
 // r[0..an+bn-1] := a * b (schoolbook). r must not overlap a or b. Cost: an * bn products.
 void MulN(u64* r, const u64* a, int an, const u64* b, int bn);
 // The bit length of a[0..n-1] (0 for zero).
