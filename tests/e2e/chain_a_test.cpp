@@ -38,4 +38,14 @@ TEST(ChainCommandProgram, ContinuesAStoppedFileAndRefusesAFinishedOne) {
       << run.transcript;
 }
 
+TEST(ChainCommandProgram, TypedAheadEscStopsBetweenTerms) {
+  TempFolder folder;
+  const ProgramRun run = RunAliquest({}, "a12\ny\x1bnq", folder.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.transcript, std::string(start) +
+                                "Enter the start number: 12\nWrite to file? Y\n"
+                                "   1. 12 = \nContinue? N\n> ");
+  EXPECT_EQ(folder.Read("12"), "   1. 12 = \r\n");
+}
+
 }  // namespace
