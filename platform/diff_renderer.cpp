@@ -2,6 +2,7 @@
 // writes only the changed runs, each after one absolute cursor move.
 #include "platform/diff_renderer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/screen_glyphs.h"
@@ -62,6 +63,8 @@ std::string AttributeSgr(uint8_t attribute) {
 
 void RenderScreen(ShownScreen& state, const VirtualScreen& target, int scrolled, bool useScroll,
                   std::string& out) {
+  const int visibleRows = std::clamp(state.visibleRows, 0, ScreenRows);
+  const int visibleColumns = std::clamp(state.visibleColumns, 0, ScreenColumns);
   // Where the terminal's cursor is (-1: not known).
   int cursorRow = -1, cursorColumn = -1;
   if (!state.valid) {
@@ -71,7 +74,7 @@ void RenderScreen(ShownScreen& state, const VirtualScreen& target, int scrolled,
     state.valid = true;
   } else if (useScroll && scrolled > 0 && scrolled < ScreenRows) {
     ScrollShown(state, scrolled, out);
-  } else {
+  } else if (state.shown.cursorRow < visibleRows && state.shown.cursorColumn < visibleColumns) {
     cursorRow = state.shown.cursorRow;
     cursorColumn = state.shown.cursorColumn;
   }
@@ -94,18 +97,22 @@ void RenderScreen(ShownScreen& state, const VirtualScreen& target, int scrolled,
         ++end;
       }
       while (known && end > column && SameCell(want[end - 1], have[end - 1])) --end;
-      if (cursorRow != row || cursorColumn != column) MoveCursor(out, row, column);
-      for (; column < end; ++column) {
-        if (want[column].attribute != state.rendition) {
-          state.rendition = want[column].attribute;
-          out += AttributeSgr(want[column].attribute);
+      int drawEnd = row < visibleRows ? std::min(end, visibleColumns) : column;
+      if (column < drawEnd) {
+        if (cursorRow != row || cursorColumn != column) MoveCursor(out, row, column);
+        for (int at = column; at < drawEnd; ++at) {
+          if (want[at].attribute != state.rendition) {
+            state.rendition = want[at].attribute;
+            out += AttributeSgr(want[at].attribute);
+          }
+          out += CellGlyph(static_cast<uint8_t>(want[at].character));
         }
-        out += CellGlyph(static_cast<uint8_t>(want[column].character));
-        have[column] = want[column];
+        cursorRow = row;
+        // After the last column the terminal may wrap or hold the cursor: not known.
+        cursorColumn = drawEnd < visibleColumns ? drawEnd : -1;
       }
-      cursorRow = row;
-      // After the last column the terminal may wrap or hold the cursor: not known.
-      cursorColumn = column < ScreenColumns ? column : -1;
+      // Cells the terminal has no room for count as shown: a larger terminal is drawn afresh.
+      for (; column < end; ++column) have[column] = want[column];
     }
     state.rowKnown[row] = true;
   }

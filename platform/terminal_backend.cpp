@@ -173,8 +173,11 @@ class TerminalBackend final : public ConsoleBackend {
   // stopped: set the modes again and draw everything.
   void Resized() {
     if (haveModes_ && !stopped_.load()) tcsetattr(in_, TCSANOW, &raw_);
-    int rows = 0, columns = 0;
-    useScroll_ = TerminalSize(out_, rows, columns) && rows >= ScreenRows;
+    int rows = ScreenRows, columns = ScreenColumns;
+    bool known = TerminalSize(out_, rows, columns);
+    useScroll_ = known && rows >= ScreenRows;
+    shown_.visibleRows = rows;
+    shown_.visibleColumns = columns;
     shown_.valid = false;
     dirty_ = true;
   }

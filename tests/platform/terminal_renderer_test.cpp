@@ -164,7 +164,8 @@ void ScrollUp(VirtualScreen& s, int lines) {
     for (auto& cell : s.cell[row]) cell = {' ', 7};
 }
 
-// The model shows `want` in its top-left 80 x 25, blanks beside and below it, the cursor.
+// The model shows `want` in its top-left 80 x 25 (as much as it has room for), blanks beside
+// and below it, and the cursor (where the terminal puts a cursor outside its room).
 void ExpectShows(const ModelTerminal& terminal, const VirtualScreen& want, int rows, int columns, int step) {
   ASSERT_TRUE(terminal.faults.empty()) << "step " << step << ": " << terminal.faults.front();
   for (int r = 0; r < rows; ++r)
@@ -178,8 +179,8 @@ void ExpectShows(const ModelTerminal& terminal, const VirtualScreen& want, int r
       }
     }
   ASSERT_FALSE(terminal.wrapPending_) << "step " << step;
-  ASSERT_EQ(terminal.row, want.cursorRow) << "step " << step;
-  ASSERT_EQ(terminal.column, want.cursorColumn) << "step " << step;
+  ASSERT_EQ(terminal.row, std::min(want.cursorRow, rows - 1)) << "step " << step;
+  ASSERT_EQ(terminal.column, std::min(want.cursorColumn, columns - 1)) << "step " << step;
 }
 
 struct TerminalShape {
@@ -187,14 +188,18 @@ struct TerminalShape {
   bool useScroll;
 };
 
-// Random writes, scrolls and cursor moves, each frame rendered as a diff of the one before.
+// Random writes, scrolls and cursor moves, each frame rendered as a diff of the one before; on
+// terminals of 80 x 25, larger ones, and ones made smaller while the program runs.
 TEST(DiffRenderer, ModelTerminalShowsEveryFrame) {
-  const TerminalShape shapes[] = {{25, 80, true}, {25, 80, false}, {30, 100, true}, {30, 100, false}};
+  const TerminalShape shapes[] = {{25, 80, true}, {25, 80, false}, {30, 100, true},
+                                  {30, 100, false}, {24, 80, false}, {20, 60, false}};
   for (const TerminalShape& shape : shapes) {
     SCOPED_TRACE(std::to_string(shape.columns) + "x" + std::to_string(shape.rows) + (shape.useScroll ? " scroll" : ""));
     std::mt19937 random(20261222);
     ModelTerminal terminal(shape.rows, shape.columns);
     ShownScreen state{};
+    state.visibleRows = shape.rows;
+    state.visibleColumns = shape.columns;
     VirtualScreen want = Blank();
     for (int step = 0; step < 400; ++step) {
       int scrolled = 0;
