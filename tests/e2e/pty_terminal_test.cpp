@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "tests/support/model_terminal.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -243,6 +245,40 @@ TEST(PtyTerminal, ContinuedAfterAStopTakesKeysAgain) {
   program.Type("q");  // in the shell's line mode this would wait for a line end
   EXPECT_EQ(program.Finish(), 0);
   ExpectScreenGivenBack(program);
+}
+
+// The last frame drawn, played on a model terminal, is the screen the stream transcript of the
+// same keys ends with: every row, after the help has scrolled the screen.
+TEST(PtyTerminal, ShowsWhatTheTranscriptShows) {
+  const std::string keys = "hhp\rhq";
+  TempFolder folder;
+  ProgramRun stream = RunAliquest({}, keys, folder.path(), 20);
+  ASSERT_EQ(stream.exitCode, 0);
+  std::vector<std::string> lines;
+  for (size_t start = 0; start <= stream.transcript.size();) {
+    size_t end = stream.transcript.find('\n', start);
+    if (end == std::string::npos) end = stream.transcript.size();
+    std::string line = stream.transcript.substr(start, end - start);
+    line = line.substr(line.rfind('\r') == std::string::npos ? 0 : line.rfind('\r') + 1);
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  ASSERT_GE(lines.size(), 25u) << "the keys are meant to scroll the screen";
+
+  PtyProgram program(25, 80);
+  ASSERT_TRUE(program.Ready());
+  program.Start(folder);
+  ASSERT_TRUE(program.WaitFor("> Press <h> for help."));
+  program.Type(keys);
+  ASSERT_EQ(program.Finish(), 0);
+  ModelTerminal terminal(25, 80);
+  terminal.Feed(program.output.substr(0, program.output.rfind(leaveAlternate)));
+  EXPECT_TRUE(terminal.faults.empty()) << terminal.faults.front();
+  for (int row = 0; row < 25; ++row)
+    EXPECT_EQ(terminal.RowText(row), lines[lines.size() - 25 + static_cast<size_t>(row)]) << "row " << row;
+  EXPECT_EQ(terminal.row, 24);
+  EXPECT_EQ(terminal.column, static_cast<int>(lines.back().size()) + 1) << "after the prompt \"> \"";
 }
 
 TEST(PtyTerminal, TooSmallIsRefused) {

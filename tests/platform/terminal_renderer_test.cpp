@@ -8,146 +8,9 @@
 
 #include "platform/diff_renderer.h"
 #include "platform/screen_glyphs.h"
+#include "tests/support/model_terminal.h"
 
 namespace {
-
-// A glyph's UTF-8 bytes packed into one number (at most four bytes).
-uint32_t Packed(std::string_view glyph) {
-  uint32_t packed = 0;
-  for (char byte : glyph) packed = packed << 8 | static_cast<unsigned char>(byte);
-  return packed;
-}
-
-// A small VT100-like terminal: the few controls the renderer may send, anything else is a fault.
-// Writing the last column leaves the cursor there with a wrap pending, as xterm does.
-class ModelTerminal {
- public:
-  ModelTerminal(int rows, int columns)
-      : rows_(rows), columns_(columns), glyph_(static_cast<size_t>(rows * columns), Packed("#")),
-        attribute_(static_cast<size_t>(rows * columns), -1), bottom_(rows - 1) {}
-
-  void Feed(std::string_view bytes) {
-    for (size_t i = 0; i < bytes.size();) {
-      unsigned char byte = static_cast<unsigned char>(bytes[i]);
-      if (byte == 0x1b) {
-        i = Escape(bytes, i);
-      } else if (byte == '\n') {
-        LineFeed();
-        wrapPending_ = false;
-        ++i;
-      } else if (byte < 0x20 || byte == 0x7f) {
-        faults.push_back("control byte " + std::to_string(byte));
-        ++i;
-      } else {
-        size_t size = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-        Print(Packed(bytes.substr(i, size)));
-        i += size;
-      }
-    }
-  }
-
-  uint32_t Glyph(int row, int column) const { return glyph_[Index(row, column)]; }
-  int Attribute(int row, int column) const { return attribute_[Index(row, column)]; }
-  int row = 0, column = 0;
-  bool wrapPending_ = false;
-  std::vector<std::string> faults;
-
- private:
-  size_t Index(int r, int c) const { return static_cast<size_t>(r * columns_ + c); }
-
-  size_t Escape(std::string_view bytes, size_t start) {
-    if (start + 1 >= bytes.size() || bytes[start + 1] != '[') {
-      faults.push_back("escape without CSI");
-      return start + 1;
-    }
-    std::vector<int> numbers;
-    int value = -1;
-    size_t i = start + 2;
-    for (; i < bytes.size(); ++i) {
-      char c = bytes[i];
-      if (c >= '0' && c <= '9') value = (value < 0 ? 0 : value * 10) + (c - '0');
-      else if (c == ';') { numbers.push_back(value); value = -1; }
-      else break;
-    }
-    numbers.push_back(value);
-    if (i == bytes.size()) {
-      faults.push_back("unfinished CSI");
-      return i;
-    }
-    auto number = [&](size_t n, int otherwise) { return n < numbers.size() && numbers[n] >= 0 ? numbers[n] : otherwise; };
-    switch (bytes[i]) {
-      case 'H':
-        row = std::min(number(0, 1), rows_) - 1;
-        column = std::min(number(1, 1), columns_) - 1;
-        wrapPending_ = false;
-        break;
-      case 'J':
-        if (number(0, 0) != 2) faults.push_back("partial erase");
-        for (auto& g : glyph_) g = Packed(" ");
-        for (auto& a : attribute_) a = sgr_;
-        break;
-      case 'r':
-        top_ = number(0, 1) - 1;
-        bottom_ = number(1, rows_) - 1;
-        row = column = 0;
-        wrapPending_ = false;
-        break;
-      case 'm':
-        for (size_t n = 0; n < numbers.size(); ++n) Rendition(number(n, 0));
-        break;
-      default:
-        faults.push_back(std::string("unexpected CSI final ") + bytes[i]);
-    }
-    return i + 1;
-  }
-
-  // Back from ANSI to PC colours; -1 while any part is the terminal's default.
-  void Rendition(int code) {
-    static const int pcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    if (code == 0) { foreground_ = background_ = -1; blink_ = false; }
-    else if (code >= 30 && code <= 37) foreground_ = pcColour[code - 30];
-    else if (code >= 90 && code <= 97) foreground_ = pcColour[code - 90] + 8;
-    else if (code >= 40 && code <= 47) background_ = pcColour[code - 40];
-    else if (code == 5) blink_ = true;
-    else faults.push_back("rendition " + std::to_string(code));
-    sgr_ = foreground_ < 0 || background_ < 0 ? -1 : foreground_ | background_ << 4 | (blink_ ? 0x80 : 0);
-  }
-
-  void LineFeed() {
-    if (row == bottom_) {
-      for (int r = top_; r < bottom_; ++r)
-        for (int c = 0; c < columns_; ++c) {
-          glyph_[Index(r, c)] = glyph_[Index(r + 1, c)];
-          attribute_[Index(r, c)] = attribute_[Index(r + 1, c)];
-        }
-      for (int c = 0; c < columns_; ++c) {
-        glyph_[Index(bottom_, c)] = Packed(" ");
-        attribute_[Index(bottom_, c)] = sgr_;
-      }
-    } else if (row < rows_ - 1) {
-      ++row;
-    }
-  }
-
-  void Print(uint32_t glyph) {
-    if (wrapPending_) {
-      column = 0;
-      LineFeed();
-      wrapPending_ = false;
-    }
-    glyph_[Index(row, column)] = glyph;
-    attribute_[Index(row, column)] = sgr_;
-    if (column == columns_ - 1) wrapPending_ = true;
-    else ++column;
-  }
-
-  int rows_, columns_;
-  std::vector<uint32_t> glyph_;
-  std::vector<int> attribute_;
-  int top_ = 0, bottom_;
-  int foreground_ = -1, background_ = -1, sgr_ = -1;
-  bool blink_ = false;
-};
 
 VirtualScreen Blank() {
   VirtualScreen blank{};
@@ -172,13 +35,13 @@ void ExpectShows(const ModelTerminal& terminal, const VirtualScreen& want, int r
     for (int c = 0; c < columns; ++c) {
       if (r < ScreenRows && c < ScreenColumns) {
         const ScreenCell& cell = want.cell[r][c];
-        ASSERT_EQ(terminal.Glyph(r, c), Packed(CellGlyph(static_cast<uint8_t>(cell.character)))) << "step " << step << " at " << r << "," << c;
+        ASSERT_EQ(terminal.Glyph(r, c), PackedGlyph(CellGlyph(static_cast<uint8_t>(cell.character)))) << "step " << step << " at " << r << "," << c;
         ASSERT_EQ(terminal.Attribute(r, c), cell.attribute) << "step " << step << " at " << r << "," << c;
       } else {
-        ASSERT_EQ(terminal.Glyph(r, c), Packed(" ")) << "outside the screen, step " << step << " at " << r << "," << c;
+        ASSERT_EQ(terminal.Glyph(r, c), PackedGlyph(" ")) << "outside the screen, step " << step << " at " << r << "," << c;
       }
     }
-  ASSERT_FALSE(terminal.wrapPending_) << "step " << step;
+  ASSERT_FALSE(terminal.wrapPending) << "step " << step;
   ASSERT_EQ(terminal.row, std::min(want.cursorRow, rows - 1)) << "step " << step;
   ASSERT_EQ(terminal.column, std::min(want.cursorColumn, columns - 1)) << "step " << step;
 }
