@@ -199,12 +199,19 @@ void ModFromForm(const ModContext& context, const ModResidue& value, BigNumber& 
   limbs::Store(r, MaxLimbs, out);
 }
 
+// Keeps the residue's limbs above the modulus's 0, as the type promises.
+inline void ClearAbove(const ModContext& context, ModResidue& r) {
+  for (int i = context.limbs; i < MaxLimbs; ++i) r.limb[i] = 0;
+}
+
 void ModMultiply(const ModContext& context, const ModResidue& a, const ModResidue& b, ModResidue& out) {
   Multiply(context, a.limb, b.limb, out.limb);
+  ClearAbove(context, out);
 }
 
 void ModSquare(const ModContext& context, const ModResidue& a, ModResidue& out) {
   Square(context, a.limb, out.limb);
+  ClearAbove(context, out);
 }
 
 void ModAdd(const ModContext& context, const ModResidue& a, const ModResidue& b, ModResidue& out) {
@@ -215,6 +222,7 @@ void ModAdd(const ModContext& context, const ModResidue& a, const ModResidue& b,
     limbs::SubN(s, s, context.modulus, n);
   }
   for (int i = 0; i < n; ++i) out.limb[i] = s[i];
+  ClearAbove(context, out);
 }
 
 void ModSubtract(const ModContext& context, const ModResidue& a, const ModResidue& b, ModResidue& out) {
@@ -222,6 +230,7 @@ void ModSubtract(const ModContext& context, const ModResidue& a, const ModResidu
   u64 d[MaxLimbs];
   if (limbs::SubN(d, a.limb, b.limb, n) != 0) limbs::AddN(d, d, context.modulus, n);
   for (int i = 0; i < n; ++i) out.limb[i] = d[i];
+  ClearAbove(context, out);
 }
 
 bool ModEqual(const ModContext& context, const ModResidue& a, const ModResidue& b) {
@@ -236,7 +245,7 @@ void ModPow(const ModContext& context, const ModResidue& base, const BigNumber& 
     return;
   }
   // Fixed 4-bit windows from the top: table[i] = base^i.
-  ModResidue table[16];
+  ModResidue table[16] = {};
   table[0] = context.one;
   table[1] = base;
   for (int i = 2; i < 16; ++i) Multiply(context, table[i - 1].limb, base.limb, table[i].limb);

@@ -117,6 +117,27 @@ TEST(Modular, ExtremeModuliAndValues) {
   }
 }
 
+TEST(Modular, LimbsAboveTheModulusStayZero) {
+  ModContext context;
+  ModSetup(context, Dec("340282366920938463463374607431768211297"));  // two limbs
+  ModResidue x;
+  ModToForm(context, SmallBig(7), x);
+  using Op = void (*)(const ModContext&, const ModResidue&, ModResidue&);
+  const Op ops[] = {
+      [](const ModContext& c, const ModResidue& a, ModResidue& o) { ModMultiply(c, a, a, o); },
+      [](const ModContext& c, const ModResidue& a, ModResidue& o) { ModSquare(c, a, o); },
+      [](const ModContext& c, const ModResidue& a, ModResidue& o) { ModAdd(c, a, a, o); },
+      [](const ModContext& c, const ModResidue& a, ModResidue& o) { ModSubtract(c, a, c.one, o); },
+      [](const ModContext& c, const ModResidue& a, ModResidue& o) { ModPow(c, a, SmallBig(99), o); },
+  };
+  for (Op op : ops) {
+    ModResidue out;
+    for (uint64_t& limb : out.limb) limb = ~uint64_t{0};  // a stale cell
+    op(context, x, out);
+    for (int i = 2; i < MaxLimbs; ++i) EXPECT_EQ(out.limb[i], 0u);
+  }
+}
+
 TEST(Modular, ZeroModulusDoesNotTrap) {
   ModContext context;
   ModSetup(context, SmallBig(0));
