@@ -103,13 +103,21 @@ void BM_DivModBig(benchmark::State& state) {
 }
 BENCHMARK(BM_DivModBig)->Arg(16)->Arg(64)->Arg(256)->Arg(448);
 
+// Many different pairs: with one pair repeated, the branch predictor learns its steps.
 void BM_GcdBig(benchmark::State& state) {
   int bits = static_cast<int>(state.range(0));
   std::mt19937_64 rng(6);
-  BigNumber a = RandomBits(rng, bits, false), b = RandomBits(rng, bits, true), g;
+  constexpr int Pairs = 256;
+  BigNumber a[Pairs], b[Pairs], g;
+  for (int i = 0; i < Pairs; ++i) {
+    a[i] = RandomBits(rng, bits, false);
+    b[i] = RandomBits(rng, bits, true);
+  }
+  int i = 0;
   for (auto _ : state) {
-    GcdBig(a, b, g);
+    GcdBig(a[i], b[i], g);
     benchmark::DoNotOptimize(g);
+    i = (i + 1) % Pairs;
   }
 }
 BENCHMARK(BM_GcdBig)->Arg(64)->Arg(128)->Arg(192)->Arg(256)->Arg(512);

@@ -145,6 +145,8 @@ int TrailingZeros(const u64* a, int n) {
 
 namespace {
 
+// Binary gcd steps of odd x, y: the smaller stays, the larger becomes the odd part of the
+// difference. Written with selects, not branches: the comparisons are unpredictable.
 u128 Gcd128(u128 x, u128 y) {  // both odd
   auto ctz = [](u128 v) {
     u64 low = static_cast<u64>(v);
@@ -152,24 +154,18 @@ u128 Gcd128(u128 x, u128 y) {  // both odd
   };
   while ((x >> 64) != 0 || (y >> 64) != 0) {
     if (x == y) return x;
-    if (x > y) {
-      x -= y;
-      x >>= ctz(x);
-    } else {
-      y -= x;
-      y >>= ctz(y);
-    }
+    bool smaller = x < y;
+    u128 d = smaller ? y - x : x - y;
+    y = smaller ? x : y;
+    x = d >> ctz(d);
   }
   u64 p = static_cast<u64>(x);
   u64 q = static_cast<u64>(y);
   while (p != q) {
-    if (p > q) {
-      p -= q;
-      p >>= std::countr_zero(p);
-    } else {
-      q -= p;
-      q >>= std::countr_zero(q);
-    }
+    bool smaller = p < q;
+    u64 d = smaller ? q - p : p - q;
+    q = smaller ? p : q;
+    p = d >> std::countr_zero(d);
   }
   return p;
 }
@@ -182,21 +178,32 @@ void GcdOdd(u64* u, u64* v) {
     u[0] = static_cast<u64>(g);
     u[1] = static_cast<u64>(g >> 64);
   } else {
-    while (u[N - 1] != 0 || v[N - 1] != 0) {
-      int c = limbs::CompareN(u, v, N);
-      if (c == 0) return;
-      u64* big = c > 0 ? u : v;
-      const u64* small = c > 0 ? v : u;
-      limbs::SubN(big, big, small, N);
-      while (big[0] == 0) {  // whole zero limbs first (the difference is not 0)
-        for (int i = 0; i < N - 1; ++i) big[i] = big[i + 1];
-        big[N - 1] = 0;
+    while ((u[N - 1] | v[N - 1]) != 0) {
+      u64 d[N];
+      u64 borrow = limbs::SubN(d, u, v, N);
+      u64 any = 0;
+#pragma GCC unroll 8
+      for (int j = 0; j < N; ++j) any |= d[j];
+      if (any == 0) return;  // u = v
+      // v := min(u, v); u := |u - v| (negate d when it borrowed), by masks.
+      u64 mask = 0 - borrow;
+      u64 carry = borrow;
+#pragma GCC unroll 8
+      for (int j = 0; j < N; ++j) {
+        v[j] = (u[j] & mask) | (v[j] & ~mask);
+        u128 t = static_cast<u128>(d[j] ^ mask) + carry;
+        u[j] = static_cast<u64>(t);
+        carry = static_cast<u64>(t >> 64);
       }
-      int k = std::countr_zero(big[0]);
+      while (u[0] == 0) {  // whole zero limbs first (the difference is not 0)
+        for (int i = 0; i < N - 1; ++i) u[i] = u[i + 1];
+        u[N - 1] = 0;
+      }
+      int k = std::countr_zero(u[0]);
       if (k != 0) {
 #pragma GCC unroll 8
-        for (int i = 0; i < N - 1; ++i) big[i] = (big[i] >> k) | (big[i + 1] << (64 - k));
-        big[N - 1] >>= k;
+        for (int i = 0; i < N - 1; ++i) u[i] = (u[i] >> k) | (u[i + 1] << (64 - k));
+        u[N - 1] >>= k;
       }
     }
     GcdOdd<N - 1>(u, v);
