@@ -7,6 +7,7 @@
 #include "bignum/big_number.h"
 #include "chain/chain.h"
 #include "chain/chain_commands.h"
+#include "chain/known_tails.h"
 #include "factor/factorise.h"
 #include "platform/console.h"
 #include "records/record_file.h"
@@ -39,6 +40,28 @@ int32_t EndPointTarget(const BigNumber& n) {
 
 enum class ChainEnd { Target, Stopped };
 
+// The terms of the chain being followed, for the known tails; a chain that runs on and on (a
+// ring too long for the ring test) stops being remembered.
+constexpr size_t MaxRememberedTerms = 100000;
+
+struct ChainPath {
+  std::vector<BigNumber> terms;
+  bool remembered = true;
+
+  void Add(const BigNumber& term) {
+    if (!remembered) return;
+    if (terms.size() == MaxRememberedTerms) {
+      remembered = false;
+      terms.clear();
+      return;
+    }
+    terms.push_back(term);
+  }
+  void Keep(KnownTail tail) const {
+    if (remembered) KeepKnownTails(terms, tail, upperBound);
+  }
+};
+
 // Follows the chain of currentNumber until it ends with `target`, or the user stops the run.
 ChainEnd FollowChain(int32_t& target) {
   static const BigNumber one = SmallBig(1);
@@ -46,11 +69,14 @@ ChainEnd FollowChain(int32_t& target) {
   BigNumber next = current;
   BigNumber ringMember;
   uint16_t stepCount = 0;
+  ChainPath path;
+  KnownTail tail;
   ConsoleWriteInt(currentNumber, 8);
   SavedCursor saved = SaveCursor();
   for (;;) {
     ++chain.chainCount;
     chain.cells[chain.chainCount] = current;
+    path.Add(current);
     if (chain.chainCount % ChainBlock == 0) {
       if (FindRing(ringMember)) {
         target = EndPointTarget(ringMember);
@@ -72,13 +98,23 @@ ChainEnd FollowChain(int32_t& target) {
       if (IsProcessed(m)) {
         ShowSteps(saved, stepCount);
         ReadRecord(target, m);
+        path.Keep({0, target, TailEnd::RecordFound});
         return ChainEnd::Target;
       }
       memberList.push_back(m);
+    } else if (LookUpKnownTail(current, tail)) {
+      // The same steps and the same end as when this tail was followed before.
+      stepCount = static_cast<uint16_t>(stepCount + tail.steps);
+      ShowSteps(saved, stepCount);
+      if (tail.end == TailEnd::EndPoint && stepCount == 0) ConsoleWrite(NoSteps);
+      target = tail.target;
+      path.Keep(tail);
+      return ChainEnd::Target;
     }
     const uint16_t status = ChainStep(current, next);
     if (status == FactorFailed || status == StepTooLarge) {
       target = Unresolved;
+      path.Keep({0, Unresolved, TailEnd::Unresolved});
       return ChainEnd::Target;
     }
     if (status == FactorInterrupted) {
@@ -93,6 +129,7 @@ ChainEnd FollowChain(int32_t& target) {
     if (CompareBig(next, one) == BigEqual || CompareBig(next, current) == BigEqual) {
       target = EndPointTarget(current);
       if (stepCount == 0) ConsoleWrite(NoSteps);
+      path.Keep({0, target, TailEnd::EndPoint});
       return ChainEnd::Target;
     }
     ++stepCount;
@@ -109,6 +146,7 @@ void BuildRecords() {
   upperBound = recordFile.Read();
   ConsoleWriteLineEnd();
   memberList.reserve(2048);
+  ForgetKnownTails();
   for (;; ++currentNumber) {
     memberList.clear();
     chain.chainCount = 0;

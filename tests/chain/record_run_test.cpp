@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "bignum/decimal.h"
+#include "chain/chain.h"
 #include "chain/chain_commands.h"
 #include "chain/record_run.h"
 #include "factor/factorise.h"
@@ -142,6 +144,81 @@ TEST_F(RecordRunTest, ListingToTheConsoleAndWideFields) {
   EXPECT_EQ(ScriptedTranscript(), "\n       2\nContinue ? N\n\nWrite text file? Y\n"
                                   "Enter filename: \nWorking ...\n"
                                   "         31234567890\n         4         0\n");
+}
+
+// The run as written out plainly, term by term, with no memory of earlier chains: the console
+// lines it shows and the records it leaves. Chain steps come from ChainStep; the ring test is
+// the block rule (probe in cell 99, an earlier match in cells 1..98, the smallest member of the
+// cells between).
+std::string PlainRun(std::vector<int32_t>& records) {
+  const int32_t bound = records[1];
+  std::string lines = "\n";
+  for (int32_t n = 2; n <= bound; ++n) {
+    if (records[n] >= 0) continue;
+    std::vector<int32_t> members;
+    std::vector<BigNumber> block;
+    BigNumber current = SmallBig(static_cast<uint64_t>(n));
+    BigNumber next = current;
+    uint16_t steps = 0;
+    int32_t target = 0;
+    bool showSteps = true;
+    for (;;) {
+      block.push_back(current);
+      if (block.size() == 100) {
+        int i = 98;
+        while (i > 0 && CompareBig(block[i - 1], block[98]) != BigEqual) --i;
+        if (i > 0) {
+          BigNumber smallest = block[98];
+          for (int j = i - 1; j <= 98; ++j) {
+            if (CompareBig(block[j], smallest) == BigSmaller) smallest = block[j];
+          }
+          int32_t value = 0;
+          target = BigToInt32(smallest, value) ? value : 1;
+          break;
+        }
+        block.clear();
+      }
+      int32_t m = 0;
+      if (BigToInt32(current, m) && m <= bound) {
+        if (records[m] >= 0) {
+          target = records[m];
+          break;
+        }
+        members.push_back(m);
+      }
+      const uint16_t status = ChainStep(current, next);
+      if (status != FactorComplete) break;  // given up: target 0
+      if (CompareBig(next, SmallBig(1)) == BigEqual || CompareBig(next, current) == BigEqual) {
+        int32_t value = 0;
+        target = BigToInt32(current, value) ? value : 1;
+        showSteps = steps != 0;
+        break;
+      }
+      ++steps;
+      current = next;
+    }
+    lines += Line(n, showSteps ? std::to_string(steps) : "", target);
+    for (const int32_t member : members) records[member] = target;
+  }
+  return lines + "End of file reached.\n";
+}
+
+TEST_F(RecordRunTest, SameLinesAndRecordsAsThePlainRun) {
+  // 2..1000 holds chains that return from above the bound, the ring 220-284, and the open
+  // chains from 276 on, whose factoring gives up (one shift only, to keep it short).
+  parameters.shiftBound = parameters.initialShift;
+  constexpr int32_t bound = 1000;
+  std::vector<int32_t> start(bound + 1, -1);
+  start[0] = 2;
+  start[1] = bound;
+  std::vector<int32_t> expected = start;
+  const std::string expectedLines = PlainRun(expected);
+  WriteRecords("r.dat", start);
+  Type("");
+  BindRecordFile("r.dat");
+  BuildRecords();
+  EXPECT_EQ(ScriptedTranscript(), expectedLines);
+  EXPECT_EQ(ReadRecords("r.dat"), expected);
 }
 
 int pollsLeft = 0;

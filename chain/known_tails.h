@@ -1,0 +1,34 @@
+#pragma once
+// Chain tails above the file's bound whose outcome the record-building run already knows.
+// A chain that ended (at a prime, a perfect number, a number with a record, or because the
+// factoring gave up) leaves every one of its terms above the bound with the same future: a
+// later chain meeting such a term follows the same terms to the same end, since the numbers of
+// the tail that lie in the file received the target. So the run jumps to that end instead of
+// factoring the tail again, which for tails whose factoring gives up is almost all of the run's
+// time. Chains that ended in a ring are not kept: where a ring is seen depends on the blocks.
+#include <cstdint>
+#include <vector>
+
+#include "bignum/big_number.h"
+
+// How a known tail ends.
+enum class TailEnd : uint8_t {
+  RecordFound,  // at a number in the file that has a record: its record is the target
+  EndPoint,     // at a prime or a perfect number: the target is its value (or 1)
+  Unresolved,   // the factoring gave up or the next term would not fit: target 0
+};
+
+struct KnownTail {
+  uint32_t steps;   // chain steps from the term to the end
+  int32_t target;
+  TailEnd end;
+};
+
+// Forgets every tail (at the start of a run: the parameters may have changed).
+void ForgetKnownTails();
+// The outcome of `term`'s chain when it is known. Cost: one hash lookup.
+bool LookUpKnownTail(const BigNumber& term, KnownTail& tail);
+// Keeps the tails of a finished chain: `terms` are its terms from the start, and its end lies
+// `tail.steps` steps after the last of them. Terms that fit in the file (value <= bound) are
+// not kept; the later steps count to the next such term, where a later chain meets a record.
+void KeepKnownTails(const std::vector<BigNumber>& terms, KnownTail tail, int32_t bound);
