@@ -14,6 +14,7 @@
 #include "bignum/modular.h"
 #include "factor/factorise.h"
 #include "factor/limbs.h"
+#include "factor/mont128.h"
 #include "factor/mont64.h"
 #include "factor/probable_prime.h"
 #include "shell/parameters.h"
@@ -44,6 +45,22 @@ inline bool GcdIsModulus(const Rho64& a, uint64_t g) { return g == a.m.n; }
 inline bool CandidateIsPrime(uint64_t g) {
   return IsProbablePrime64(g, ProbablePrimeBases(g >> 32 == 0));
 }
+
+// Two-limb moduli.
+struct Rho128 {
+  Mont128 m;
+  U128 c;  // the shift, in form
+};
+
+inline void RhoStep(const Rho128& a, U128& y) { y = Mont128Add(a.m, Mont128Multiply(a.m, y, y), a.c); }
+inline void RhoAccumulate(const Rho128& a, U128& q, U128 y, U128 x) {
+  q = Mont128Multiply(a.m, q, Mont128Subtract(a.m, y, x));
+}
+inline void RhoGcd(const Rho128& a, U128 v, U128& g) { g = Gcd128(v, a.m.n); }
+inline void RhoDiffGcd(const Rho128& a, U128 y, U128 x, U128& g) { g = Gcd128(Mont128Subtract(a.m, y, x), a.m.n); }
+inline bool GcdIsOne(U128 g) { return g == 1; }
+inline bool GcdIsModulus(const Rho128& a, U128 g) { return g == a.m.n; }
+inline bool CandidateIsPrime(U128 g) { return IsProbablePrime(U128ToCell(g)); }
 
 // Wider moduli, on the Montgomery context of the arithmetic.
 struct RhoWide {
@@ -135,6 +152,13 @@ Attempt Attempt64(uint64_t n, uint16_t shift, int period, bool (*poll)(), uint64
   return RhoAttempt(a, Mont64ToForm(a.m, parameters.initialValue), a.m.one, period, poll, factor);
 }
 
+Attempt Attempt128(U128 n, uint16_t shift, int period, bool (*poll)(), U128& factor) {
+  Rho128 a;
+  a.m = Mont128Setup(n);
+  a.c = Mont128ToForm(a.m, shift);
+  return RhoAttempt(a, Mont128ToForm(a.m, parameters.initialValue), a.m.one, period, poll, factor);
+}
+
 Attempt AttemptWide(const RhoWide& base, uint16_t shift, int period, bool (*poll)(), BigNumber& factor) {
   RhoWide a = base;
   ModToForm(a.context, U64ToCell(shift), a.c);
@@ -154,7 +178,7 @@ uint16_t FindFactor(const BigNumber& n, uint16_t& shift, BigNumber& factor) {
   bool (*const poll)() = factorSearchPoll;
   const int period = parameters.gcdPeriod == 0 ? 1 : parameters.gcdPeriod;
   RhoWide wide;
-  if (!FitsU64(n)) {
+  if (!FitsU128(n)) {
     ModSetup(wide.context, n);
     wide.n = n;
   }
@@ -165,6 +189,10 @@ uint16_t FindFactor(const BigNumber& n, uint16_t& shift, BigNumber& factor) {
       uint64_t g = 0;
       result = Attempt64(CellToU64(n), shift, period, poll, g);
       if (result == Attempt::Found) factor = U64ToCell(g);
+    } else if (FitsU128(n)) {
+      U128 g = 0;
+      result = Attempt128(CellToU128(n), shift, period, poll, g);
+      if (result == Attempt::Found) factor = U128ToCell(g);
     } else {
       result = AttemptWide(wide, shift, period, poll, factor);
     }

@@ -45,6 +45,15 @@ inline uint64_t CellToU64(const BigNumber& n) {
   return v;
 }
 
+inline bool FitsU128(const BigNumber& n) { return n.length <= 16; }
+
+// The value of n; precondition FitsU128(n).
+inline unsigned __int128 CellToU128(const BigNumber& n) {
+  uint64_t limb[2] = {0, 0};
+  std::memcpy(limb, n.word, n.length);
+  return (static_cast<unsigned __int128>(limb[1]) << 64) | limb[0];
+}
+
 inline BigNumber U64ToCell(uint64_t v) {
   BigNumber n;
   LimbsToCell(&v, 1, n);
