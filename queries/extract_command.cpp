@@ -1,5 +1,4 @@
 // The x command: the processed records of a range as a text file of "%6d%12d" lines.
-#include <cstdio>
 #include <string>
 
 #include "platform/console.h"
@@ -10,23 +9,6 @@
 #include "shell/console_primitives.h"
 #include "shell/prompts.h"
 #include "shell/typed_number.h"
-
-namespace {
-
-// Lines go out in runs: a flush per line would cost a system call each, ten million of them
-// for a large file.
-constexpr int ExtractLinesPerWrite = 4096;
-
-// Writes the held lines (each ended by CR LF) and flushes them; `lines` is emptied.
-void WriteHeldLines(TextOutput& out, std::string& lines) {
-  if (lines.empty()) return;
-  lines.resize(lines.size() - 2);  // the last line end comes from WriteLineEnd, which flushes
-  out.Write(lines);
-  out.WriteLineEnd();
-  lines.clear();
-}
-
-}  // namespace
 
 void ExtractCommand() {
   if (!OpenRecordFile()) return;
@@ -61,21 +43,15 @@ void ExtractCommand() {
   if (bound >= low && low <= high) {
     RecordScan scan;
     BeginRecordScan(scan, low, high);
-    std::string lines;
-    int held = 0;
-    char line[40];
+    // Each line is flushed as it is written, as every text file is: a killed extract keeps
+    // every line it wrote.
     for (int64_t n = low; n <= high; ++n) {
       const int32_t value = NextRecord(scan);
       if (value < 0) continue;
-      const int length =
-          std::snprintf(line, sizeof line, "%6lld%12d\r\n", static_cast<long long>(n), value);
-      lines.append(line, static_cast<size_t>(length));
-      if (++held == ExtractLinesPerWrite) {
-        WriteHeldLines(out, lines);
-        held = 0;
-      }
+      out.WriteInt(n, 6);
+      out.WriteInt(value, 12);
+      out.WriteLineEnd();
     }
-    WriteHeldLines(out, lines);
   }
   CloseRecordFile();
   out.Close();
