@@ -177,8 +177,10 @@ void ScreenScrollUp(int lines) {
   if (lines <= 0) return;
   lines = std::min(lines, ScreenRows);
   if (ConsoleBackend* backend = ActiveBackend()) backend->ScrolledUp(lines);
-  std::memmove(&screen.cell[0][0], &screen.cell[lines][0],
-               sizeof(ScreenCell) * ScreenColumns * static_cast<size_t>(ScreenRows - lines));
+  if (lines < ScreenRows) {  // the row `lines` exists only then
+    std::memmove(&screen.cell[0][0], &screen.cell[lines][0],
+                 sizeof(ScreenCell) * ScreenColumns * static_cast<size_t>(ScreenRows - lines));
+  }
   for (int row = ScreenRows - lines; row < ScreenRows; ++row)
     for (auto& cell : screen.cell[row]) cell = {' ', TextAttribute};
 }
