@@ -8,15 +8,6 @@
 #include "shell/console_primitives.h"
 #include "shell/typed_number.h"
 
-namespace {
-
-int32_t ReadHeaderRecord(int64_t record) {
-  recordFile.Seek(record);
-  return recordFile.Read();
-}
-
-}  // namespace
-
 void CountTargetCommand() {
   if (!OpenRecordFile()) return;
   ScreenWrite("Lower bound > 1: ");
@@ -25,12 +16,7 @@ void CountTargetCommand() {
   ScreenWrite("Upper bound > " + std::to_string(low) + ", 0 for last processed number: ");
   int32_t high = ReadTypedNumber();
   while (high != 0 && high <= low) high = ReadTypedNumber();
-  if (high == 0) {
-    high = ReadHeaderRecord(0);
-    ConsoleWrite("Last: ");
-    ConsoleWriteInt(high);
-    ConsoleWriteLineEnd();
-  }
+  high = LastProcessedForZero(high);
   ScreenWrite("Target to count: ");
   const int32_t target = ReadTypedNumber();
 

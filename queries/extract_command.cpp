@@ -25,13 +25,7 @@ void ExtractCommand() {
   if (low < 2) low = 2;
   ScreenWrite("Upper bound, 0 for last processed number: ");
   int32_t high = ReadTypedNumber();
-  if (high == 0) {
-    recordFile.Seek(0);
-    high = recordFile.Read();
-    ConsoleWrite("Last: ");
-    ConsoleWriteInt(high);
-    ConsoleWriteLineEnd();
-  }
+  high = LastProcessedForZero(high);
   ConsoleWrite("Writing ");
   ConsoleWrite(name);
   ConsoleWrite("...");

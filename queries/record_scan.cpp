@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/console.h"
 #include "records/record_file.h"
 
 namespace {
@@ -35,4 +36,18 @@ void RefillRecordScan(RecordScan& scan) {
   scan.index = 0;
   scan.filled = static_cast<size_t>(count);
   scan.next += count;
+}
+
+int32_t ReadHeaderRecord(int64_t record) {
+  recordFile.Seek(record);
+  return recordFile.Read();
+}
+
+int32_t LastProcessedForZero(int32_t high) {
+  if (high != 0) return high;
+  high = ReadHeaderRecord(0);
+  ConsoleWrite("Last: ");
+  ConsoleWriteInt(high);
+  ConsoleWriteLineEnd();
+  return high;
 }

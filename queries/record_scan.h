@@ -13,6 +13,11 @@ struct RecordScan {
   int64_t fileCount = 0;  // records in the file when the scan began
 };
 
+// Record 0 or 1 of the record file (lastProcessed, upperBound).
+int32_t ReadHeaderRecord(int64_t record);
+// A typed upper bound of 0 stands for lastProcessed, which is then shown after "Last: ".
+int32_t LastProcessedForZero(int32_t high);
+
 // Positions the record file on `first` for the records first..last (none when first > last).
 // Precondition: first >= 0.
 void BeginRecordScan(RecordScan& scan, int64_t first, int64_t last);

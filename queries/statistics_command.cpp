@@ -135,13 +135,7 @@ void StatisticsCommand() {
   if (low < 1) low = 1;
   ScreenWrite("Upper bound, 0 for last processed number: ");
   int32_t high = ReadTypedNumber();
-  if (high == 0) {
-    recordFile.Seek(0);
-    high = recordFile.Read();
-    ConsoleWrite("Last: ");
-    ConsoleWriteInt(high);
-    ConsoleWriteLineEnd();
-  }
+  high = LastProcessedForZero(high);
   recordFile.Seek(0);
   if (recordFile.Read() < high) {
     ConsoleWrite("Warning: Records are not complete up to ");

@@ -24,13 +24,7 @@ void TargetNumbersCommand() {
   if (low < 2) low = 2;
   ScreenWrite("Upper bound, 0 for last processed number: ");
   int32_t high = ReadTypedNumber();
-  if (high == 0) {
-    recordFile.Seek(0);
-    high = recordFile.Read();
-    ConsoleWrite("Last: ");
-    ConsoleWriteInt(high);
-    ConsoleWriteLineEnd();
-  }
+  high = LastProcessedForZero(high);
   // The range stops at the last record, as in the x, c and s commands.
   recordFile.Seek(1);
   const int32_t bound = recordFile.Read();
