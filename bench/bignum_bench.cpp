@@ -59,7 +59,7 @@ void BM_ModSquare(benchmark::State& state) {
     benchmark::DoNotOptimize(x);
   }
 }
-BENCHMARK(BM_ModSquare)->Arg(64)->Arg(256)->Arg(512);
+BENCHMARK(BM_ModSquare)->Arg(64)->Arg(256)->Arg(320)->Arg(512);
 
 // A full-size exponent: the cost of one base of the probable-prime test.
 void BM_PowModBigOdd(benchmark::State& state) {

@@ -144,9 +144,10 @@ void Multiply(const ModContext& c, const u64* a, const u64* b, u64* out) {
 void Square(const ModContext& c, const u64* a, u64* out) {
   switch (c.limbs) {
     case 1: out[0] = MontMul1(a[0], a[0], c.modulus[0], c.inverse); break;
-    case 2: MontSqr<2>(a, c.modulus, c.inverse, out); break;
-    case 3: MontSqr<3>(a, c.modulus, c.inverse, out); break;
-    case 4: MontSqr<4>(a, c.modulus, c.inverse, out); break;
+    // Up to four limbs the doubling of the cross products costs what it saves.
+    case 2: MontMul<2>(a, a, c.modulus, c.inverse, out); break;
+    case 3: MontMul<3>(a, a, c.modulus, c.inverse, out); break;
+    case 4: MontMul<4>(a, a, c.modulus, c.inverse, out); break;
     case 5: MontSqr<5>(a, c.modulus, c.inverse, out); break;
     case 6: MontSqr<6>(a, c.modulus, c.inverse, out); break;
     case 7: MontSqr<7>(a, c.modulus, c.inverse, out); break;
