@@ -221,3 +221,56 @@ TEST(Gcd, EdgeCases) {
 }
 
 }  // namespace
+
+namespace {
+
+bool Normalised(const BigNumber& n) {
+  if (n.length < 2 || n.length > 64 || n.length % 2 != 0) return false;
+  if (n.length > 2 && n.word[n.length / 2 - 1] == 0) return false;
+  for (int i = n.length / 2; i < BigWords; ++i) {
+    if (n.word[i] != 0) return false;
+  }
+  return true;
+}
+
+// Cells with impossible lengths (0, odd, above 64) and stale words: every operation still
+// gives a normalised cell and stays inside it.
+TEST(MalformedCells, EveryOperationStaysInsideTheCell) {
+  std::mt19937_64 rng(404);
+  for (int i = 0; i < 2000; ++i) {
+    BigNumber a, b;
+    for (BigNumber* c : {&a, &b}) {
+      c->length = static_cast<uint16_t>(rng() % 3 == 0 ? rng() % 70 : rng());
+      for (uint16_t& w : c->word) w = static_cast<uint16_t>(rng());
+    }
+    BigNumber r, r2, x = a;
+    if (AddBig(a, b, r)) {
+      EXPECT_TRUE(Normalised(r));
+    }
+    AbsDiffBig(a, b, r);
+    EXPECT_TRUE(Normalised(r));
+    MultiplyBig(a, b, r);
+    EXPECT_TRUE(Normalised(r));
+    DivModBig(a, b, r, r2);
+    EXPECT_TRUE(Normalised(r) && Normalised(r2));
+    GcdBig(a, b, r);
+    EXPECT_TRUE(Normalised(r));
+    PowModBig(a, SmallBig(rng() % 5), b, r);
+    EXPECT_TRUE(Normalised(r));
+    HalveWhileEven(x);
+    EXPECT_TRUE(Normalised(x));
+    x = a;
+    if (ShiftLeftBig(x, static_cast<uint16_t>(rng() % 600))) {
+      EXPECT_TRUE(Normalised(x));
+    }
+    DecrementBig(a, r);
+    EXPECT_TRUE(Normalised(r));
+    x = a;
+    if (AddSmallBig(x, 1)) {
+      EXPECT_TRUE(Normalised(x));
+    }
+    EXPECT_LE(BigToDecimal(a).size(), 155u);
+  }
+}
+
+}  // namespace
