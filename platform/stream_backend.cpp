@@ -218,8 +218,9 @@ void StreamBackend::CellWritten(int row, int column) {
   Busy busy(busy_);
   rowLength_[row] = std::max(rowLength_[row], column + 1);
   closed_[row] = false;
-  // A text written straight into the cells that goes on from column 79 to the next row.
-  if (column == 0 && lastCellColumn_ == ScreenColumns - 1 && lastCellRow_ == row - 1)
+  // A text written straight into the cells that goes on from column 79 to the next row
+  // (row 0 continues nothing: the row above it has scrolled away).
+  if (row > 0 && column == 0 && lastCellColumn_ == ScreenColumns - 1 && lastCellRow_ == row - 1)
     continued_[row - 1] = true;
   lastCellRow_ = row;
   lastCellColumn_ = column;

@@ -110,4 +110,18 @@ TEST(StreamTranscript, TypedLineIsEchoed) {
   EXPECT_EQ(ScriptedTranscript(), "> ab\r> a \r> ac\n");
 }
 
+TEST(StreamTranscript, CellAtTheTopLeftAfterTheLastCellScrolledAway) {
+  // The last cell written (row 0, column 79) has scrolled off the screen: a cell at row 0,
+  // column 0 continues nothing, and the rows below keep their own lengths.
+  StartScriptedConsole("");
+  ScreenPutCell(0, 79, 'a');
+  ScreenScrollUp(1);
+  ScreenPutCell(0, 0, 'b');
+  SetCursor(24, 0);
+  ScreenPutCell(24, 0, 'c');
+  SetCursor(24, 1);
+  WaitForKey();
+  EXPECT_EQ(ScriptedTranscript(), std::string(79, ' ') + "a\nb\nc");
+}
+
 }  // namespace
