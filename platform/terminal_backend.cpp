@@ -30,8 +30,9 @@ constexpr size_t KeyQueueLimit = 4096;  // beyond this, keys wait in the termina
 constexpr char refusalText[] = "This program needs a terminal of at least 80 columns and 25 rows.\n";
 constexpr char enterText[] = "\x1b[?1049h";
 constexpr char leaveText[] = "\x1b[0m\x1b[?1049l";
-// CAN first: it cancels an escape sequence the program may have been writing.
-constexpr char leaveFromSignalText[] = "\x18\x1b[0m\x1b[?1049l";
+// CAN first: it cancels an escape sequence the program may have been writing. A draw cut
+// short while it scrolls leaves rows 1-25 as the scrolling region: that goes too.
+constexpr char leaveFromSignalText[] = "\x18\x1b[r\x1b[0m\x1b[?1049l";
 
 int64_t NowNs() {
   timespec now{};

@@ -15,6 +15,7 @@
 #include "platform/console_backend.h"
 #include "platform/terminal_backend.h"
 #include "platform/virtual_screen.h"
+#include "tests/support/model_terminal.h"
 
 namespace {
 
@@ -165,6 +166,23 @@ TEST_F(TerminalOnPipe, AlternateScreenScreenAndBell) {
   ASSERT_GE(bytes.size(), leave.size());
   EXPECT_EQ(bytes.substr(bytes.size() - leave.size()), leave) << "left once, nothing drawn after";
   EXPECT_EQ(bytes.find(leave), bytes.size() - leave.size());
+}
+
+TEST_F(TerminalOnPipe, SignalStopClearsTheScrollRegionOfACutDraw) {
+  Start(30, true);
+  ConsoleWrite("x");
+  ActiveBackend()->Flush(true);
+  Output();
+  ActiveBackend()->StopFromSignal();
+  std::string leave = Output();
+  // A signal that lands while a draw scrolls leaves the terminal with rows 1-25 as its
+  // scrolling region; the user's screen below row 25 must scroll again afterwards.
+  ModelTerminal terminal(30, 80);
+  terminal.Feed("\x1b[?1049h\x1b[1;25r");
+  terminal.Feed(leave);
+  terminal.Feed("\x1b[1;1HA\x1b[30;1H\n");
+  EXPECT_FALSE(terminal.alternateScreen);
+  EXPECT_EQ(terminal.RowText(0), "") << "the whole screen scrolled";
 }
 
 }  // namespace
