@@ -3,6 +3,7 @@
 #include <random>
 
 #include "factor/factor_search.h"
+#include "factor/limbs.h"
 #include "tests/factor/factor_oracle.h"
 #include "tests/factor/test_values.h"
 #include "tests/support/literal_bignum.h"
@@ -87,6 +88,45 @@ TEST_F(FactorSearchTest, AgreesWithTheStepByStepSearch) {
       EXPECT_EQ(Text(factor), Text(expected)) << Text(n);
     }
   }
+}
+
+// Moduli of two limbs (2^64 to 2^128), each a product of three to seven primes of 16 to 24
+// bits, with varied parameters and long batches: the attempts there often meet a composite
+// candidate or g = n, and the two-limb kernel must give the step-by-step search's results.
+TEST_F(FactorSearchTest, TwoLimbModuliAgreeWithTheStepByStepSearch) {
+  std::mt19937_64 random(77);
+  auto prime = [&](int bits) {
+    BigNumber p = U64ToCell((random() | (uint64_t{1} << 63)) >> (64 - bits));
+    NextPrime(p);
+    return p;
+  };
+  int raised = 0;
+  int checked = 0;
+  for (int round = 0; checked < 48; ++round) {
+    parameters = Parameters{};
+    literal::Wide w = literal::ToWide(prime(16 + round % 9));
+    for (int k = 2 + round % 6; k > 0; --k) w = literal::MultiplyWide(w, literal::ToWide(prime(16 + (round + k) % 9)));
+    BigNumber n;
+    if (!literal::FromWide(w, n) || n.length <= 8 || n.length > 16) continue;
+    ++checked;
+    parameters.gcdPeriod = static_cast<uint16_t>(round % 7 == 3 ? 0 : (round % 2 ? 50 + round * 37 % 2000 : 1 + round % 11));
+    parameters.initialValue = static_cast<uint16_t>(round % 5 == 4 ? 65535 : 2 + round % 4);
+    parameters.initialShift = static_cast<uint16_t>(1 + round % 3);
+    parameters.seedCount = static_cast<uint16_t>(1 + round % 20);
+    uint16_t shift = parameters.initialShift;
+    uint16_t expectedShift = shift;
+    BigNumber factor{};
+    BigNumber expected{};
+    long polls = 0;
+    const uint16_t status = FindFactor(n, shift, factor);
+    EXPECT_EQ(status, OracleFindFactor(n, expectedShift, expected, polls)) << Text(n);
+    EXPECT_EQ(shift, expectedShift) << Text(n);
+    if (status == FactorComplete) {
+      EXPECT_EQ(Text(factor), Text(expected)) << Text(n);
+    }
+    if (expectedShift != parameters.initialShift) ++raised;
+  }
+  EXPECT_GT(raised, 5) << "failed attempts are part of what is compared";
 }
 
 // Semiprimes of primes just above the table whose first attempts fail (g = n after the replay),
