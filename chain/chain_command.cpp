@@ -93,7 +93,10 @@ void ComputeChainCommand() {
     if (FileExists(name)) {
       uint16_t lastIndex = 0;
       std::string lastTerm;
-      if (!ReadContinuation(name, lastIndex, lastTerm) || !DecimalToBig(lastTerm, current)) {
+      // A term below 2 is no chain term (1 is never printed, 0 has no factorisation).
+      static const BigNumber two = SmallBig(2);
+      if (!ReadContinuation(name, lastIndex, lastTerm) || !DecimalToBig(lastTerm, current) ||
+          CompareBig(current, two) == BigSmaller) {
         ConsoleWriteLine("Chain file " + name + " holds no chain to continue.");
         return;
       }

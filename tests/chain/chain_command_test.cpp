@@ -125,7 +125,9 @@ TEST_F(ChainCommandTest, ContinuesAStoppedChainFromItsLastLine) {
 
 TEST_F(ChainCommandTest, FileWithoutATermHeadIsNotContinued) {
   const std::string files[] = {"", "\r\n", Crlf(std::string(chain12) + "\n"), "garbage\r\n",
-                               "   7. \r\n", "   x. 12 = \r\n"};
+                               "   7. \r\n", "   x. 12 = \r\n",
+                               // No chain term is below 2: 1 is never a term, 0 never factors.
+                               "   4. 1 = \r\n", "   4. 000 = \r\n"};
   for (const std::string& bytes : files) {
     WriteBytes("12", bytes);
     Type("12\ny");
