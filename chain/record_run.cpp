@@ -104,8 +104,10 @@ ChainEnd FollowChain(int32_t& target) {
       memberList.push_back(m);
     } else if (LookUpKnownTail(current, tail)) {
       // The same steps and the same end as when this tail was followed before.
+      // At the end itself no step is taken, so the steps column is left as it is (after a
+      // "Continue ? " it stays empty, as when the end is reached term by term).
       stepCount = static_cast<uint16_t>(stepCount + tail.steps);
-      ShowSteps(saved, stepCount);
+      if (tail.steps > 0) ShowSteps(saved, stepCount);
       if (tail.end == TailEnd::EndPoint && stepCount == 0) ConsoleWrite(NoSteps);
       target = tail.target;
       path.Keep(tail);
