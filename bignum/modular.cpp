@@ -26,6 +26,22 @@ inline void MultiplyAdd(Column& c, u64 x, u64 y) {
   c.middle = static_cast<u64>(s >> 64);
 }
 
+// out := t - n when t >= n, else t; t has N + 1 limbs and is below 2n. Chosen without a branch.
+template <int N>
+inline void SubtractOnceBelow(const u64* t, const u64* n, u64* out) {
+  u64 d[N];
+  u64 borrow = 0;
+#pragma GCC unroll 8
+  for (int j = 0; j < N; ++j) {
+    u128 x = static_cast<u128>(t[j]) - n[j] - borrow;
+    d[j] = static_cast<u64>(x);
+    borrow = static_cast<u64>(x >> 64) & 1;
+  }
+  u64 keep = 0 - static_cast<u64>(borrow > t[N]);  // all ones when t < n
+#pragma GCC unroll 8
+  for (int j = 0; j < N; ++j) out[j] = (t[j] & keep) | (d[j] & ~keep);
+}
+
 // out := a * b / R mod n for N limbs; a, b < n; out may be a or b. Product scanning: column
 // by column, a * b and the reduction multiples m * n are summed together, so one short carry
 // chain serves both (Montgomery's "FIPS" order). Cost: 2 * N^2 products.
@@ -58,18 +74,7 @@ inline void MontMul(const u64* a, const u64* b, const u64* n, u64 inverse, u64* 
   }
   t[N - 1] = c.low;
   t[N] = c.middle;
-  // t < 2n: one conditional subtraction, chosen without a branch.
-  u64 d[N];
-  u64 borrow = 0;
-#pragma GCC unroll 8
-  for (int j = 0; j < N; ++j) {
-    u128 x = static_cast<u128>(t[j]) - n[j] - borrow;
-    d[j] = static_cast<u64>(x);
-    borrow = static_cast<u64>(x >> 64) & 1;
-  }
-  u64 keep = 0 - static_cast<u64>(borrow > t[N]);  // all ones when t < n
-#pragma GCC unroll 8
-  for (int j = 0; j < N; ++j) out[j] = (t[j] & keep) | (d[j] & ~keep);
+  SubtractOnceBelow<N>(t, n, out);
 }
 
 // out := a * a / R mod n for N limbs: as MontMul, but each cross product a[j] * a[i - j] is
@@ -105,17 +110,7 @@ inline void MontSqr(const u64* a, const u64* n, u64 inverse, u64* out) {
   }
   t[N - 1] = c.low;
   t[N] = c.middle;
-  u64 d[N];
-  u64 borrow = 0;
-#pragma GCC unroll 8
-  for (int j = 0; j < N; ++j) {
-    u128 x = static_cast<u128>(t[j]) - n[j] - borrow;
-    d[j] = static_cast<u64>(x);
-    borrow = static_cast<u64>(x >> 64) & 1;
-  }
-  u64 keep = 0 - static_cast<u64>(borrow > t[N]);
-#pragma GCC unroll 8
-  for (int j = 0; j < N; ++j) out[j] = (t[j] & keep) | (d[j] & ~keep);
+  SubtractOnceBelow<N>(t, n, out);
 }
 
 // One limb: t = (a*b - m*n) / 2^64 with m = a*b * n^-1 mod 2^64; the low halves cancel.
