@@ -13,6 +13,7 @@
 #include "records/record_file.h"
 #include "shell/parameters.h"
 #include "shell/prompts.h"
+#include "tests/support/error_of.h"
 #include "tests/support/run_program.h"
 
 // A record file's contents: index 0 lastProcessed, 1 upperBound, n the record of n.
@@ -75,16 +76,6 @@ class QueryFixture : public ::testing::Test {
   }
   Records ReadRecordFile(const std::string& name) const { return RecordValues(Read(name)); }
 
-  // Runs `command` and gives the run-time error number it ends with (0 when none).
-  template <typename Command>
-  static int ErrorOf(Command command) {
-    try {
-      command();
-    } catch (const RuntimeError& error) {
-      return error.number;
-    }
-    return 0;
-  }
 
  private:
   TempFolder folder_;

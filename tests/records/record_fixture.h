@@ -16,6 +16,7 @@
 #include "records/record_file.h"
 #include "shell/parameters.h"
 #include "shell/prompts.h"
+#include "tests/support/error_of.h"
 #include "tests/support/run_program.h"
 
 class RecordFixture : public ::testing::Test {
@@ -86,16 +87,6 @@ class RecordFixture : public ::testing::Test {
   }
   static bool Exists(const std::string& name) { return std::filesystem::exists(name); }
 
-  // Runs `command` and gives the run-time error number it ends with (0 when none).
-  template <typename Command>
-  static int ErrorOf(Command command) {
-    try {
-      command();
-    } catch (const RuntimeError& error) {
-      return error.number;
-    }
-    return 0;
-  }
 
  private:
   TempFolder folder_;
