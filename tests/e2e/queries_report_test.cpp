@@ -9,19 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/record_bytes.h"
 #include "tests/support/run_program.h"
 
 namespace {
-
-std::vector<int32_t> Values(const std::string& bytes) {
-  std::vector<int32_t> values(bytes.size() / 4);
-  for (size_t i = 0; i < values.size(); ++i) {
-    uint32_t v = 0;
-    for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[4 * i + b])) << (8 * b);
-    values[i] = static_cast<int32_t>(v);
-  }
-  return values;
-}
 
 bool IsPrime(int n) {
   if (n < 2) return false;
@@ -80,7 +71,7 @@ TEST(QueriesProgram, ReportsOverAFileTheProgramFilled) {
       "q",
       folder.path());
   ASSERT_EQ(run.exitCode, 0) << run.transcript;
-  const std::vector<int32_t> r = Values(folder.Read("rec.dat"));
+  const std::vector<int32_t> r = RecordValues(folder.Read("rec.dat"));
   ASSERT_EQ(r.size(), 1001u);
 
   int count = 0;

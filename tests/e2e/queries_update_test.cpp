@@ -6,33 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/record_bytes.h"
 #include "tests/support/run_program.h"
 
 namespace {
-
-std::string Bytes(const std::vector<int32_t>& values) {
-  std::string bytes;
-  for (const int32_t v : values)
-    for (int b = 0; b < 4; ++b) bytes += static_cast<char>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF);
-  return bytes;
-}
-
-std::vector<int32_t> Values(const std::string& bytes) {
-  std::vector<int32_t> values(bytes.size() / 4);
-  for (size_t i = 0; i < values.size(); ++i) {
-    uint32_t v = 0;
-    for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[4 * i + b])) << (8 * b);
-    values[i] = static_cast<int32_t>(v);
-  }
-  return values;
-}
 
 TEST(UpdateProgram, TakesTheChainFilesOfTheACommand) {
   TempFolder folder;
   std::vector<int32_t> records(301, -1);
   records[0] = 2;
   records[1] = 300;
-  folder.Write("r.dat", Bytes(records));
+  folder.Write("r.dat", RecordBytes(records));
   const ProgramRun run = RunAliquest({},
                                      "a12\ny"           // 12 16 15 9 4 3
                                      "a220\ny"          // the ring 220 284
@@ -57,7 +41,7 @@ TEST(UpdateProgram, TakesTheChainFilesOfTheACommand) {
       << run.transcript;
   for (int n : {12, 16, 15, 9, 4, 3}) records[n] = 3;
   records[25] = 0;
-  EXPECT_EQ(Values(folder.Read("r.dat")), records);
+  EXPECT_EQ(RecordValues(folder.Read("r.dat")), records);
 }
 
 }  // namespace

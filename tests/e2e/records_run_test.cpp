@@ -7,27 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/record_bytes.h"
 #include "tests/support/run_program.h"
 
 namespace {
-
-std::string Records(const std::vector<int32_t>& values) {
-  std::string bytes;
-  for (const int32_t v : values) {
-    for (int b = 0; b < 4; ++b) bytes += static_cast<char>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF);
-  }
-  return bytes;
-}
-
-std::vector<int32_t> Values(const std::string& bytes) {
-  std::vector<int32_t> values(bytes.size() / 4);
-  for (size_t i = 0; i < values.size(); ++i) {
-    uint32_t v = 0;
-    for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[4 * i + b])) << (8 * b);
-    values[i] = static_cast<int32_t>(v);
-  }
-  return values;
-}
 
 // A run's console line: the start number in 8 columns, the steps in 9, the target in 12.
 std::string Line(int n, const std::string& steps, int target) {
@@ -47,16 +30,16 @@ TEST(RecordsProgram, CreatesAndFillsAFileFromTheMenu) {
                 Line(2, "", 2) + Line(3, "", 3) + Line(4, "1", 3) + Line(5, "", 5) + Line(6, "", 6) +
                 Line(7, "", 7) + Line(8, "1", 7) + Line(9, "1", 3) + Line(10, "1", 7) +
                 "End of file reached.\n> ");
-  EXPECT_EQ(Values(folder.Read("rec.dat")), (std::vector<int32_t>{2, 10, 2, 3, 3, 5, 6, 7, 7, 3, 7}));
+  EXPECT_EQ(RecordValues(folder.Read("rec.dat")), (std::vector<int32_t>{2, 10, 2, 3, 3, 5, 6, 7, 7, 3, 7}));
 }
 
 TEST(RecordsProgram, CommandLineRunStopsAndSavesItsPlace) {
   TempFolder folder;
-  folder.Write("r.dat", Records({2, 10, 2, 3, 3, -1, -1, -1, -1, -1, -1}));
+  folder.Write("r.dat", RecordBytes({2, 10, 2, 3, 3, -1, -1, -1, -1, -1, -1}));
   const ProgramRun run = RunAliquest({"r.dat"}, "\x1bnn", folder.path());
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.transcript, " \n\n       5\nContinue ? N\n\nWrite text file? N\n");
-  EXPECT_EQ(Values(folder.Read("r.dat")), (std::vector<int32_t>{4, 10, 2, 3, 3, -1, -1, -1, -1, -1, -1}));
+  EXPECT_EQ(RecordValues(folder.Read("r.dat")), (std::vector<int32_t>{4, 10, 2, 3, 3, -1, -1, -1, -1, -1, -1}));
 }
 
 TEST(RecordsProgram, MissingCommandLineFileIsError2) {
@@ -68,7 +51,7 @@ TEST(RecordsProgram, MissingCommandLineFileIsError2) {
 
 TEST(RecordsProgram, ExtendAndExamineFromTheMenu) {
   TempFolder folder;
-  folder.Write("r.dat", Records({2, 10, 2, 3, 3, 5, 6, 7, 7, 3, 0}));
+  folder.Write("r.dat", RecordBytes({2, 10, 2, 3, 3, 5, 6, 7, 7, 3, 0}));
   const ProgramRun run = RunAliquest({}, "er.dat\n12\nf12\nf10\nf1\nq", folder.path());
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.transcript,
@@ -77,7 +60,7 @@ TEST(RecordsProgram, ExtendAndExamineFromTheMenu) {
             "> Number to examine: 12\n12: Not yet processed.\n"
             "> Number to examine: 10\n10: Not resolved.\n"
             "> Number to examine: 1\n1: 12\n> ");
-  EXPECT_EQ(Values(folder.Read("r.dat")).size(), 13u);
+  EXPECT_EQ(RecordValues(folder.Read("r.dat")).size(), 13u);
 }
 
 TEST(RecordsProgram, KnownTargetsWithTheDefaultParameters) {
@@ -85,11 +68,11 @@ TEST(RecordsProgram, KnownTargetsWithTheDefaultParameters) {
   TempFolder folder;
   std::vector<int32_t> file{2, 1000};
   file.resize(1001, -1);
-  folder.Write("r.dat", Records(file));
+  folder.Write("r.dat", RecordBytes(file));
   const ProgramRun run = RunAliquest({"r.dat"}, "", folder.path(), 300);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.transcript.substr(run.transcript.size() - 21), "End of file reached.\n");
-  const std::vector<int32_t> records = Values(folder.Read("r.dat"));
+  const std::vector<int32_t> records = RecordValues(folder.Read("r.dat"));
   ASSERT_EQ(records.size(), 1001u);
   const struct {
     int n;

@@ -14,6 +14,7 @@
 #include "shell/parameters.h"
 #include "shell/prompts.h"
 #include "tests/support/error_of.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/run_program.h"
 
 // A record file's contents: index 0 lastProcessed, 1 upperBound, n the record of n.
@@ -25,23 +26,6 @@ inline Records MakeRecords(int32_t bound, int32_t lastProcessed, int32_t fill = 
   r[0] = lastProcessed;
   r[1] = bound;
   return r;
-}
-
-inline std::string RecordBytes(const Records& records) {
-  std::string bytes;
-  for (const int32_t v : records)
-    for (int b = 0; b < 4; ++b) bytes += static_cast<char>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF);
-  return bytes;
-}
-
-inline Records RecordValues(const std::string& bytes) {
-  Records values(bytes.size() / 4);
-  for (size_t i = 0; i < values.size(); ++i) {
-    uint32_t v = 0;
-    for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[4 * i + b])) << (8 * b);
-    values[i] = static_cast<int32_t>(v);
-  }
-  return values;
 }
 
 class QueryFixture : public ::testing::Test {
