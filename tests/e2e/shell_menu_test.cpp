@@ -5,27 +5,14 @@
 
 #include <regex>
 
+#include "tests/support/help_screen.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
 const char start[] = " \n> Press <h> for help.\n> ";
 
-const char help[] =
-    " \n"
-    "  a:  compute an aliquot chain\n"
-    "  c:  count occurrences of a target\n"
-    "  e:  extend size of record file\n"
-    "  f:  find a start number and its target\n"
-    "  h:  this screen\n"
-    "  p:  view or change current parameters\n"
-    "  q:  quit\n"
-    "  r:  create or append record file\n"
-    "  s:  statistics\n"
-    "  t:  find numbers belonging to a target\n"
-    "  u:  update record file with new chain\n"
-    "  x:  extract a range in text form\n"
-    "> \n> ";
+const std::string help = std::string(helpScreenLines) + "> ";
 
 class Program : public ::testing::Test {
  protected:

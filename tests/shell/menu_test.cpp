@@ -1,5 +1,6 @@
 // The command menu, the help screen and the parameters screen.
 #include "shell/menu.h"
+#include "tests/support/help_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -8,22 +9,6 @@
 #include "shell/parameters.h"
 
 namespace {
-
-const char helpLines[] =
-    " \n"
-    "  a:  compute an aliquot chain\n"
-    "  c:  count occurrences of a target\n"
-    "  e:  extend size of record file\n"
-    "  f:  find a start number and its target\n"
-    "  h:  this screen\n"
-    "  p:  view or change current parameters\n"
-    "  q:  quit\n"
-    "  r:  create or append record file\n"
-    "  s:  statistics\n"
-    "  t:  find numbers belonging to a target\n"
-    "  u:  update record file with new chain\n"
-    "  x:  extract a range in text form\n"
-    "> \n";
 
 std::string calls;
 void CommandA() { calls += 'A'; }
@@ -53,7 +38,7 @@ TEST(CommandMenu, EndOfInputEndsTheMenu) {
 }
 
 TEST(CommandMenu, HelpFromThePromptCompletesItsLine) {
-  std::string expected = std::string("> ") + helpLines + "> ";
+  std::string expected = std::string("> ") + helpScreenLines + "> ";
   EXPECT_EQ(RunMenu("hq"), expected);
   EXPECT_EQ(RunMenu("?q"), expected);
 }
