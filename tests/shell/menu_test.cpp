@@ -1,12 +1,12 @@
 // The command menu, the help screen and the parameters screen.
 #include "shell/menu.h"
-#include "tests/support/help_screen.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/backend.h"
 #include "platform/runtime_error.h"
 #include "shell/parameters.h"
+#include "tests/support/help_screen.h"
 
 namespace {
 
