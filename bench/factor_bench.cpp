@@ -43,6 +43,17 @@ BENCHMARK_CAPTURE(FactoriseNumber, semiprime_25_and_80_bit,  // (2^25+35) * (2^8
                   "40564861519707027359916053496263")
     ->Unit(benchmark::kMicrosecond);
 
+// Searches that fail: every shift up to the bound runs all its stages.
+BENCHMARK_CAPTURE(FactoriseNumber, unsplit_two_40_bit_primes,  // (2^40 + 15) * (2^40 + 27)
+                  "1208925819660808663073173")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FactoriseNumber, unsplit_three_45_bit_primes,  // on three limbs
+                  "43556142966205701553644768651467221939657")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FactoriseNumber, unsplit_78_bit_cofactor,  // 4 * 5 * 7 * 37 * a 78-bit cofactor
+                  "1079698965278713079688711820")
+    ->Unit(benchmark::kMillisecond);
+
 // 1060937 times a prime: the search on two, four and eight limbs
 BENCHMARK_CAPTURE(FactoriseNumber, prime_20_bit_times_100_bit,
                   "672448712427168508268901743315479307")
