@@ -20,30 +20,34 @@ inline U128 Mont128Add(const Mont128& m, U128 a, U128 b) {
 
 inline U128 Mont128Subtract(const Mont128& m, U128 a, U128 b) { return a >= b ? a - b : a - b + m.n; }
 
-// a * b / R mod n, for a, b < n (two rounds of word-by-word Montgomery reduction).
+// a * b / R mod n, for a, b < n: the four partial products side by side, then two rounds of
+// word-by-word Montgomery reduction on the 256-bit product.
 inline U128 Mont128Multiply(const Mont128& m, U128 a, U128 b) {
   const uint64_t a0 = static_cast<uint64_t>(a), a1 = static_cast<uint64_t>(a >> 64);
+  const uint64_t b0 = static_cast<uint64_t>(b), b1 = static_cast<uint64_t>(b >> 64);
   const uint64_t n0 = static_cast<uint64_t>(m.n), n1 = static_cast<uint64_t>(m.n >> 64);
-  uint64_t t0 = 0, t1 = 0, t2 = 0;
-  for (int i = 0; i < 2; ++i) {
-    const uint64_t bi = static_cast<uint64_t>(b >> (64 * i));
-    // t += a * bi (t has three words; the top one takes the carries)
-    U128 p = static_cast<U128>(a0) * bi + t0;
-    t0 = static_cast<uint64_t>(p);
-    p = static_cast<U128>(a1) * bi + t1 + static_cast<uint64_t>(p >> 64);
-    t1 = static_cast<uint64_t>(p);
-    const U128 top = static_cast<U128>(t2) + static_cast<uint64_t>(p >> 64);
-    // t := (t + q * n) / 2^64 with q making the low word vanish
-    const uint64_t q = t0 * m.inverse;
-    p = static_cast<U128>(q) * n0 + t0;
-    p = static_cast<U128>(q) * n1 + t1 + static_cast<uint64_t>(p >> 64);
-    t0 = static_cast<uint64_t>(p);
-    const U128 high = top + static_cast<uint64_t>(p >> 64);
-    t1 = static_cast<uint64_t>(high);
-    t2 = static_cast<uint64_t>(high >> 64);
-  }
-  const U128 r = (static_cast<U128>(t1) << 64) | t0;
-  return (t2 != 0 || r >= m.n) ? r - m.n : r;
+  const U128 p00 = static_cast<U128>(a0) * b0, p01 = static_cast<U128>(a0) * b1;
+  const U128 p10 = static_cast<U128>(a1) * b0, p11 = static_cast<U128>(a1) * b1;
+  // a * b = high * 2^128 + t1 * 2^64 + t0
+  const uint64_t t0 = static_cast<uint64_t>(p00);
+  const U128 middle = (p00 >> 64) + static_cast<uint64_t>(p01) + static_cast<uint64_t>(p10);
+  const uint64_t t1 = static_cast<uint64_t>(middle);
+  const U128 high = p11 + (p01 >> 64) + (p10 >> 64) + (middle >> 64);  // a * b < n^2 < 2^256
+  // (t + q0 * n) / 2^64: the low word vanishes
+  const uint64_t q0 = t0 * m.inverse;
+  const U128 low = static_cast<U128>(q0) * n0 + t0;
+  const U128 next = static_cast<U128>(q0) * n1 + t1 + static_cast<uint64_t>(low >> 64);
+  const uint64_t u1 = static_cast<uint64_t>(next);
+  const U128 h = high + static_cast<uint64_t>(next >> 64);
+  uint64_t top = h < high;
+  // and once more with the next word
+  const uint64_t q1 = u1 * m.inverse;
+  const U128 low1 = static_cast<U128>(q1) * n0 + u1;
+  const U128 add = static_cast<U128>(q1) * n1 + static_cast<uint64_t>(low1 >> 64);
+  const U128 r = h + add;
+  top += r < add;
+  // r + top * 2^128 < 2n
+  return (top != 0 || r >= m.n) ? r - m.n : r;
 }
 
 // Precondition: n odd, n >= 2^64. Cost: about 130 additions.
