@@ -1,11 +1,18 @@
 // The e command (lengthen the record file) and the f command (show one number's record).
-#include <algorithm>
-#include <vector>
-
 #include "platform/console.h"
 #include "records/record_file.h"
 #include "shell/console_primitives.h"
 #include "shell/typed_number.h"
+
+namespace {
+
+// The dots of an extension: after "Working ...", and a line ended by a blank in column 79.
+void ExtensionDot() {
+  ScreenWrite(".");
+  if (CursorColumn() == 78) ScreenWriteLine(" ");  // column 79 counted from 1
+}
+
+}  // namespace
 
 void ExtendRecordFile() {
   if (!OpenRecordFile()) return;
@@ -19,19 +26,7 @@ void ExtendRecordFile() {
   const int32_t newCount = ReadTypedNumber();
   ScreenWrite("Working ...");
   recordFile.Seek(old + 1);
-  // Appended in runs that end at the multiples of 1000, one dot per multiple.
-  std::vector<int32_t> run(1000, NotProcessed);
-  int64_t n = old + 1;
-  while (n <= newCount) {
-    const int64_t nextThousand = (n + 999) / 1000 * 1000;
-    const int64_t runEnd = std::min<int64_t>(newCount, nextThousand);
-    recordFile.WriteBlock(run.data(), static_cast<size_t>(runEnd - n + 1));
-    n = runEnd + 1;
-    if (runEnd % 1000 == 0) {
-      ScreenWrite(".");
-      if (CursorColumn() == 78) ScreenWriteLine(" ");  // column 79 counted from 1
-    }
-  }
+  AppendNotProcessed(old + 1, newCount, ExtensionDot);
   recordFile.Seek(1);
   recordFile.Write(newCount);
   CloseRecordFile();

@@ -24,23 +24,12 @@ void Reopen() {
   recordFile.Open(boundName);
 }
 
-// Records 2..bound as NotProcessed, written in runs that end at the multiples of 1000 so
-// that each dot stands for records already on disk.
-void FillNotProcessed(int32_t bound) {
-  std::vector<int32_t> run(1000, NotProcessed);
-  int64_t n = 2;
-  while (n <= bound) {
-    const int64_t nextThousand = (n + 999) / 1000 * 1000;
-    const int64_t runEnd = std::min<int64_t>(bound, nextThousand);
-    recordFile.WriteBlock(run.data(), static_cast<size_t>(runEnd - n + 1));
-    n = runEnd + 1;
-    if (runEnd % 1000 == 0) {
-      ConsoleWrite(".");
-      if (CursorColumn() == 77) {  // column 78 counted from 1
-        ConsoleWrite(".");
-        ConsoleWriteLineEnd();
-      }
-    }
+// The dots of a new file: 77 to a line, the line ended by a 78th.
+void CreationDot() {
+  ConsoleWrite(".");
+  if (CursorColumn() == 77) {  // column 78 counted from 1
+    ConsoleWrite(".");
+    ConsoleWriteLineEnd();
   }
 }
 
@@ -49,6 +38,16 @@ void CheckRecordNumber(int32_t n) {
 }
 
 }  // namespace
+
+void AppendNotProcessed(int64_t first, int64_t last, void (*dot)()) {
+  const std::vector<int32_t> run(1000, NotProcessed);
+  for (int64_t n = first; n <= last;) {
+    const int64_t runEnd = std::min<int64_t>(last, (n + 999) / 1000 * 1000);
+    recordFile.WriteBlock(run.data(), static_cast<size_t>(runEnd - n + 1));
+    n = runEnd + 1;
+    if (runEnd % 1000 == 0) dot();
+  }
+}
 
 bool OpenRecordFile() {
   if (recordFileOpen) {
@@ -73,7 +72,7 @@ bool OpenRecordFile() {
     ConsoleWriteLineEnd();
     const int32_t header[2] = {2, upperBound};
     recordFile.WriteBlock(header, 2);
-    FillNotProcessed(upperBound);
+    AppendNotProcessed(2, upperBound, CreationDot);
     ConsoleWrite(" Done.");
     ConsoleWriteLineEnd();
   }

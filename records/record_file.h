@@ -25,5 +25,10 @@ bool IsProcessed(int32_t n);
 void ReadRecord(int32_t& value, int32_t n);
 void WriteRecord(int32_t value, int32_t n);
 
+// Writes NotProcessed as the records first..last at the file position, in runs that end at
+// the multiples of 1000, and calls `dot` after each such multiple: every dot stands for
+// records already on disk. Cost: one write per thousand records.
+void AppendNotProcessed(int64_t first, int64_t last, void (*dot)());
+
 void ExtendRecordFile();  // the e command
 void ExamineNumber();     // the f command
