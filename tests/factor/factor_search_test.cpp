@@ -12,6 +12,23 @@ namespace {
 
 using FactorSearchTest = FactorTest;
 
+// FindFactor on n from initialShift against the step-by-step search: the same status, last
+// shift and factor. Gives the last shift.
+uint16_t ExpectSameAsTheStepByStepSearch(const BigNumber& n) {
+  uint16_t shift = parameters.initialShift;
+  uint16_t expectedShift = shift;
+  BigNumber factor{};
+  BigNumber expected{};
+  long polls = 0;
+  const uint16_t status = FindFactor(n, shift, factor);
+  EXPECT_EQ(status, OracleFindFactor(n, expectedShift, expected, polls)) << Text(n);
+  EXPECT_EQ(shift, expectedShift) << Text(n);
+  if (status == FactorComplete) {
+    EXPECT_EQ(Text(factor), Text(expected)) << Text(n);
+  }
+  return expectedShift;
+}
+
 struct OrderCase {
   const char* n;
   const char* factors;
@@ -76,17 +93,7 @@ TEST_F(FactorSearchTest, AgreesWithTheStepByStepSearch) {
     parameters.initialShift = static_cast<uint16_t>(1 + round % 3);
     BigNumber n;
     ASSERT_TRUE(literal::FromWide(w, n));
-    uint16_t shift = parameters.initialShift;
-    uint16_t expectedShift = shift;
-    BigNumber factor{};
-    BigNumber expected{};
-    long polls = 0;
-    const uint16_t status = FindFactor(n, shift, factor);
-    EXPECT_EQ(status, OracleFindFactor(n, expectedShift, expected, polls)) << Text(n);
-    EXPECT_EQ(shift, expectedShift) << Text(n);
-    if (status == FactorComplete) {
-      EXPECT_EQ(Text(factor), Text(expected)) << Text(n);
-    }
+    ExpectSameAsTheStepByStepSearch(n);
   }
 }
 
@@ -113,18 +120,7 @@ TEST_F(FactorSearchTest, TwoLimbModuliAgreeWithTheStepByStepSearch) {
     parameters.initialValue = static_cast<uint16_t>(round % 5 == 4 ? 65535 : 2 + round % 4);
     parameters.initialShift = static_cast<uint16_t>(1 + round % 3);
     parameters.seedCount = static_cast<uint16_t>(1 + round % 20);
-    uint16_t shift = parameters.initialShift;
-    uint16_t expectedShift = shift;
-    BigNumber factor{};
-    BigNumber expected{};
-    long polls = 0;
-    const uint16_t status = FindFactor(n, shift, factor);
-    EXPECT_EQ(status, OracleFindFactor(n, expectedShift, expected, polls)) << Text(n);
-    EXPECT_EQ(shift, expectedShift) << Text(n);
-    if (status == FactorComplete) {
-      EXPECT_EQ(Text(factor), Text(expected)) << Text(n);
-    }
-    if (expectedShift != parameters.initialShift) ++raised;
+    if (ExpectSameAsTheStepByStepSearch(n) != parameters.initialShift) ++raised;
   }
   EXPECT_GT(raised, 5) << "failed attempts are part of what is compared";
 }
