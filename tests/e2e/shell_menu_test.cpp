@@ -5,7 +5,7 @@
 
 #include <regex>
 
-#include "tests/support/help_screen.h"
+#include "tests/support/screen_texts.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -47,17 +47,7 @@ TEST_F(Program, ParametersScreenShowsChangedValues) {
                        "p15000\n\r"
                        "p1-1\n7-3\n265536\n3$1F\n\rq");
   EXPECT_EQ(run.exitCode, 0);
-  const std::string screen =
-      "Current parameters: \n \n"
-      "[1] Number of seeds:    20\n"
-      "[2] Initial shift:  1\n"
-      "[3] Initial value:  3\n"
-      "[4] Initial period for taking gcd:  5\n"
-      "[5] Chainfile saved:   100\n"
-      "[6] Save interval:      10\n"
-      "[7] Start counting:      1\n"
-      "[8] Upper bound for shift: 5\n \n"
-      "Type 1 - 8 to change, <RET> to quit:  \n> ";
+  const std::string screen = std::string(defaultParametersScreen) + " \n> ";
   EXPECT_EQ(run.transcript.substr(0, sizeof start - 1 + screen.size()), start + screen);
   for (const char* shown : {"[1] Number of seeds:  1000\n", "[1] Number of seeds:  65535\n",
                             "[7] Start counting:     -3\n", "[2] Initial shift:  0\n",

@@ -6,7 +6,7 @@
 #include "platform/backend.h"
 #include "platform/runtime_error.h"
 #include "shell/parameters.h"
-#include "tests/support/help_screen.h"
+#include "tests/support/screen_texts.h"
 
 namespace {
 
@@ -49,20 +49,7 @@ class ParametersScreen : public ::testing::Test {
   void TearDown() override { parameters = Parameters{}; }
 };
 
-std::string ScreenText() {
-  return "Current parameters: \n"
-         " \n"
-         "[1] Number of seeds:    20\n"
-         "[2] Initial shift:  1\n"
-         "[3] Initial value:  3\n"
-         "[4] Initial period for taking gcd:  5\n"
-         "[5] Chainfile saved:   100\n"
-         "[6] Save interval:      10\n"
-         "[7] Start counting:      1\n"
-         "[8] Upper bound for shift: 5\n"
-         " \n"
-         "Type 1 - 8 to change, <RET> to quit: ";
-}
+std::string ScreenText() { return defaultParametersScreen; }
 
 TEST_F(ParametersScreen, DefaultsAndEnter) {
   StartScriptedConsole("09x\r");
