@@ -1,0 +1,29 @@
+#pragma once
+// What a factorisation may use and how it is stopped: the keyboard poll, the threads of the
+// methods past rho, how far past rho it may go, and where it reports its stage.
+#include <cstdint>
+#include <functional>
+
+// effortDigits of the a command and of --factor: every composite cofactor goes past rho.
+constexpr int FullEffort = 1000;
+
+// One report of a long factorisation's stage, for a progress line.
+struct FactorProgress {
+  const char* method;  // "P-1", "ECM", "SIQS"
+  int digits;          // decimal digits of the cofactor being split
+  uint64_t done;       // curves done, or relations found
+  uint64_t needed;     // curves planned, or relations needed (0: not known)
+};
+
+struct FactorControl {
+  // True when the user asked to stop (Esc). Called only from the thread that called the
+  // factorisation; empty: never stopped.
+  std::function<bool()> poll;
+  // Threads the methods past rho may use, the calling thread included (at least 1). Results
+  // never depend on it.
+  unsigned threads = 1;
+  // Composite cofactors of at most this many decimal digits are tried past rho; 0: rho only.
+  int effortDigits = FullEffort;
+  // Stage reports of the methods past rho, from the calling thread; empty: none.
+  std::function<void(const FactorProgress&)> progress;
+};
