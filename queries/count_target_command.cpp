@@ -5,8 +5,8 @@
 #include "queries/query_commands.h"
 #include "queries/record_scan.h"
 #include "records/record_file.h"
-#include "shell/console_primitives.h"
-#include "shell/typed_number.h"
+#include "console/console_primitives.h"
+#include "console/typed_number.h"
 
 void CountTargetCommand() {
   if (!OpenRecordFile()) return;

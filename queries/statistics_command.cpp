@@ -10,9 +10,9 @@
 #include "queries/record_scan.h"
 #include "queries/target_table.h"
 #include "records/record_file.h"
-#include "shell/console_primitives.h"
-#include "shell/prompts.h"
-#include "shell/typed_number.h"
+#include "console/console_primitives.h"
+#include "console/prompts.h"
+#include "console/typed_number.h"
 
 namespace {
 
