@@ -7,10 +7,10 @@
 #include "chain/chain_commands.h"
 #include "factor/factorise.h"
 #include "platform/console.h"
-#include "shell/console_primitives.h"
-#include "shell/parameters.h"
-#include "shell/prompts.h"
-#include "shell/typed_number.h"
+#include "console/console_primitives.h"
+#include "console/parameters.h"
+#include "console/prompts.h"
+#include "console/typed_number.h"
 
 std::string ReadDigitString(size_t capacity) {
   std::string digits;

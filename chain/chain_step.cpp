@@ -4,8 +4,8 @@
 #include "bignum/decimal.h"
 #include "factor/factorise.h"
 #include "platform/console.h"
-#include "shell/console_primitives.h"
-#include "shell/prompts.h"
+#include "console/console_primitives.h"
+#include "console/prompts.h"
 
 Chain chain;
 TextOutput chainFile;

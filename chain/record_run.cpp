@@ -11,7 +11,7 @@
 #include "factor/factorise.h"
 #include "platform/console.h"
 #include "records/record_file.h"
-#include "shell/prompts.h"
+#include "console/prompts.h"
 
 int64_t currentNumber = 0;
 std::vector<int32_t> memberList;

@@ -1,13 +1,13 @@
 // The c command: how often one record value occurs in a range, and its share of the range.
 #include <string>
 
+#include "console/console_primitives.h"
+#include "console/typed_number.h"
 #include "platform/console.h"
 #include "queries/query_commands.h"
 #include "records/record_file.h"
 #include "records/record_scan.h"
 #include "records/report_dialogue.h"
-#include "shell/console_primitives.h"
-#include "shell/typed_number.h"
 
 void CountTargetCommand() {
   if (!OpenRecordFile()) return;

@@ -1,13 +1,13 @@
 // The x command: the processed records of a range as a text file of "%6d%12d" lines.
 #include <string>
 
+#include "console/console_primitives.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "queries/query_commands.h"
 #include "records/record_file.h"
 #include "records/record_scan.h"
 #include "records/report_dialogue.h"
-#include "shell/console_primitives.h"
 
 void ExtractCommand() {
   if (!OpenRecordFile()) return;

@@ -2,6 +2,9 @@
 // of the range, and on request the primes that are no number's target.
 #include <string>
 
+#include "console/console_primitives.h"
+#include "console/prompts.h"
+#include "console/typed_number.h"
 #include "factor/factorise.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -11,9 +14,6 @@
 #include "records/record_file.h"
 #include "records/record_scan.h"
 #include "records/report_dialogue.h"
-#include "shell/console_primitives.h"
-#include "shell/prompts.h"
-#include "shell/typed_number.h"
 
 namespace {
 

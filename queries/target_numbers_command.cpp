@@ -1,15 +1,15 @@
 // The t command: the numbers of a range whose record holds a given value.
 #include <string>
 
+#include "console/console_primitives.h"
+#include "console/prompts.h"
+#include "console/typed_number.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "queries/query_commands.h"
 #include "records/record_file.h"
 #include "records/record_scan.h"
 #include "records/report_dialogue.h"
-#include "shell/console_primitives.h"
-#include "shell/prompts.h"
-#include "shell/typed_number.h"
 
 namespace {
 constexpr uint8_t EscKey = 27;

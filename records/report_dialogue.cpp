@@ -1,11 +1,11 @@
 // The range and report dialogue of the c, s, t and x commands.
 #include "records/report_dialogue.h"
 
+#include "console/console_primitives.h"
+#include "console/prompts.h"
+#include "console/typed_number.h"
 #include "platform/console.h"
 #include "records/record_scan.h"
-#include "shell/console_primitives.h"
-#include "shell/prompts.h"
-#include "shell/typed_number.h"
 
 int32_t LastProcessedForZero(int32_t high) {
   if (high != 0) return high;

@@ -1,5 +1,5 @@
 // The key reader with key sets, the direct screen writers and two string helpers.
-#include "shell/console_primitives.h"
+#include "console/console_primitives.h"
 
 #include <algorithm>
 

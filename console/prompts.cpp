@@ -1,5 +1,5 @@
 // The shared dialogue pieces: yes/no questions, file names, the Esc polls.
-#include "shell/prompts.h"
+#include "console/prompts.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cctype>
 
 #include "platform/console.h"
-#include "shell/console_primitives.h"
+#include "console/console_primitives.h"
 
 bool writingToFile = false;
 

@@ -10,10 +10,10 @@
 #include "platform/runtime_error.h"
 #include "queries/query_commands.h"
 #include "records/record_file.h"
-#include "shell/console_primitives.h"
-#include "shell/display_guard.h"
-#include "shell/menu.h"
-#include "shell/prompts.h"
+#include "console/console_primitives.h"
+#include "console/display_guard.h"
+#include "app/menu.h"
+#include "console/prompts.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The command menu, the help screen and the parameters screen.
-#include "shell/menu.h"
+#include "app/menu.h"
 
 #include <cctype>
 
 #include "platform/console.h"
-#include "shell/console_primitives.h"
-#include "shell/parameters.h"
-#include "shell/typed_number.h"
+#include "console/console_primitives.h"
+#include "console/parameters.h"
+#include "console/typed_number.h"
 
 namespace {
 
