@@ -29,8 +29,6 @@ BigNumber Product(const BigNumber& a, const BigNumber& b) {
   return r;
 }
 
-bool IsOne(const BigNumber& n) { return CompareBig(n, SmallBig(1)) == BigEqual; }
-
 // The factor is a proper divisor: 1 < f < n and n = f * (n / f) exactly.
 void ExpectProperDivisor(const BigNumber& n, const BigNumber& f) {
   ASSERT_EQ(CompareBig(f, SmallBig(1)), BigLarger) << BigToDecimal(f);
@@ -80,5 +78,50 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"C50", {25, 25}, 50},
                       SplitCase{"ThreePrimesC42", {13, 14, 15}, 42}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+
+TEST(SiqsThreads, SameFactorOnOneThreadAndMany) {
+  const BigNumber n = Product(SeededPrime(22, 4501), SeededPrime(23, 4502));
+  BigNumber first{};
+  FactorControl control;
+  ASSERT_EQ(SiqsFindFactor(n, control, first), FactorComplete);
+  ExpectProperDivisor(n, first);
+  for (unsigned threads : {2u, 5u, 8u}) {
+    control.threads = threads;
+    BigNumber f{};
+    ASSERT_EQ(SiqsFindFactor(n, control, f), FactorComplete) << threads;
+    EXPECT_EQ(BigToDecimal(f), BigToDecimal(first)) << threads;
+  }
+}
+
+// A poll that answers true from its k-th call on.
+TEST(SiqsStop, PollTrueStopsWithInterrupted) {
+  const BigNumber n = Product(SeededPrime(25, 5001), SeededPrime(25, 5002));
+  for (unsigned threads : {1u, 4u}) {
+    for (int k : {1, 2, 30}) {
+      int calls = 0;
+      FactorControl control;
+      control.threads = threads;
+      control.poll = [&calls, k] { return ++calls >= k; };
+      BigNumber f{};
+      EXPECT_EQ(SiqsFindFactor(n, control, f), FactorInterrupted) << k << " " << threads;
+      EXPECT_EQ(calls, k);
+    }
+  }
+}
+
+TEST(Siqs, ProgressReportsRelationsTowardsTheNeed) {
+  const BigNumber n = Product(SeededPrime(20, 6001), SeededPrime(21, 6002));
+  FactorControl control;
+  std::vector<FactorProgress> reports;
+  control.progress = [&reports](const FactorProgress& p) { reports.push_back(p); };
+  BigNumber f{};
+  ASSERT_EQ(SiqsFindFactor(n, control, f), FactorComplete);
+  ASSERT_FALSE(reports.empty());
+  const FactorProgress& last = reports.back();
+  EXPECT_STREQ(last.method, "SIQS");
+  EXPECT_EQ(last.digits, 41);
+  EXPECT_GT(last.needed, 0u);
+  EXPECT_GE(last.done, last.needed);
+}
 
 }  // namespace
