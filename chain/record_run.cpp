@@ -11,6 +11,7 @@
 #include "factor/factorise.h"
 #include "platform/console.h"
 #include "records/record_file.h"
+#include "records/report_dialogue.h"
 #include "console/prompts.h"
 
 int64_t currentNumber = 0;
@@ -177,14 +178,13 @@ void StopRecordRun() {
   recordFile.Write(upperBound);
   ConsoleWrite("Write text file? ");
   if (ReadYesNoKey() == 'Y') {
-    ConsoleWrite("Enter filename: ");
-    const std::string name = ConsoleReadLine(255);
+    const std::string name = AskListingName();
     ConsoleWriteLine("Working ...");
     TextOutput listing;
     if (name.empty()) {
       listing.OpenConsole();
     } else {
-      listing.CreateFile(name);
+      listing.CreateReport(name);
     }
     WriteTargetListing(listing);
     listing.Close();
