@@ -58,7 +58,6 @@ int main(int argc, char** argv) {
   try {
     InitConsoleSettings();
     if (!StartDisplayGuard()) return 0;
-    factorSearchPoll = FactorSearchPoll;
     ScreenWriteLine(" ");
     if (argument[0] != '\0') {
       BindRecordFile(argument);

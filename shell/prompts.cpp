@@ -60,12 +60,11 @@ namespace {
 // The search calls its poll at every step; a real look at the keyboard every few thousand
 // steps keeps it cheap and still answers within milliseconds.
 constexpr unsigned PollEvery = 4096;
-unsigned pollCalls = 0;
 
 }  // namespace
 
-bool FactorSearchPoll() {
-  if (pollCalls++ % PollEvery != 0) return false;
+bool KeyboardPoll::operator()() {
+  if (calls_++ % PollEvery != 0) return false;
   if (!EscPressed()) return false;
   while (ConsolePollKey()) {
   }
