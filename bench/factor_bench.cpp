@@ -9,7 +9,7 @@
 
 #include "bignum/decimal.h"
 #include "factor/factorise.h"
-#include "shell/parameters.h"
+#include "console/parameters.h"
 
 namespace {
 

@@ -8,17 +8,18 @@
 #include "chain/chain_commands.h"
 #include "factor/factorise.h"
 #include "platform/console.h"
-#include "shell/console_primitives.h"
-#include "shell/parameters.h"
-#include "shell/prompts.h"
-#include "shell/typed_number.h"
+#include "console/console_primitives.h"
+#include "console/parameters.h"
+#include "console/prompts.h"
+#include "console/typed_number.h"
+#include "platform/key_codes.h"
 
 std::string ReadDigitString(size_t capacity) {
   std::string digits;
   for (;;) {
     const char key = static_cast<char>(ReadKeyFromSet(KeySet("009\r"), KeySet()));
     ConsoleWrite(std::string_view(&key, 1));
-    if (key == '\r') break;
+    if (key == KeyEnter) break;
     if (digits.size() < capacity) digits.push_back(key);
   }
   ConsoleWriteLineEnd();

@@ -4,7 +4,7 @@
 #include "bignum/decimal.h"
 #include "factor/factorise.h"
 #include "platform/console.h"
-#include "shell/console_primitives.h"
+#include "console/console_primitives.h"
 
 uint16_t ChainStep(const BigNumber& term, BigNumber& next, Factorisation& factorisation,
                    const FactorControl& control) {

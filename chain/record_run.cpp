@@ -14,7 +14,7 @@
 #include "factor/factorise.h"
 #include "platform/console.h"
 #include "records/record_file.h"
-#include "shell/prompts.h"
+#include "console/prompts.h"
 
 namespace {
 

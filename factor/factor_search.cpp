@@ -17,7 +17,7 @@
 #include "factor/mont128.h"
 #include "factor/mont64.h"
 #include "factor/probable_prime.h"
-#include "shell/parameters.h"
+#include "console/parameters.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "factor/limbs.h"
 #include "factor/probable_prime.h"
 #include "factor/trial_division.h"
-#include "shell/parameters.h"
+#include "console/parameters.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "platform/console.h"
 #include "platform/runtime_error.h"
-#include "shell/prompts.h"
-#include "shell/typed_number.h"
+#include "console/prompts.h"
+#include "console/typed_number.h"
 
 bool recordFileOpen = false;
 std::string recordFileName;

@@ -6,7 +6,7 @@
 #include "chain/chain_commands.h"
 #include "factor/factorise.h"
 #include "platform/backend.h"
-#include "shell/parameters.h"
+#include "console/parameters.h"
 #include "tests/records/record_fixture.h"
 
 namespace {

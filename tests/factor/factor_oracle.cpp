@@ -1,7 +1,7 @@
 #include "tests/factor/factor_oracle.h"
 
 #include "factor/factorise.h"
-#include "shell/parameters.h"
+#include "console/parameters.h"
 #include "tests/support/literal_bignum.h"
 
 namespace {

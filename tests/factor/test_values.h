@@ -7,7 +7,7 @@
 
 #include "bignum/decimal.h"
 #include "factor/factorise.h"
-#include "shell/parameters.h"
+#include "console/parameters.h"
 
 inline BigNumber Dec(const std::string& text) {
   BigNumber n{};

@@ -15,8 +15,8 @@
 #include "platform/backend.h"
 #include "platform/runtime_error.h"
 #include "records/record_file.h"
-#include "shell/parameters.h"
-#include "shell/prompts.h"
+#include "console/parameters.h"
+#include "console/prompts.h"
 #include "tests/support/error_of.h"
 #include "tests/support/run_program.h"
 

@@ -1,5 +1,5 @@
 // The shared dialogue pieces: yes/no questions, file names, the Esc polls.
-#include "shell/prompts.h"
+#include "console/prompts.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,9 @@
 
 #include <cctype>
 
+#include "console/console_primitives.h"
 #include "platform/console.h"
-#include "shell/console_primitives.h"
+#include "platform/key_codes.h"
 
 bool writingToFile = false;
 
@@ -51,7 +52,7 @@ bool FileExists(std::string_view name) {
 
 bool EscPressed() {
   while (std::optional<KeyEvent> key = ConsolePollKey())
-    if (key->character == 27) return true;
+    if (key->character == KeyEsc) return true;
   return false;
 }
 

@@ -1,11 +1,11 @@
 // Yes/no questions, file-name prompts, file tests and the Esc polls.
-#include "shell/prompts.h"
+#include "console/prompts.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/backend.h"
 #include "platform/console.h"
-#include "tests/shell/fake_keys.h"
+#include "tests/console/fake_keys.h"
 #include "tests/support/run_program.h"
 
 namespace {
