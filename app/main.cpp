@@ -3,17 +3,17 @@
 #include <cstring>
 #include <new>
 
+#include "app/menu.h"
 #include "chain/chain_commands.h"
+#include "console/console_primitives.h"
+#include "console/display_guard.h"
+#include "console/prompts.h"
 #include "factor/factorise.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/runtime_error.h"
 #include "queries/query_commands.h"
 #include "records/record_file.h"
-#include "console/console_primitives.h"
-#include "console/display_guard.h"
-#include "app/menu.h"
-#include "console/prompts.h"
 
 namespace {
 
@@ -58,7 +58,6 @@ int main(int argc, char** argv) {
   try {
     InitConsoleSettings();
     if (!StartDisplayGuard()) return 0;
-    factorSearchPoll = FactorSearchPoll;
     ScreenWriteLine(" ");
     if (argument[0] != '\0') {
       BindRecordFile(argument);

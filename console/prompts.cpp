@@ -7,8 +7,9 @@
 
 #include <cctype>
 
-#include "platform/console.h"
 #include "console/console_primitives.h"
+#include "platform/console.h"
+#include "platform/key_codes.h"
 
 bool writingToFile = false;
 
@@ -58,7 +59,7 @@ bool FileExists(std::string_view name) {
 
 bool EscPressed() {
   while (std::optional<KeyEvent> key = ConsolePollKey())
-    if (key->character == 27) return true;
+    if (key->character == KeyEsc) return true;
   return false;
 }
 
@@ -67,12 +68,11 @@ namespace {
 // The search calls its poll at every step; a real look at the keyboard every few thousand
 // steps keeps it cheap and still answers within milliseconds.
 constexpr unsigned PollEvery = 4096;
-unsigned pollCalls = 0;
 
 }  // namespace
 
-bool FactorSearchPoll() {
-  if (pollCalls++ % PollEvery != 0) return false;
+bool KeyboardPoll::operator()() {
+  if (calls_++ % PollEvery != 0) return false;
   if (!EscPressed()) return false;
   while (ConsolePollKey()) {
   }

@@ -21,9 +21,16 @@ std::string AskFileName(std::string_view prompt, uint8_t mode, NameRefusal refus
 bool FileExists(std::string_view name);
 // Drains waiting keys up to the first Esc; true when an Esc was among them.
 bool EscPressed();
-// The factor search's poll: as EscPressed, and keys behind the Esc are dropped too. Cheap
-// enough to be called every step of the search.
-bool FactorSearchPoll();
+// The factor search's poll: as EscPressed, and keys behind the Esc are dropped too. It looks
+// at the keyboard on its first call and every few thousand calls after, so it is cheap enough
+// to be called every step of the search; one per search that may be stopped.
+class KeyboardPoll {
+ public:
+  bool operator()();
+
+ private:
+  unsigned calls_ = 0;
+};
 // The console's plain key read until Y or N (letters upper-cased, other keys ignored without
 // a bell); writes the letter, ends the line, returns 'Y' or 'N'.
 char ReadYesNoKey();
