@@ -51,7 +51,6 @@ int main(int argc, char** argv) {
     const char* argument = line.operands.empty() ? "" : line.operands[0].c_str();
     InitConsoleSettings();
     if (!StartDisplayGuard()) return 0;
-    factorSearchPoll = FactorSearchPoll;
     ScreenWriteLine(" ");
     if (argument[0] != '\0') {
       BindRecordFile(argument);
