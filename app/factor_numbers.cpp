@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "bignum/decimal.h"
+#include "console/parameters.h"
+#include "factor/factor_control.h"
 
 namespace {
 
@@ -44,7 +46,10 @@ std::string PartText(const Part& part) {
 bool FactorAndPrint(const BigNumber& n) {
   FactorTable factors;
   ExponentTable exponents;
-  Factorise(n, factors, exponents);
+  FactorControl control;  // no poll: only a signal stops it
+  control.threads = runSettings.threads;
+  control.effortDigits = FullEffort;
+  Factorise(n, factors, exponents, control);
   bool complete = false;
   const std::string text = FactorisationLine(n, factors, exponents, complete);
   std::fputs((text + "\n").c_str(), stdout);
