@@ -1,6 +1,7 @@
 #include "factor/siqs/parameters.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace siqs {
 namespace {
@@ -47,6 +48,11 @@ SiqsParameters SiqsParametersFor(int digits) {
   p.doubleLarge = t < 0.5 ? lo.p.doubleLarge : hi.p.doubleLarge;
   p.thresholdSlack = mix(lo.p.thresholdSlack, hi.p.thresholdSlack);
   p.extraRelations = static_cast<int>(std::lround(mix(lo.p.extraRelations, hi.p.extraRelations)));
+  if (getenv("SIQS_FB")) p.factorBaseSize = atoi(getenv("SIQS_FB"));
+  if (getenv("SIQS_BLOCKS")) p.blocks = atoi(getenv("SIQS_BLOCKS"));
+  if (getenv("SIQS_LP")) p.largePrimeFactor = atof(getenv("SIQS_LP"));
+  if (getenv("SIQS_SLACK")) p.thresholdSlack = atof(getenv("SIQS_SLACK"));
+  if (getenv("SIQS_DLP")) p.doubleLarge = atoi(getenv("SIQS_DLP"));
   return p;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 
 #include "factor/siqs/native64.h"
 
@@ -10,7 +11,7 @@ namespace siqs {
 namespace {
 
 // Primes below this are not sieved: they hit too often for their small logarithms.
-constexpr uint32_t SmallPrimeLimit = 32;
+uint32_t SmallPrimeLimit = getenv("SIQS_SMALL") ? atoi(getenv("SIQS_SMALL")) : 32;
 
 uint32_t AddMod(uint32_t r, uint32_t d, uint32_t p) {
   const uint32_t s = r + d;
@@ -41,7 +42,8 @@ void SetupSieve(SieveContext& c, const SiqsParameters& parameters) {
     ++c.smallEnd;
   }
   c.largeStart = c.smallEnd;
-  while (c.largeStart < size && c.base.prime[c.largeStart] < BlockBytes) ++c.largeStart;
+  const uint32_t bucketFrom = BlockBytes / (getenv("SIQS_BUCKET") ? atoi(getenv("SIQS_BUCKET")) : 1);
+  while (c.largeStart < size && c.base.prime[c.largeStart] < bucketFrom) ++c.largeStart;
   // Logarithms scaled so that a full value is about 100: the threshold then stays below 128.
   const double scale = std::min(2.0, 100.0 / logQ);
   c.logp.assign(size, 0);
@@ -60,7 +62,17 @@ void SetupSieve(SieveContext& c, const SiqsParameters& parameters) {
 }
 
 SieveWorker::SieveWorker(const SieveContext& context)
-    : c_(context), bucket_(static_cast<size_t>(context.blocks)) {
+    : c_(context), bucketFill_(static_cast<size_t>(context.blocks) + 1, 0) {
+  // A prime above the block size hits a block at most once per root.
+  const uint32_t large = static_cast<uint32_t>(c_.base.prime.size()) - c_.largeStart;
+  bucketCapacity_ = 2 * large + 2 * (BlockBytes / (c_.largeStart < c_.base.prime.size()
+                                                       ? c_.base.prime[c_.largeStart]
+                                                       : BlockBytes) + 1);
+  // One bucket more takes the misses of the primes above the interval without a branch.
+  bucket_.assign(bucketCapacity_ * (static_cast<size_t>(context.blocks) + 1), 0);
+  const uint32_t interval = 2 * c_.halfInterval;
+  wideStart_ = c_.largeStart;
+  while (wideStart_ < c_.base.prime.size() && c_.base.prime[wideStart_] < interval) ++wideStart_;
   const size_t size = c_.base.prime.size();
   root1_.assign(size, 0);
   root2_.assign(size, 0);
@@ -141,35 +153,72 @@ bool SieveWorker::NextPolynomial(std::vector<Relation>& out) {
 }
 
 void SieveWorker::FillBuckets() {
-  for (auto& b : bucket_) b.clear();
+  std::fill(bucketFill_.begin(), bucketFill_.end(), 0);
   const uint32_t size = static_cast<uint32_t>(c_.base.prime.size());
   const uint32_t interval = 2 * c_.halfInterval;
-  for (uint32_t i = c_.largeStart; i < size; ++i) {
-    if (log_[i] == 0) continue;
-    const uint32_t p = c_.base.prime[i];
-    for (uint32_t j = root1_[i]; j < interval; j += p) {
-      bucket_[j >> BlockShift].push_back((i << BlockShift) | (j & (BlockBytes - 1)));
-    }
-    for (uint32_t j = root2_[i]; j < interval; j += p) {
-      bucket_[j >> BlockShift].push_back((i << BlockShift) | (j & (BlockBytes - 1)));
-    }
+  const uint32_t* prime = c_.base.prime.data();
+  const uint8_t* logs = log_.data();
+  uint32_t* bucket = bucket_.data();
+  uint32_t* fill = bucketFill_.data();
+  const size_t capacity = bucketCapacity_;
+  auto put = [&](uint32_t i, uint32_t j) {
+    const uint32_t b = j >> BlockShift;
+    bucket[b * capacity + fill[b]++] = (i << BlockShift) | (j & (BlockBytes - 1));
+  };
+  for (uint32_t i = c_.largeStart; i < wideStart_; ++i) {
+    if (logs[i] == 0) continue;
+    const uint32_t p = prime[i];
+    for (uint32_t j = root1_[i]; j < interval; j += p) put(i, j);
+    for (uint32_t j = root2_[i]; j < interval; j += p) put(i, j);
+  }
+  // Primes above the interval hit it at most once per root, about 2M / p of the time: every
+  // root is written, the misses into the spare bucket.
+  const uint32_t spare = static_cast<uint32_t>(c_.blocks);
+  const uint32_t* r1 = root1_.data();
+  const uint32_t* r2 = root2_.data();
+  for (uint32_t i = wideStart_; i < size; ++i) {
+    const uint32_t tag = i << BlockShift;
+    const bool sieved = logs[i] != 0;
+    const uint32_t j1 = r1[i], j2 = r2[i];
+    const uint32_t b1 = (j1 < interval && sieved) ? j1 >> BlockShift : spare;
+    bucket[b1 * capacity + fill[b1]++] = tag | (j1 & (BlockBytes - 1));
+    const uint32_t b2 = (j2 < interval && sieved) ? j2 >> BlockShift : spare;
+    bucket[b2 * capacity + fill[b2]++] = tag | (j2 & (BlockBytes - 1));
   }
 }
 
 void SieveWorker::SieveBlock(int block) {
-  std::memset(sieve_, c_.initialByte, BlockBytes);
+  uint8_t* sieve = sieve_;
+  std::memset(sieve, c_.initialByte, BlockBytes);
   const uint32_t* prime = c_.base.prime.data();
-  for (uint32_t i = c_.smallEnd; i < c_.largeStart; ++i) {
+  const uint8_t* logs = log_.data();
+  uint32_t* next1 = next1_.data();
+  uint32_t* next2 = next2_.data();
+  constexpr uint32_t L = BlockBytes;
+  for (uint32_t i = c_.smallEnd, end = c_.largeStart; i < end; ++i) {
     const uint32_t p = prime[i];
-    const uint8_t lg = log_[i];
-    uint32_t j = next1_[i];
-    for (; j < static_cast<uint32_t>(BlockBytes); j += p) sieve_[j] += lg;
-    next1_[i] = j - BlockBytes;
-    j = next2_[i];
-    for (; j < static_cast<uint32_t>(BlockBytes); j += p) sieve_[j] += lg;
-    next2_[i] = j - BlockBytes;
+    const uint8_t lg = logs[i];
+    uint32_t lo = next1[i], hi = next2[i];
+    if (lo > hi) std::swap(lo, hi);
+    // Both roots in one pass while the higher is in the block, then the lower alone.
+    while (hi < L) {
+      sieve[lo] += lg;
+      sieve[hi] += lg;
+      lo += p;
+      hi += p;
+    }
+    if (lo < L) {
+      sieve[lo] += lg;
+      lo += p;
+    }
+    next1[i] = lo - L;
+    next2[i] = hi - L;
   }
-  for (uint32_t e : bucket_[block]) sieve_[e & (BlockBytes - 1)] += c_.logp[e >> BlockShift];
+  const uint8_t* logp = c_.logp.data();
+  const uint32_t* entry = &bucket_[block * bucketCapacity_];
+  for (uint32_t k = 0, end = bucketFill_[block]; k < end; ++k) {
+    sieve[entry[k] & (L - 1)] += logp[entry[k] >> BlockShift];
+  }
 }
 
 void SieveWorker::ScanBlock(int block, std::vector<Relation>& out) {
@@ -194,28 +243,29 @@ void SieveWorker::TryCandidate(int block, uint32_t offset, std::vector<Relation>
   if (cmp == 0) return;
   Wide v = cmp < 0 ? SubtractWide(c_.kN, z2) : SubtractWide(z2, c_.kN);
   for (uint32_t i : pa_.primeIndex) {
-    if (DivideSmall(v, c_.base.prime[i]) != 0) return;  // never: a divides every value
+    // never false: a divides every value
+    if (!DivideIfMultiple(v, c_.base.prime[i], c_.base.inverse64[i])) return;
   }
   Relation r;
   r.aIndex = aIndex_;
   r.polynomial = polynomial_;
   r.x = x;
   if (cmp < 0) r.columns.push_back(SignColumn);
-  while ((v.limb[0] & 1u) == 0) {
-    DivideSmall(v, 2);
-    r.columns.push_back(TwoColumn);
+  const int twos = __builtin_ctzll(v.limb[0]);  // v is not zero, and its low limb neither:
+  // a value divisible by 2^64 would be far above the interval's values
+  if (twos > 0) {
+    for (int i = 0; i < v.size; ++i) {
+      v.limb[i] = (v.limb[i] >> twos) | (i + 1 < v.size ? v.limb[i + 1] << (64 - twos) : 0);
+    }
+    Normalise(v);
+    r.columns.insert(r.columns.end(), static_cast<size_t>(twos), TwoColumn);
   }
   const uint32_t* prime = c_.base.prime.data();
   const uint32_t* inverse = c_.base.inverse.data();
   const uint32_t* bound = c_.base.bound.data();
+  const uint64_t* inverse64 = c_.base.inverse64.data();
   auto divideOut = [&](uint32_t i) {
-    const uint32_t p = prime[i];
-    for (;;) {
-      Wide q = v;
-      if (DivideSmall(q, p) != 0) break;
-      v = q;
-      r.columns.push_back(i);
-    }
+    while (DivideIfMultiple(v, prime[i], inverse64[i])) r.columns.push_back(i);
   };
   for (uint32_t i = 2; i < c_.largeStart; ++i) {
     const uint32_t p = prime[i];
@@ -228,8 +278,9 @@ void SieveWorker::TryCandidate(int block, uint32_t offset, std::vector<Relation>
     divideOut(i);
     r.columns.push_back(i);  // the factor a itself
   }
-  for (uint32_t e : bucket_[block]) {
-    if ((e & (BlockBytes - 1)) == offset) divideOut(e >> BlockShift);
+  const uint32_t* entry = &bucket_[block * bucketCapacity_];
+  for (uint32_t k = 0, end = bucketFill_[block]; k < end; ++k) {
+    if ((entry[k] & (BlockBytes - 1)) == offset) divideOut(entry[k] >> BlockShift);
   }
   if (v.size > 1) return;
   const uint64_t rest = v.limb[0];

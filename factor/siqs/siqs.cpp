@@ -7,6 +7,8 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <cstdio>
+#include <cstdlib>
 
 #include "factor/factorise.h"
 #include "factor/siqs/filter.h"
@@ -44,6 +46,9 @@ class Collector {
   bool CollectUntil(uint64_t needed, bool& interrupted);
   // The relations of the counted entries, in entry order.
   std::vector<const Relation*> Counted() const;
+  uint64_t Fulls() const { return cycles_.Fulls(); }
+  uint64_t Cycles() const { return cycles_.Cycles(); }
+  size_t Entries() const { return counted_.size(); }
 
  private:
   void Worker();
@@ -194,6 +199,7 @@ uint16_t SiqsFindFactor(const BigNumber& n, const FactorControl& control, BigNum
   const uint64_t baseSize = context.base.prime.size();
   uint64_t needed = baseSize + static_cast<uint64_t>(parameters.extraRelations);
   for (int round = 0; round < MaxRounds; ++round) {
+    auto t0 = std::chrono::steady_clock::now();
     bool interrupted = false;
     const bool enough = collector.CollectUntil(needed, interrupted);
     if (interrupted) return FactorInterrupted;
@@ -206,6 +212,7 @@ uint16_t SiqsFindFactor(const BigNumber& n, const FactorControl& control, BigNum
       const Wide z = values.Value(*r).magnitude;
       keys.emplace_back(z.limb[0], z.limb[1]);
     }
+    auto t1 = std::chrono::steady_clock::now();
     uint32_t columns = 0;
     std::vector<MatrixRow> rows =
         BuildRows(relations, keys, static_cast<uint32_t>(baseSize), columns);
@@ -213,6 +220,13 @@ uint16_t SiqsFindFactor(const BigNumber& n, const FactorControl& control, BigNum
     bool stopped = false;
     const auto dependencies = FindDependencies(rows, DependenciesWanted, control.poll, stopped);
     if (stopped) return FactorInterrupted;
+    if (getenv("SIQS_STATS")) {
+      auto t2 = std::chrono::steady_clock::now();
+      fprintf(stderr, "digits %d k %u F %zu pmax %u M %u rels %zu fulls %lu cycles %lu entries %zu rows %zu deps %zu sieve %.3f la %.3f\n",
+        digits, context.multiplier, context.base.prime.size(), context.base.prime.back(), context.halfInterval,
+        relations.size(), collector.Fulls(), collector.Cycles(), collector.Entries(), rows.size(), dependencies.size(),
+        std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count());
+    }
     for (const auto& dependency : dependencies) {
       if (control.poll && control.poll()) return FactorInterrupted;
       std::vector<uint32_t> set;
