@@ -63,16 +63,21 @@ void SetupSieve(SieveContext& c, const SiqsParameters& parameters) {
 
 SieveWorker::SieveWorker(const SieveContext& context)
     : c_(context), bucketFill_(static_cast<size_t>(context.blocks) + 1, 0) {
-  // A prime above the block size hits a block at most once per root.
-  const uint32_t large = static_cast<uint32_t>(c_.base.prime.size()) - c_.largeStart;
-  bucketCapacity_ = 2 * large + 2 * (BlockBytes / (c_.largeStart < c_.base.prime.size()
-                                                       ? c_.base.prime[c_.largeStart]
-                                                       : BlockBytes) + 1);
-  // One bucket more takes the misses of the primes above the interval without a branch.
-  bucket_.assign(bucketCapacity_ * (static_cast<size_t>(context.blocks) + 1), 0);
+  // A prime p of the buckets hits a block at most L / p + 1 times per root.
+  bucketCapacity_ = 0;
+  for (size_t i = c_.largeStart; i < c_.base.prime.size(); ++i) {
+    bucketCapacity_ += 2 * (BlockBytes / c_.base.prime[i] + 1);
+  }
+  // Every bucket prime p writes ceil(2M / p) places per root without a branch, the ones past
+  // the interval into one spare bucket after the others.
   const uint32_t interval = 2 * c_.halfInterval;
-  wideStart_ = c_.largeStart;
-  while (wideStart_ < c_.base.prime.size() && c_.base.prime[wideStart_] < interval) ++wideStart_;
+  size_t spare = 0;
+  hits_.assign(c_.base.prime.size(), 0);
+  for (size_t i = c_.largeStart; i < c_.base.prime.size(); ++i) {
+    hits_[i] = static_cast<uint8_t>((interval - 1) / c_.base.prime[i] + 1);
+    spare += 2 * hits_[i];
+  }
+  bucket_.assign(bucketCapacity_ * static_cast<size_t>(context.blocks) + spare, 0);
   const size_t size = c_.base.prime.size();
   root1_.assign(size, 0);
   root2_.assign(size, 0);
@@ -158,32 +163,28 @@ void SieveWorker::FillBuckets() {
   const uint32_t interval = 2 * c_.halfInterval;
   const uint32_t* prime = c_.base.prime.data();
   const uint8_t* logs = log_.data();
+  const uint8_t* hits = hits_.data();
+  const uint32_t* r1 = root1_.data();
+  const uint32_t* r2 = root2_.data();
   uint32_t* bucket = bucket_.data();
   uint32_t* fill = bucketFill_.data();
   const size_t capacity = bucketCapacity_;
-  auto put = [&](uint32_t i, uint32_t j) {
-    const uint32_t b = j >> BlockShift;
-    bucket[b * capacity + fill[b]++] = (i << BlockShift) | (j & (BlockBytes - 1));
-  };
-  for (uint32_t i = c_.largeStart; i < wideStart_; ++i) {
-    if (logs[i] == 0) continue;
-    const uint32_t p = prime[i];
-    for (uint32_t j = root1_[i]; j < interval; j += p) put(i, j);
-    for (uint32_t j = root2_[i]; j < interval; j += p) put(i, j);
-  }
-  // Primes above the interval hit it at most once per root, about 2M / p of the time: every
-  // root is written, the misses into the spare bucket.
   const uint32_t spare = static_cast<uint32_t>(c_.blocks);
-  const uint32_t* r1 = root1_.data();
-  const uint32_t* r2 = root2_.data();
-  for (uint32_t i = wideStart_; i < size; ++i) {
+  // The trip count ceil(2M / p) changes only a few times over the ascending primes, so the
+  // loops are predicted; the misses land in the spare bucket.
+  for (uint32_t i = c_.largeStart; i < size; ++i) {
+    const uint32_t p = prime[i];
     const uint32_t tag = i << BlockShift;
     const bool sieved = logs[i] != 0;
-    const uint32_t j1 = r1[i], j2 = r2[i];
-    const uint32_t b1 = (j1 < interval && sieved) ? j1 >> BlockShift : spare;
-    bucket[b1 * capacity + fill[b1]++] = tag | (j1 & (BlockBytes - 1));
-    const uint32_t b2 = (j2 < interval && sieved) ? j2 >> BlockShift : spare;
-    bucket[b2 * capacity + fill[b2]++] = tag | (j2 & (BlockBytes - 1));
+    uint32_t j1 = r1[i], j2 = r2[i];
+    for (uint32_t t = hits[i]; t > 0; --t) {
+      const uint32_t b1 = (j1 < interval && sieved) ? j1 >> BlockShift : spare;
+      bucket[b1 * capacity + fill[b1]++] = tag | (j1 & (BlockBytes - 1));
+      const uint32_t b2 = (j2 < interval && sieved) ? j2 >> BlockShift : spare;
+      bucket[b2 * capacity + fill[b2]++] = tag | (j2 & (BlockBytes - 1));
+      j1 += p;
+      j2 += p;
+    }
   }
 }
 

@@ -65,7 +65,7 @@ class SieveWorker {
   std::vector<uint32_t> bucket_;      // per block bucketCapacity_ entries: (index << 15) | offset
   std::vector<uint32_t> bucketFill_;  // entries in use per block
   size_t bucketCapacity_ = 0;
-  uint32_t wideStart_ = 0;            // primes from this index on exceed the interval
+  std::vector<uint8_t> hits_;         // bucket primes: ceil(2M / p)
   alignas(64) uint8_t sieve_[BlockBytes];
   uint64_t candidates_ = 0;
 };

@@ -28,7 +28,7 @@ constexpr uint64_t SequenceSeed = 0x51E5'0A11'C0DE'2026ull;
 constexpr int MaxRounds = 4;
 // Dependencies tried per round.
 constexpr int DependenciesWanted = 64;
-constexpr int MaxMergeWeight = 6;
+constexpr int MaxMergeWeight = 20;
 constexpr int KeptExcess = 96;
 // Bits a number may have at most: well past 100 digits, and the interval's values stay inside
 // the fixed-width integers.
@@ -216,7 +216,7 @@ uint16_t SiqsFindFactor(const BigNumber& n, const FactorControl& control, BigNum
     uint32_t columns = 0;
     std::vector<MatrixRow> rows =
         BuildRows(relations, keys, static_cast<uint32_t>(baseSize), columns);
-    ReduceMatrix(rows, columns, MaxMergeWeight, KeptExcess);
+    ReduceMatrix(rows, columns, getenv("SIQS_MERGE") ? atoi(getenv("SIQS_MERGE")) : MaxMergeWeight, KeptExcess);
     bool stopped = false;
     const auto dependencies = FindDependencies(rows, DependenciesWanted, control.poll, stopped);
     if (stopped) return FactorInterrupted;
