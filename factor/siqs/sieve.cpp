@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <cstdlib>
 
 #include "factor/siqs/native64.h"
 
@@ -11,7 +10,7 @@ namespace siqs {
 namespace {
 
 // Primes below this are not sieved: they hit too often for their small logarithms.
-uint32_t SmallPrimeLimit = getenv("SIQS_SMALL") ? atoi(getenv("SIQS_SMALL")) : 32;
+constexpr uint32_t SmallPrimeLimit = 32;
 
 uint32_t AddMod(uint32_t r, uint32_t d, uint32_t p) {
   const uint32_t s = r + d;
@@ -19,6 +18,58 @@ uint32_t AddMod(uint32_t r, uint32_t d, uint32_t p) {
 }
 uint32_t SubtractMod(uint32_t r, uint32_t d, uint32_t p) {
   return r >= d ? r - d : r + p - d;
+}
+
+// Indices i in [begin, end) whose prime divides pos - root1[i] or pos - root2[i], into `out`;
+// returns their count. Sixteen primes at a time in a loop the compiler vectorises (AVX2 where
+// the processor has it, plain SSE2 otherwise).
+__attribute__((target_clones("avx2", "default"))) uint32_t RootHits(
+    const uint32_t* prime, const uint32_t* root1, const uint32_t* root2, const uint32_t* inverse,
+    const uint32_t* bound, uint32_t begin, uint32_t end, uint32_t pos, uint32_t* out) {
+  uint32_t count = 0;
+  uint32_t i = begin;
+  for (; i + 16 <= end; i += 16) {
+    uint32_t flag[16];
+    uint32_t any = 0;
+    for (int k = 0; k < 16; ++k) {
+      const uint32_t p = prime[i + k];
+      // p | (pos - root) exactly when (pos + p - root) * p^-1 mod 2^32 <= (2^32 - 1) / p.
+      const uint32_t d1 = (pos + p - root1[i + k]) * inverse[i + k];
+      const uint32_t d2 = (pos + p - root2[i + k]) * inverse[i + k];
+      flag[k] = (d1 <= bound[i + k]) | (d2 <= bound[i + k]);
+      any |= flag[k];
+    }
+    if (any == 0) continue;
+    for (int k = 0; k < 16; ++k) {
+      if (flag[k]) out[count++] = i + k;
+    }
+  }
+  for (; i < end; ++i) {
+    const uint32_t p = prime[i];
+    const uint32_t d1 = (pos + p - root1[i]) * inverse[i];
+    const uint32_t d2 = (pos + p - root2[i]) * inverse[i];
+    if (d1 <= bound[i] || d2 <= bound[i]) out[count++] = i;
+  }
+  return count;
+}
+
+// Prime indices of the bucket entries at `offset`, into `out`; returns their count.
+__attribute__((target_clones("avx2", "default"))) uint32_t BucketHits(
+    const uint32_t* entry, uint32_t entries, uint32_t offset, uint32_t* out) {
+  uint32_t count = 0;
+  uint32_t k = 0;
+  for (; k + 16 <= entries; k += 16) {
+    uint32_t any = 0;
+    for (int t = 0; t < 16; ++t) any |= (entry[k + t] & (BlockBytes - 1)) == offset;
+    if (any == 0) continue;
+    for (int t = 0; t < 16; ++t) {
+      if ((entry[k + t] & (BlockBytes - 1)) == offset) out[count++] = entry[k + t] >> BlockShift;
+    }
+  }
+  for (; k < entries; ++k) {
+    if ((entry[k] & (BlockBytes - 1)) == offset) out[count++] = entry[k] >> BlockShift;
+  }
+  return count;
 }
 
 }  // namespace
@@ -42,8 +93,7 @@ void SetupSieve(SieveContext& c, const SiqsParameters& parameters) {
     ++c.smallEnd;
   }
   c.largeStart = c.smallEnd;
-  const uint32_t bucketFrom = BlockBytes / (getenv("SIQS_BUCKET") ? atoi(getenv("SIQS_BUCKET")) : 1);
-  while (c.largeStart < size && c.base.prime[c.largeStart] < bucketFrom) ++c.largeStart;
+  while (c.largeStart < size && c.base.prime[c.largeStart] < BlockBytes) ++c.largeStart;
   // Logarithms scaled so that a full value is about 100: the threshold then stays below 128.
   const double scale = std::min(2.0, 100.0 / logQ);
   c.logp.assign(size, 0);
@@ -268,20 +318,25 @@ void SieveWorker::TryCandidate(int block, uint32_t offset, std::vector<Relation>
   auto divideOut = [&](uint32_t i) {
     while (DivideIfMultiple(v, prime[i], inverse64[i])) r.columns.push_back(i);
   };
-  for (uint32_t i = 2; i < c_.largeStart; ++i) {
-    const uint32_t p = prime[i];
-    // p | (pos - root) exactly when (pos + p - root) * p^-1 mod 2^32 <= (2^32 - 1) / p.
-    const bool hit = (pos + p - root1_[i]) * inverse[i] <= bound[i] ||
-                     (pos + p - root2_[i]) * inverse[i] <= bound[i];
-    if (hit) divideOut(i);
+  uint32_t hit[128];  // the searches go 128 primes or entries at a time
+  const uint32_t* r1 = root1_.data();
+  const uint32_t* r2 = root2_.data();
+  for (uint32_t from = 2; from < c_.largeStart;) {
+    const uint32_t to = std::min<uint32_t>(c_.largeStart, from + 128);
+    const uint32_t found = RootHits(prime, r1, r2, inverse, bound, from, to, pos, hit);
+    for (uint32_t k = 0; k < found; ++k) divideOut(hit[k]);
+    from = to;
   }
   for (uint32_t i : pa_.primeIndex) {
     divideOut(i);
     r.columns.push_back(i);  // the factor a itself
   }
   const uint32_t* entry = &bucket_[block * bucketCapacity_];
-  for (uint32_t k = 0, end = bucketFill_[block]; k < end; ++k) {
-    if ((entry[k] & (BlockBytes - 1)) == offset) divideOut(entry[k] >> BlockShift);
+  for (uint32_t from = 0, end = bucketFill_[block]; from < end;) {
+    const uint32_t to = std::min<uint32_t>(end, from + 128);
+    const uint32_t found = BucketHits(entry + from, to - from, offset, hit);
+    for (uint32_t k = 0; k < found; ++k) divideOut(hit[k]);
+    from = to;
   }
   if (v.size > 1) return;
   const uint64_t rest = v.limb[0];

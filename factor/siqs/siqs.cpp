@@ -1,4 +1,5 @@
 #include "factor/siqs/siqs.h"
+#include "factor/siqs/siqs_run.h"
 
 #include <atomic>
 #include <chrono>
@@ -7,8 +8,6 @@
 #include <map>
 #include <mutex>
 #include <thread>
-#include <cstdio>
-#include <cstdlib>
 
 #include "factor/factorise.h"
 #include "factor/siqs/filter.h"
@@ -175,12 +174,18 @@ int DecimalDigits(const Wide& n) {
 }  // namespace
 }  // namespace siqs
 
+int siqs::SiqsDigits(const BigNumber& n) { return DecimalDigits(WideFromBig(n)); }
+
 uint16_t SiqsFindFactor(const BigNumber& n, const FactorControl& control, BigNumber& factor) {
-  using namespace siqs;
+  return siqs::SiqsRun(n, control, siqs::SiqsParametersFor(siqs::SiqsDigits(n)), factor, nullptr);
+}
+
+uint16_t siqs::SiqsRun(const BigNumber& n, const FactorControl& control,
+                       const SiqsParameters& parameters, BigNumber& factor,
+                       SiqsStatistics* statistics) {
   const Wide nw = WideFromBig(n);
   if (BitLength(nw) > MaxBits || BitLength(nw) < 20 || (nw.limb[0] & 1u) == 0) return FactorFailed;
   const int digits = DecimalDigits(nw);
-  const SiqsParameters parameters = SiqsParametersFor(digits);
   SieveContext context;
   context.n = nw;
   context.multiplier = ChooseMultiplier(nw);
@@ -192,6 +197,12 @@ uint16_t SiqsFindFactor(const BigNumber& n, const FactorControl& control, BigNum
     return FactorComplete;
   }
   SetupSieve(context, parameters);
+  if (statistics != nullptr) {
+    *statistics = SiqsStatistics{};
+    statistics->multiplier = context.multiplier;
+    statistics->baseSize = static_cast<uint32_t>(context.base.prime.size());
+    statistics->largestPrime = context.base.prime.back();
+  }
   ACoefficientSequence sequence(context.base, TargetLog2OfA(context), SequenceSeed);
   context.sequence = &sequence;
 
@@ -216,16 +227,20 @@ uint16_t SiqsFindFactor(const BigNumber& n, const FactorControl& control, BigNum
     uint32_t columns = 0;
     std::vector<MatrixRow> rows =
         BuildRows(relations, keys, static_cast<uint32_t>(baseSize), columns);
-    ReduceMatrix(rows, columns, getenv("SIQS_MERGE") ? atoi(getenv("SIQS_MERGE")) : MaxMergeWeight, KeptExcess);
+    ReduceMatrix(rows, columns, MaxMergeWeight, KeptExcess);
     bool stopped = false;
     const auto dependencies = FindDependencies(rows, DependenciesWanted, control.poll, stopped);
     if (stopped) return FactorInterrupted;
-    if (getenv("SIQS_STATS")) {
-      auto t2 = std::chrono::steady_clock::now();
-      fprintf(stderr, "digits %d k %u F %zu pmax %u M %u rels %zu fulls %lu cycles %lu entries %zu rows %zu deps %zu sieve %.3f la %.3f\n",
-        digits, context.multiplier, context.base.prime.size(), context.base.prime.back(), context.halfInterval,
-        relations.size(), collector.Fulls(), collector.Cycles(), collector.Entries(), rows.size(), dependencies.size(),
-        std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count());
+    if (statistics != nullptr) {
+      const auto t2 = std::chrono::steady_clock::now();
+      statistics->relations = relations.size();
+      statistics->fulls = collector.Fulls();
+      statistics->cycles = collector.Cycles();
+      statistics->entries = collector.Entries();
+      statistics->matrixRows = rows.size();
+      statistics->rounds = round + 1;
+      statistics->sieveSeconds += std::chrono::duration<double>(t1 - t0).count();
+      statistics->algebraSeconds += std::chrono::duration<double>(t2 - t1).count();
     }
     for (const auto& dependency : dependencies) {
       if (control.poll && control.poll()) return FactorInterrupted;
