@@ -103,13 +103,13 @@ std::optional<KeyEvent> ConsoleWaitKeyEvent() {
   return backend->WaitKey();
 }
 
-KeyEvent ConsoleReadKeyEvent(std::source_location where) {
+KeyEvent ConsoleReadKeyEvent(CallSite where) {
   std::optional<KeyEvent> key = ConsoleWaitKeyEvent();
   if (!key) Fail(ErrorReadPastEnd, where);
   return *key;
 }
 
-uint8_t ConsoleReadKey(std::source_location where) { return ConsoleReadKeyEvent(where).character; }
+uint8_t ConsoleReadKey(CallSite where) { return ConsoleReadKeyEvent(where).character; }
 
 std::optional<KeyEvent> ConsolePollKey() {
   ConsoleBackend* backend = ActiveBackend();
@@ -117,7 +117,7 @@ std::optional<KeyEvent> ConsolePollKey() {
   return backend->PollKey();
 }
 
-std::string ConsoleReadLine(size_t capacity, std::source_location where) {
+std::string ConsoleReadLine(size_t capacity, CallSite where) {
   capacity = std::min<size_t>(capacity, 255);
   std::string line;
   for (;;) {

@@ -45,7 +45,7 @@ bool ParseNumberText(std::string_view text, int32_t& value) {
   return true;
 }
 
-int32_t ReadTypedNumber(std::source_location where) {
+int32_t ReadTypedNumber(CallSite where) {
   for (;;) {
     std::string line = ConsoleReadLine(255, where);
     size_t start = 0;
