@@ -4,7 +4,8 @@
 // line: the builtins in current()'s own defaulted arguments are evaluated at the outermost
 // call, with g++ and clang alike. The accessors are those of std::source_location.
 struct CallSite {
-  static constexpr CallSite current(const char* fileName = __builtin_FILE(), unsigned lineNumber = __builtin_LINE()) {
+  static constexpr CallSite current(const char* fileName = __builtin_FILE(),
+                                    unsigned lineNumber = __builtin_LINE()) {
     return CallSite{fileName, lineNumber};
   }
   constexpr const char* file_name() const { return file_; }
