@@ -23,7 +23,7 @@ struct RuntimeError {
 // Throws RuntimeError{number, where}; `where` names the failing call site.
 [[noreturn]] void Fail(int number, CallSite where = CallSite::current());
 
-// The DOS error number for an errno of open/create/read/write (see design notes on files).
+// The DOS error number for an errno of open/create/read/write.
 int DosErrorFromErrno(int errnoValue, const std::string& path);
 
 // "Runtime error NNN at SSSS:OOOO." (no line end): SSSS a number of the source file, OOOO the line.
