@@ -5,6 +5,7 @@
 
 #include "chain/chain_commands.h"
 #include "factor/factorise.h"
+#include "interchange/interchange_commands.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/runtime_error.h"
@@ -13,6 +14,7 @@
 #include "shell/console_primitives.h"
 #include "shell/display_guard.h"
 #include "shell/menu.h"
+#include "shell/parameters.h"
 #include "shell/prompts.h"
 
 namespace {
@@ -56,6 +58,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
+    // The chain interchange modes: --elf FILE, --from-elf FILE [--force], --plot FILE [--out SVG].
+    if (argc >= 3 && std::strcmp(argument, "--elf") == 0) return ElfCommand(argv[2]);
+    if (argc >= 3 && std::strcmp(argument, "--from-elf") == 0) {
+      const bool force = argc >= 4 && std::strcmp(argv[3], "--force") == 0;
+      return FromElfCommand(argv[2], force, parameters.startCounting);
+    }
+    if (argc >= 3 && std::strcmp(argument, "--plot") == 0) {
+      const bool out = argc >= 5 && std::strcmp(argv[3], "--out") == 0;
+      return PlotCommand(argv[2], out ? argv[4] : "");
+    }
     InitConsoleSettings();
     if (!StartDisplayGuard()) return 0;
     factorSearchPoll = FactorSearchPoll;
