@@ -11,8 +11,8 @@
 #include "platform/console_backend.h"
 #include "platform/stream_backend.h"
 #include "platform/virtual_screen.h"
-#include "shell/console_primitives.h"
-#include "shell/prompts.h"
+#include "console/console_primitives.h"
+#include "console/prompts.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ BENCHMARK(StreamLines);
 
 void SearchPoll(benchmark::State& state) {
   NullStream stream;
-  for (auto _ : state) benchmark::DoNotOptimize(FactorSearchPoll());
+  KeyboardPoll poll;
+  for (auto _ : state) benchmark::DoNotOptimize(poll());
 }
 BENCHMARK(SearchPoll);
 

@@ -8,7 +8,7 @@
 #include "factor/factorise.h"
 #include "factor/limbs.h"
 #include "factor/mont64.h"
-#include "shell/parameters.h"
+#include "console/parameters.h"
 
 namespace {
 

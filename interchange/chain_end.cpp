@@ -6,11 +6,16 @@
 
 namespace {
 
+// Cofactors up to this many digits are tried past rho: a picture is drawn in seconds.
+constexpr int EndStepEffortDigits = 40;
+
 // Our own factorisation of n into `factors`; false when it is not complete.
 bool FactoriseTerm(const BigNumber& n, TermFactors& factors) {
   FactorTable table;
   ExponentTable exponents;
-  if (Factorise(n, table, exponents) != FactorComplete) return false;
+  FactorControl control;
+  control.effortDigits = EndStepEffortDigits;
+  if (Factorise(n, table, exponents, control) != FactorComplete) return false;
   factors.clear();
   for (int i = 1; i <= exponents.entry[0]; ++i) {
     factors.push_back({table.cell[i], exponents.entry[i]});

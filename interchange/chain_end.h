@@ -23,8 +23,8 @@ struct ChainEnd {
 };
 
 // One chain step from the last term of a non-empty chain: its listed factorisation when
-// that checks Complete, otherwise Factorise of our own. Cost: one factor check, or one
-// Factorise, and a scan of the chain.
+// that checks Complete, otherwise Factorise of our own (cofactors past rho up to 40 digits).
+// Cost: one factor check, or one Factorise, and a scan of the chain.
 ChainEnd FindChainEnd(const ListedChain& chain);
 
 // How the chain ends, for a title: "ends in the prime 59", "ends in a ring of 2 terms,

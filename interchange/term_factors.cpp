@@ -66,7 +66,7 @@ std::string TermFactorsText(const TermFactors& factors) {
   for (size_t i = 0; i < factors.size(); ++i) {
     if (i > 0) text += " * ";
     text += BigToDecimal(factors[i].prime);
-    if (factors[i].exponent > 1) text += "^" + std::to_string(factors[i].exponent);
+    if (factors[i].exponent > 1) text.append("^").append(std::to_string(factors[i].exponent));
   }
   return text;
 }

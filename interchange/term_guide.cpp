@@ -38,12 +38,12 @@ TermGuide GuideOf(const ListedTerm& term) {
   std::sort(part.begin(), part.end(), [](const PrimePower& a, const PrimePower& b) {
     return CompareBig(a.prime, b.prime) == BigSmaller;
   });
-  guide.label = "2^" + std::to_string(k);
+  guide.label = std::string("2^").append(std::to_string(k));
   unsigned twos = 0;  // the exponent of 2 in sigma(m)
   bool squareFree = true;
   for (const PrimePower& power : part) {
-    guide.label += "\xC2\xB7" + BigToDecimal(power.prime);
-    if (power.exponent > 1) guide.label += "^" + std::to_string(power.exponent);
+    guide.label.append("\xC2\xB7").append(BigToDecimal(power.prime));
+    if (power.exponent > 1) guide.label.append("^").append(std::to_string(power.exponent));
     squareFree = squareFree && power.exponent == 1;
     BigNumber q1 = power.prime;
     AddSmallBig(q1, 1);

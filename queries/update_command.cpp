@@ -8,9 +8,9 @@
 #include "queries/query_commands.h"
 #include "queries/update_lines.h"
 #include "records/record_file.h"
-#include "shell/console_primitives.h"
-#include "shell/prompts.h"
-#include "shell/typed_number.h"
+#include "console/console_primitives.h"
+#include "console/prompts.h"
+#include "console/typed_number.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Reading the lines of a chain listing and of a number list.
 #include "queries/update_lines.h"
 
-#include "shell/typed_number.h"
+#include "console/typed_number.h"
 
 bool ChainTargetValue(std::string_view targetText, int32_t& target) {
   if (targetText == " ") {

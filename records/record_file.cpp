@@ -6,8 +6,8 @@
 
 #include "platform/console.h"
 #include "platform/runtime_error.h"
-#include "shell/prompts.h"
-#include "shell/typed_number.h"
+#include "console/prompts.h"
+#include "console/typed_number.h"
 
 bool recordFileOpen = false;
 std::string recordFileName;
@@ -88,6 +88,13 @@ void BindRecordFile(const std::string& name) {
 }
 
 void CloseRecordFile() { recordFile.Close(); }
+
+bool IsRecordFile(const std::string& name) { return recordFileOpen && recordFile.IsSameFile(name); }
+
+std::string RecordFileRefusal(const std::string& name) {
+  if (!IsRecordFile(name)) return std::string();
+  return name + " is the record file; choose another name.";
+}
 
 bool IsProcessed(int32_t n) {
   CheckRecordNumber(n);

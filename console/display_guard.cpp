@@ -1,4 +1,4 @@
-#include "shell/display_guard.h"
+#include "console/display_guard.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // The typed-number reader and the number text conversion.
-#include "shell/typed_number.h"
+#include "console/typed_number.h"
 
 #include <gtest/gtest.h>
 

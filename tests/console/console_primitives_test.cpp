@@ -1,12 +1,12 @@
 // Key sets, the key reader and the direct screen writers.
-#include "shell/console_primitives.h"
+#include "console/console_primitives.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/runtime_error.h"
-#include "tests/shell/fake_keys.h"
+#include "tests/console/fake_keys.h"
 
 namespace {
 

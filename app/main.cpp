@@ -3,7 +3,12 @@
 #include <cstring>
 #include <new>
 
+#include "app/menu.h"
 #include "chain/chain_commands.h"
+#include "console/console_primitives.h"
+#include "console/display_guard.h"
+#include "console/parameters.h"
+#include "console/prompts.h"
 #include "factor/factorise.h"
 #include "interchange/interchange_commands.h"
 #include "platform/backend.h"
@@ -11,11 +16,6 @@
 #include "platform/runtime_error.h"
 #include "queries/query_commands.h"
 #include "records/record_file.h"
-#include "shell/console_primitives.h"
-#include "shell/display_guard.h"
-#include "shell/menu.h"
-#include "shell/parameters.h"
-#include "shell/prompts.h"
 
 namespace {
 
@@ -70,7 +70,6 @@ int main(int argc, char** argv) {
     }
     InitConsoleSettings();
     if (!StartDisplayGuard()) return 0;
-    factorSearchPoll = FactorSearchPoll;
     ScreenWriteLine(" ");
     if (argument[0] != '\0') {
       BindRecordFile(argument);

@@ -11,7 +11,7 @@
 #include "platform/console_backend.h"
 #include "platform/terminal_backend.h"
 #include "platform/virtual_screen.h"
-#include "shell/prompts.h"
+#include "console/prompts.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The command menu, the help screen and the parameters screen.
-#include "shell/menu.h"
+#include "app/menu.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/backend.h"
 #include "platform/runtime_error.h"
-#include "shell/parameters.h"
+#include "console/parameters.h"
 #include "tests/support/screen_texts.h"
 
 namespace {

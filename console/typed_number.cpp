@@ -1,5 +1,5 @@
 // Typed numbers: the first word of a line, decimal or "$" hexadecimal, signed 32-bit.
-#include "shell/typed_number.h"
+#include "console/typed_number.h"
 
 #include <string>
 

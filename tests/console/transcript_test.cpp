@@ -6,7 +6,7 @@
 
 #include "platform/backend.h"
 #include "platform/console.h"
-#include "shell/console_primitives.h"
+#include "console/console_primitives.h"
 
 namespace {
 

@@ -1,0 +1,3 @@
+#include "console/parameters.h"
+
+Parameters parameters;

@@ -1,3 +1,0 @@
-#include "shell/parameters.h"
-
-Parameters parameters;
