@@ -1,16 +1,16 @@
 // aliquest: follows aliquot chains and keeps a file of their targets.
 #include <cstdio>
-#include <cstring>
 #include <new>
+#include <string>
 
+#include "app/command_line.h"
+#include "app/interchange_options.h"
 #include "app/menu.h"
 #include "chain/chain_commands.h"
 #include "console/console_primitives.h"
 #include "console/display_guard.h"
-#include "console/parameters.h"
 #include "console/prompts.h"
 #include "factor/factorise.h"
-#include "interchange/interchange_commands.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/runtime_error.h"
@@ -29,13 +29,6 @@ const MenuCommand menuCommands[] = {
     {'X', ExtractCommand},
 };
 
-const char usageText[] =
-    "Usage: aliquest [FILE]\n"
-    "  aliquest          the command menu (press h for help)\n"
-    "  aliquest FILE     fill the record file FILE with the targets of its numbers, then end\n"
-    "  aliquest --help   this text\n"
-    "  aliquest --version\n";
-
 // The screen back first, then the report on it; the error's number is the exit code.
 int ReportRuntimeError(const RuntimeError& error) {
   DisplayGuardExitStep();
@@ -48,26 +41,17 @@ int ReportRuntimeError(const RuntimeError& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* argument = argc > 1 ? argv[1] : "";
-  if (std::strcmp(argument, "--help") == 0) {
-    std::fputs(usageText, stdout);
-    return 0;
-  }
-  if (std::strcmp(argument, "--version") == 0) {
-    std::puts("aliquest " ALIQUEST_VERSION);
-    return 0;
-  }
+  CommandLine line;
+  const std::string reason = ParseCommandLine(argc, argv, line);
+  if (!reason.empty()) return UsageError(reason);
+  runSettings = line.settings;
+  if (line.action == nullptr && line.operands.size() > 1)
+    return UsageError("one FILE at most, not '" + line.operands[1] + "' after it");
+  if (const std::string stray = CheckInterchangeSwitches(line); !stray.empty())
+    return UsageError(stray);
   try {
-    // The chain interchange modes: --elf FILE, --from-elf FILE [--force], --plot FILE [--out SVG].
-    if (argc >= 3 && std::strcmp(argument, "--elf") == 0) return ElfCommand(argv[2]);
-    if (argc >= 3 && std::strcmp(argument, "--from-elf") == 0) {
-      const bool force = argc >= 4 && std::strcmp(argv[3], "--force") == 0;
-      return FromElfCommand(argv[2], force, parameters.startCounting);
-    }
-    if (argc >= 3 && std::strcmp(argument, "--plot") == 0) {
-      const bool out = argc >= 5 && std::strcmp(argv[3], "--out") == 0;
-      return PlotCommand(argv[2], out ? argv[4] : "");
-    }
+    if (line.action != nullptr) return line.action(line);
+    const char* argument = line.operands.empty() ? "" : line.operands[0].c_str();
     InitConsoleSettings();
     if (!StartDisplayGuard()) return 0;
     ScreenWriteLine(" ");

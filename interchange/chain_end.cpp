@@ -10,10 +10,11 @@ namespace {
 constexpr int EndStepEffortDigits = 40;
 
 // Our own factorisation of n into `factors`; false when it is not complete.
-bool FactoriseTerm(const BigNumber& n, TermFactors& factors) {
+bool FactoriseTerm(const BigNumber& n, unsigned threads, TermFactors& factors) {
   FactorTable table;
   ExponentTable exponents;
-  FactorControl control;
+  FactorControl control;  // no poll: only a signal stops it
+  control.threads = threads;
   control.effortDigits = EndStepEffortDigits;
   if (Factorise(n, table, exponents, control) != FactorComplete) return false;
   factors.clear();
@@ -25,12 +26,12 @@ bool FactoriseTerm(const BigNumber& n, TermFactors& factors) {
 
 }  // namespace
 
-ChainEnd FindChainEnd(const ListedChain& chain) {
+ChainEnd FindChainEnd(const ListedChain& chain, unsigned threads) {
   ChainEnd end;
   const ListedTerm& last = chain.back();
   TermFactors factors = last.factors;
   const bool listed = last.factored && CheckTermFactors(last.value, factors) == FactorsCheck::Complete;
-  if (!listed && !FactoriseTerm(last.value, factors)) return end;
+  if (!listed && !FactoriseTerm(last.value, threads, factors)) return end;
   BigNumber next;
   if (!NextTermFrom(last.value, factors, next)) {
     end.kind = ChainEndKind::TooLarge;

@@ -49,11 +49,11 @@ int FromElfCommand(const std::string& elfFile, bool force, int32_t startCounting
   return 0;
 }
 
-int PlotCommand(const std::string& chainFile, const std::string& outFile) {
+int PlotCommand(const std::string& chainFile, const std::string& outFile, unsigned threads) {
   ListedChain chain;
   std::string reason;
   if (!ReadOurChain(chainFile, chain, reason)) return Refuse(reason);
-  const std::string svg = ChainPlotSvg(chain, FindChainEnd(chain));
+  const std::string svg = ChainPlotSvg(chain, FindChainEnd(chain, threads));
   if (outFile.empty()) {
     WriteStandardOutput(svg);
   } else {

@@ -17,5 +17,5 @@ int ElfCommand(const std::string& chainFile);
 int FromElfCommand(const std::string& elfFile, bool force, int32_t startCounting);
 
 // --plot: the SVG picture of our chain file `chainFile`, into `outFile` (standard output
-// when empty).
-int PlotCommand(const std::string& chainFile, const std::string& outFile);
+// when empty); an unfinished last term is factored with `threads`.
+int PlotCommand(const std::string& chainFile, const std::string& outFile, unsigned threads);
