@@ -8,6 +8,7 @@
 #include "chain/chain_commands.h"
 #include "console/console_primitives.h"
 #include "console/parameters.h"
+#include "console/progress_line.h"
 #include "console/prompts.h"
 #include "console/typed_number.h"
 #include "factor/factorise.h"
@@ -168,6 +169,12 @@ void ComputeChainCommand(const std::function<bool()>& searchPoll) {
   Factorisation factorisation;
   FactorControl control;
   control.poll = searchPoll;
+  control.threads = runSettings.threads;  // the a command factors with everything it has
+  control.effortDigits = FullEffort;
+  ProgressLine progress;
+  control.progress = [&progress](const FactorProgress& stage) {
+    progress.Report(stage.method, stage.digits, stage.done, stage.needed);
+  };
   BigNumber next = current;
   for (;;) {
     termText = BigToDecimal(current);
@@ -197,7 +204,9 @@ void ComputeChainCommand(const std::function<bool()>& searchPoll) {
       }
       WriteHead(termIndex, termText, nullptr);
     }
+    progress.Begin();
     const uint16_t status = ChainStep(current, next, factorisation, control);
+    progress.End();
     if (status == FactorFailed || status == FactorInterrupted) {
       ConsoleWrite(status == FactorFailed ? "Unable to factor." : "Terminated by user.");
       ConsoleWriteLineEnd();

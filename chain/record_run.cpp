@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "records/record_file.h"
 #include "records/report_dialogue.h"
+#include "console/parameters.h"
 #include "console/prompts.h"
 
 namespace {
@@ -67,7 +68,11 @@ struct ChainPath {
 // chain, the block of recent terms, and the tails known so far.
 class RecordRun {
  public:
-  explicit RecordRun(const std::function<bool()>& searchPoll) { control_.poll = searchPoll; }
+  explicit RecordRun(const std::function<bool()>& searchPoll) {
+    control_.poll = searchPoll;
+    control_.threads = runSettings.threads;
+    control_.effortDigits = runSettings.effortDigits;  // an unattended run never stalls on one term
+  }
   void Run();
 
  private:

@@ -176,6 +176,14 @@ void ConsoleFlush() {
   if (ConsoleBackend* backend = ActiveBackend()) backend->Flush(false);
 }
 
+void ShowProgress(std::string_view text) {
+  if (ConsoleBackend* backend = ActiveBackend()) backend->ShowProgress(text);
+}
+
+void ClearProgress() {
+  if (ConsoleBackend* backend = ActiveBackend()) backend->ClearProgress();
+}
+
 void ScreenPutCell(int row, int column, char character) {
   if (row < 0 || row >= ScreenRows || column < 0 || column >= ScreenColumns) return;
   StoreCell(row, column, character);

@@ -56,6 +56,12 @@ void SetCursor(int row, int column);
 // Shows what was written (before long work the terminal back end flushes at most every ~40 ms).
 void ConsoleFlush();
 
+// A progress line outside the screen (a terminal's row below it or its window title); the
+// stream transcript never shows it. Text beyond the terminal's width is cut.
+void ShowProgress(std::string_view text);
+// Takes the progress line away; the terminal's own title comes back.
+void ClearProgress();
+
 // Direct cell access for the screen writers; attribute 7 throughout.
 void ScreenPutCell(int row, int column, char character);
 char ScreenCellCharacter(int row, int column);
