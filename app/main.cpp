@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "chain/chain_commands.h"
 #include "factor/factorise.h"
@@ -13,6 +15,7 @@
 #include "console/console_primitives.h"
 #include "console/display_guard.h"
 #include "app/menu.h"
+#include "app/shard_roads.h"
 #include "console/prompts.h"
 
 namespace {
@@ -31,6 +34,10 @@ const char usageText[] =
     "Usage: aliquest [FILE]\n"
     "  aliquest          the command menu (press h for help)\n"
     "  aliquest FILE     fill the record file FILE with the targets of its numbers, then end\n"
+    "  aliquest --shard FILE LO HI\n"
+    "                    make or resume the shard FILE (bound HI) and run its start numbers LO..HI\n"
+    "  aliquest --merge OUT SHARD...\n"
+    "                    merge finished shards into the new record file OUT\n"
     "  aliquest --help   this text\n"
     "  aliquest --version\n";
 
@@ -56,6 +63,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
+    const std::string road = argument;
+    if (road == "--shard" || road == "--merge") {
+      const std::vector<std::string> words(argv + 2, argv + argc);
+      return road == "--shard" ? ShardRoad(words, ALIQUEST_VERSION, usageText) : MergeRoad(words, usageText);
+    }
     InitConsoleSettings();
     if (!StartDisplayGuard()) return 0;
     factorSearchPoll = FactorSearchPoll;

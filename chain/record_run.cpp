@@ -2,6 +2,7 @@
 // start number, merging into chains whose numbers already have a record.
 #include "chain/record_run.h"
 
+#include <algorithm>
 #include <string>
 
 #include "bignum/big_number.h"
@@ -142,9 +143,11 @@ ChainEnd FollowChain(int32_t& target) {
 
 }  // namespace
 
-void BuildRecords() {
+void BuildRecords() { BuildRecordsFrom(0); }
+
+void BuildRecordsFrom(int32_t lowestStart) {
   if (!OpenRecordFile()) return;
-  currentNumber = recordFile.Read();
+  currentNumber = std::max<int64_t>(recordFile.Read(), lowestStart);
   upperBound = recordFile.Read();
   ConsoleWriteLineEnd();
   memberList.reserve(2048);
