@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "app/menu.h"
+#include "app/shard_roads.h"
 #include "chain/chain_commands.h"
+#include "console/console_primitives.h"
+#include "console/display_guard.h"
+#include "console/prompts.h"
 #include "factor/factorise.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/runtime_error.h"
 #include "queries/query_commands.h"
 #include "records/record_file.h"
-#include "console/console_primitives.h"
-#include "console/display_guard.h"
-#include "app/menu.h"
-#include "app/shard_roads.h"
-#include "console/prompts.h"
 
 namespace {
 
@@ -70,7 +70,6 @@ int main(int argc, char** argv) {
     }
     InitConsoleSettings();
     if (!StartDisplayGuard()) return 0;
-    factorSearchPoll = FactorSearchPoll;
     ScreenWriteLine(" ");
     if (argument[0] != '\0') {
       BindRecordFile(argument);

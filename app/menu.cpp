@@ -3,15 +3,16 @@
 
 #include <cctype>
 
-#include "platform/console.h"
 #include "console/console_primitives.h"
 #include "console/parameters.h"
 #include "console/typed_number.h"
+#include "platform/console.h"
+#include "platform/key_codes.h"
 
 namespace {
 
 const KeySet commandKeys = "sSfFaApPcCrRuUqQeExXhH?tT";
-const KeySet parameterKeys = std::string("118") + '\r';
+const KeySet parameterKeys = std::string("118") + static_cast<char>(KeyEnter);
 
 }  // namespace
 
@@ -77,7 +78,7 @@ void EditParameters() {
     ScreenWriteLine(" ");
     ScreenWrite("Type 1 - 8 to change, <RET> to quit: ");
     uint8_t key = ReadKeyFromSet(parameterKeys, "");
-    if (key == 13) {
+    if (key == KeyEnter) {
       ScreenWriteLine(" ");
       return;
     }

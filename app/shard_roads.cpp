@@ -53,7 +53,6 @@ int ShardRoad(const std::vector<std::string>& words, const std::string& version,
   }
   InitConsoleSettings();
   if (!StartDisplayGuard()) return 0;
-  factorSearchPoll = FactorSearchPoll;
   ScreenWriteLine(" ");
   BindRecordFile(name);
   BuildRecordsFrom(shard.low);

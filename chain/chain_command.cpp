@@ -1,5 +1,6 @@
 // The a command: follows one chain on screen and, on request, into a chain file that a later
 // run with the same start number continues from its last line.
+#include <functional>
 #include <string>
 
 #include "bignum/decimal.h"
@@ -11,13 +12,14 @@
 #include "console/parameters.h"
 #include "console/prompts.h"
 #include "console/typed_number.h"
+#include "platform/key_codes.h"
 
 std::string ReadDigitString(size_t capacity) {
   std::string digits;
   for (;;) {
     const char key = static_cast<char>(ReadKeyFromSet(KeySet("009\r"), KeySet()));
     ConsoleWrite(std::string_view(&key, 1));
-    if (key == '\r') break;
+    if (key == KeyEnter) break;
     if (digits.size() < capacity) digits.push_back(key);
   }
   ConsoleWriteLineEnd();
@@ -55,21 +57,21 @@ bool ReadContinuation(const std::string& name, uint16_t& index, std::string& ter
   return true;
 }
 
-void WriteHead(uint16_t index, const std::string& termText, bool toFile) {
+void WriteHead(uint16_t index, const std::string& termText, TextOutput* chainFile) {
   ConsoleWriteInt(index, 4);
   ConsoleWrite(". ");
   ConsoleWrite(termText);
   ConsoleWrite(" = ");
-  if (toFile) {
-    chainFile.WriteInt(index, 4);
-    chainFile.Write(". ");
-    chainFile.Write(termText);
-    chainFile.Write(" = ");
+  if (chainFile) {
+    chainFile->WriteInt(index, 4);
+    chainFile->Write(". ");
+    chainFile->Write(termText);
+    chainFile->Write(" = ");
   }
 }
 
 // Ends the unfinished term line in the chain file and closes it.
-void EndChainFileLine() {
+void EndChainFileLine(TextOutput& chainFile) {
   if (!writingToFile) return;
   chainFile.WriteLineEnd();
   chainFile.Close();
@@ -78,6 +80,12 @@ void EndChainFileLine() {
 }  // namespace
 
 void ComputeChainCommand() {
+  KeyboardPoll keyboard;
+  ComputeChainCommand([&keyboard] { return keyboard(); });
+}
+
+void ComputeChainCommand(const std::function<bool()>& searchPoll) {
+  TextOutput chainFile;  // the chain file, when the answer to "Write to file" was yes
   ScreenWrite("Enter the start number: ");
   std::string termText = ReadDigitString(255);
   uint16_t termIndex = static_cast<uint16_t>(parameters.startCounting - 1);
@@ -108,7 +116,11 @@ void ComputeChainCommand() {
       chainFile.CreateFile(name);
     }
   }
-  chain.chainCount = 0;
+  TextOutput* const toFile = writingToFile ? &chainFile : nullptr;
+  Chain chain;
+  Factorisation factorisation;
+  FactorControl control;
+  control.poll = searchPoll;
   BigNumber next = current;
   for (;;) {
     termText = BigToDecimal(current);
@@ -116,7 +128,7 @@ void ComputeChainCommand() {
     ++chain.chainCount;
     ++termIndex;
     if (chain.chainCount % ChainBlock == 0) {
-      if (FindRing(current)) {
+      if (FindRing(chain, current)) {
         ConsoleWriteLineEnd();
         ConsoleWrite("Target is part of a ring, smallest number = ");
         ConsoleWrite(BigToDecimal(current));
@@ -129,23 +141,23 @@ void ComputeChainCommand() {
       }
       chain.chainCount = 0;
     }
-    WriteHead(termIndex, termText, writingToFile);
+    WriteHead(termIndex, termText, toFile);
     if (EscPressed()) {
       ConsoleWriteLineEnd();
       if (!AskYesNo("Continue")) {
-        EndChainFileLine();
+        EndChainFileLine(chainFile);
         return;
       }
-      WriteHead(termIndex, termText, false);
+      WriteHead(termIndex, termText, nullptr);
     }
-    const uint16_t status = ChainStep(current, next);
+    const uint16_t status = ChainStep(current, next, factorisation, control);
     if (status == FactorFailed || status == FactorInterrupted) {
       ConsoleWrite(status == FactorFailed ? "Unable to factor." : "Terminated by user.");
       ConsoleWriteLineEnd();
-      EndChainFileLine();
+      EndChainFileLine(chainFile);
       return;
     }
-    ShowFactorisation();
+    ShowFactorisation(factorisation, toFile);
     if (status == StepTooLarge) {
       ConsoleWriteLine("Next term is too large.");
       if (writingToFile) chainFile.Close();

@@ -3,7 +3,10 @@
 #include "chain/record_run.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bignum/big_number.h"
 #include "chain/chain.h"
@@ -12,10 +15,8 @@
 #include "factor/factorise.h"
 #include "platform/console.h"
 #include "records/record_file.h"
+#include "records/report_dialogue.h"
 #include "console/prompts.h"
-
-int64_t currentNumber = 0;
-std::vector<int32_t> memberList;
 
 namespace {
 
@@ -58,14 +59,39 @@ struct ChainPath {
     }
     terms.push_back(term);
   }
-  void Keep(KnownTail tail) const {
-    if (remembered) KeepKnownTails(terms, tail, upperBound);
+  void Keep(KnownTails& knownTails, KnownTail tail) const {
+    if (remembered) knownTails.Keep(terms, tail, upperBound);
   }
 };
 
-// Follows the chain of currentNumber until it ends with `target`, or the user stops the run.
-ChainEnd FollowChain(int32_t& target) {
+// One record-building run over the bound record file: the start number, the members of its
+// chain, the block of recent terms, and the tails known so far.
+class RecordRun {
+ public:
+  explicit RecordRun(const std::function<bool()>& searchPoll) { control_.poll = searchPoll; }
+  // Takes no start number below `lowestStart`.
+  void Run(int32_t lowestStart);
+
+ private:
+  ChainEnd FollowChain(int32_t& target);
+
+  // 64-bit so that the run never overflows at the top of the signed 32-bit range; it always
+  // holds a signed 32-bit value when records are written.
+  int64_t currentNumber_ = 0;
+  // The numbers whose records receive the current chain's target, in the order met, with
+  // repeats.
+  std::vector<int32_t> memberList_;
+  Chain chain_;
+  Factorisation factorisation_;
+  FactorControl control_;
+  KnownTails knownTails_;
+};
+
+// Follows the chain of currentNumber_ until it ends with `target`, or the user stops the run.
+ChainEnd RecordRun::FollowChain(int32_t& target) {
   static const BigNumber one = SmallBig(1);
+  const int64_t currentNumber = currentNumber_;
+  Chain& chain = chain_;
   BigNumber current = SmallBig(static_cast<uint64_t>(currentNumber));
   BigNumber next = current;
   BigNumber ringMember;
@@ -79,7 +105,7 @@ ChainEnd FollowChain(int32_t& target) {
     chain.cells[chain.chainCount] = current;
     path.Add(current);
     if (chain.chainCount % ChainBlock == 0) {
-      if (FindRing(ringMember)) {
+      if (FindRing(chain, ringMember)) {
         target = EndPointTarget(ringMember);
         return ChainEnd::Target;
       }
@@ -99,11 +125,11 @@ ChainEnd FollowChain(int32_t& target) {
       if (IsProcessed(m)) {
         ShowSteps(saved, stepCount);
         ReadRecord(target, m);
-        path.Keep({0, target, TailEnd::RecordFound});
+        path.Keep(knownTails_, {0, target, TailEnd::RecordFound});
         return ChainEnd::Target;
       }
-      memberList.push_back(m);
-    } else if (LookUpKnownTail(current, tail)) {
+      memberList_.push_back(m);
+    } else if (knownTails_.LookUp(current, tail)) {
       // The same steps and the same end as when this tail was followed before.
       // At the end itself no step is taken, so the steps column is left as it is (after a
       // "Continue ? " it stays empty, as when the end is reached term by term).
@@ -111,13 +137,13 @@ ChainEnd FollowChain(int32_t& target) {
       if (tail.steps > 0) ShowSteps(saved, stepCount);
       if (tail.end == TailEnd::EndPoint && stepCount == 0) ConsoleWrite(NoSteps);
       target = tail.target;
-      path.Keep(tail);
+      path.Keep(knownTails_, tail);
       return ChainEnd::Target;
     }
-    const uint16_t status = ChainStep(current, next);
+    const uint16_t status = ChainStep(current, next, factorisation_, control_);
     if (status == FactorFailed || status == StepTooLarge) {
       target = Unresolved;
-      path.Keep({0, Unresolved, TailEnd::Unresolved});
+      path.Keep(knownTails_, {0, Unresolved, TailEnd::Unresolved});
       return ChainEnd::Target;
     }
     if (status == FactorInterrupted) {
@@ -132,7 +158,7 @@ ChainEnd FollowChain(int32_t& target) {
     if (CompareBig(next, one) == BigEqual || CompareBig(next, current) == BigEqual) {
       target = EndPointTarget(current);
       if (stepCount == 0) ConsoleWrite(NoSteps);
-      path.Keep({0, target, TailEnd::EndPoint});
+      path.Keep(knownTails_, {0, target, TailEnd::EndPoint});
       return ChainEnd::Target;
     }
     ++stepCount;
@@ -141,20 +167,16 @@ ChainEnd FollowChain(int32_t& target) {
   }
 }
 
-}  // namespace
-
-void BuildRecords() { BuildRecordsFrom(0); }
-
-void BuildRecordsFrom(int32_t lowestStart) {
+void RecordRun::Run(int32_t lowestStart) {
   if (!OpenRecordFile()) return;
+  int64_t& currentNumber = currentNumber_;
   currentNumber = std::max<int64_t>(recordFile.Read(), lowestStart);
   upperBound = recordFile.Read();
   ConsoleWriteLineEnd();
-  memberList.reserve(2048);
-  ForgetKnownTails();
+  memberList_.reserve(2048);
   for (;; ++currentNumber) {
-    memberList.clear();
-    chain.chainCount = 0;
+    memberList_.clear();
+    chain_.chainCount = 0;
     while (currentNumber <= upperBound && IsProcessed(static_cast<int32_t>(currentNumber))) {
       ++currentNumber;
     }
@@ -164,30 +186,48 @@ void BuildRecordsFrom(int32_t lowestStart) {
     }
     int32_t target = Unresolved;
     if (FollowChain(target) == ChainEnd::Stopped) {
-      StopRecordRun();
+      StopRecordRun(static_cast<int32_t>(currentNumber - 1));
       return;
     }
     ConsoleWriteInt(target, 12);
     ConsoleWriteLineEnd();
-    for (const int32_t member : memberList) WriteRecord(target, member);
+    for (const int32_t member : memberList_) WriteRecord(target, member);
   }
 }
 
-void StopRecordRun() {
+}  // namespace
+
+void BuildRecords() {
+  KeyboardPoll keyboard;
+  BuildRecords([&keyboard] { return keyboard(); });
+}
+
+void BuildRecords(const std::function<bool()>& searchPoll) {
+  // The run's state is large (the known tails grow to many megabytes): on the heap.
+  const auto run = std::make_unique<RecordRun>(searchPoll);
+  run->Run(0);
+}
+
+void BuildRecordsFrom(int32_t lowestStart) {
+  KeyboardPoll keyboard;
+  const auto run = std::make_unique<RecordRun>([&keyboard] { return keyboard(); });
+  run->Run(lowestStart);
+}
+
+void StopRecordRun(int32_t lastProcessed) {
   ConsoleWriteLineEnd();
   OpenRecordFile();
-  recordFile.Write(static_cast<int32_t>(currentNumber - 1));
+  recordFile.Write(lastProcessed);
   recordFile.Write(upperBound);
   ConsoleWrite("Write text file? ");
   if (ReadYesNoKey() == 'Y') {
-    ConsoleWrite("Enter filename: ");
-    const std::string name = ConsoleReadLine(255);
+    const std::string name = AskListingName();
     ConsoleWriteLine("Working ...");
     TextOutput listing;
     if (name.empty()) {
       listing.OpenConsole();
     } else {
-      listing.CreateFile(name);
+      listing.CreateReport(name);
     }
     WriteTargetListing(listing);
     listing.Close();

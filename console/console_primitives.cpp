@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/console.h"
+#include "platform/key_codes.h"
 #include "platform/runtime_error.h"
 
 ConsoleSettings consoleSettings = {0xB800, false, 0, true};
@@ -20,10 +21,10 @@ constexpr size_t TextCapacity = 255;
 
 // Keys that share a code with Backspace, Tab, Enter or Esc without being that key.
 uint8_t RemapControl(uint8_t value, uint8_t scan) {
-  if (value == 8 && scan != 0x0E) return 208;
-  if (value == 9 && scan != 0x0F) return 209;
-  if (value == 13 && scan != 0x1C) return 213;
-  if (value == 27 && scan != 0x01) return 227;
+  if (value == KeyBackspace && scan != ScanBackspace) return KeyOtherBackspace;
+  if (value == KeyTab && scan != ScanTab) return KeyOtherTab;
+  if (value == KeyEnter && scan != ScanEnter) return KeyOtherEnter;
+  if (value == KeyEsc && scan != ScanEsc) return KeyOtherEsc;
   return value;
 }
 
@@ -54,7 +55,7 @@ bool KeySetAccepts(const KeySet& set, uint8_t value) {
   size_t size = std::min(set.size(), TextCapacity);
   for (size_t i = 0; i < size;) {
     uint8_t first = static_cast<uint8_t>(set[i]);
-    if (first == 255) return true;
+    if (first == KeyAny) return true;
     if (i + 2 < size && static_cast<uint8_t>(set[i + 1]) == first) {
       uint8_t last = static_cast<uint8_t>(set[i + 2]);
       if (value >= std::min(first, last) && value <= std::max(first, last)) return true;

@@ -26,6 +26,9 @@ constexpr int GroupBatches = 16;
 
 enum class Attempt { Found, Failed, Interrupted };
 
+// Null when the caller gave no poll, so that a step without one costs a single test.
+using Poll = std::function<bool()>;
+
 // One-limb moduli.
 struct Rho64 {
   Mont64 m;
@@ -95,12 +98,12 @@ inline bool CandidateIsPrime(const BigNumber& g) { return IsProbablePrime(g); }
 // After a batch gave the gcd g > 1: g itself, or the first step of the batch from ys whose
 // difference to x has a gcd above 1 with n; a candidate must be a probable prime.
 template <typename A, typename R, typename G>
-Attempt Conclude(const A& a, const R& x, R ys, int steps, bool (*poll)(), G& g) {
+Attempt Conclude(const A& a, const R& x, R ys, int steps, const Poll* poll, G& g) {
   if (GcdIsModulus(a, g)) {
     for (int i = 0;; ++i) {
       if (i == steps) return Attempt::Failed;  // cannot happen: one of these steps divides
       RhoStep(a, ys);
-      if (poll && poll()) return Attempt::Interrupted;
+      if (poll && (*poll)()) return Attempt::Interrupted;
       RhoDiffGcd(a, ys, x, g);
       if (!GcdIsOne(g)) break;
     }
@@ -111,7 +114,7 @@ Attempt Conclude(const A& a, const R& x, R ys, int steps, bool (*poll)(), G& g) 
 
 // One attempt from y (the start value in form); `one` is 1 in form.
 template <typename A, typename R, typename G>
-Attempt RhoAttempt(const A& a, R y, const R& one, int period, bool (*poll)(), G& g) {
+Attempt RhoAttempt(const A& a, R y, const R& one, int period, const Poll* poll, G& g) {
   R x;
   R q = one;
   R keptYs[GroupBatches];
@@ -126,7 +129,7 @@ Attempt RhoAttempt(const A& a, R y, const R& one, int period, bool (*poll)(), G&
       const int steps = std::min(period, r - k);
       for (int i = 0; i < steps; ++i) {
         RhoStep(a, y);
-        if (poll && poll()) return Attempt::Interrupted;
+        if (poll && (*poll)()) return Attempt::Interrupted;
         RhoAccumulate(a, q, y, x);
       }
       keptQ[kept] = q;
@@ -145,21 +148,21 @@ Attempt RhoAttempt(const A& a, R y, const R& one, int period, bool (*poll)(), G&
   return Attempt::Failed;
 }
 
-Attempt Attempt64(uint64_t n, uint16_t shift, int period, bool (*poll)(), uint64_t& factor) {
+Attempt Attempt64(uint64_t n, uint16_t shift, int period, const Poll* poll, uint64_t& factor) {
   Rho64 a;
   a.m = Mont64Setup(n);
   a.c = Mont64ToForm(a.m, shift);
   return RhoAttempt(a, Mont64ToForm(a.m, parameters.initialValue), a.m.one, period, poll, factor);
 }
 
-Attempt Attempt128(U128 n, uint16_t shift, int period, bool (*poll)(), U128& factor) {
+Attempt Attempt128(U128 n, uint16_t shift, int period, const Poll* poll, U128& factor) {
   Rho128 a;
   a.m = Mont128Setup(n);
   a.c = Mont128ToForm(a.m, shift);
   return RhoAttempt(a, Mont128ToForm(a.m, parameters.initialValue), a.m.one, period, poll, factor);
 }
 
-Attempt AttemptWide(const RhoWide& base, uint16_t shift, int period, bool (*poll)(), BigNumber& factor) {
+Attempt AttemptWide(const RhoWide& base, uint16_t shift, int period, const Poll* poll, BigNumber& factor) {
   RhoWide a = base;
   ModToForm(a.context, U64ToCell(shift), a.c);
   ModResidue start;
@@ -169,13 +172,14 @@ Attempt AttemptWide(const RhoWide& base, uint16_t shift, int period, bool (*poll
 
 }  // namespace
 
-uint16_t FindFactor(const BigNumber& n, uint16_t& shift, BigNumber& factor) {
+uint16_t FindFactor(const BigNumber& n, uint16_t& shift, BigNumber& factor,
+                    const std::function<bool()>& givenPoll) {
   if (n.length == 2 && n.word[0] < 4) return FactorFailed;
   if (n.word[0] % 2 == 0) {
     factor = U64ToCell(2);
     return FactorComplete;
   }
-  bool (*const poll)() = factorSearchPoll;
+  const Poll* const poll = givenPoll ? &givenPoll : nullptr;
   const int period = parameters.gcdPeriod == 0 ? 1 : parameters.gcdPeriod;
   RhoWide wide;
   if (!FitsU128(n)) {
@@ -183,7 +187,7 @@ uint16_t FindFactor(const BigNumber& n, uint16_t& shift, BigNumber& factor) {
     wide.n = n;
   }
   for (;;) {
-    if (poll && poll()) return FactorInterrupted;
+    if (poll && (*poll)()) return FactorInterrupted;
     Attempt result;
     if (FitsU64(n)) {
       uint64_t g = 0;

@@ -1,6 +1,7 @@
 // The console text stream and keyboard over the one virtual screen. Every change of the
 // screen is reported to the active back end, which decides when it is shown.
 #include "platform/console.h"
+#include "platform/key_codes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -128,8 +129,8 @@ std::string ConsoleReadLine(size_t capacity, std::source_location where) {
       if (line.empty()) Fail(ErrorReadPastEnd, where);
       break;
     }
-    if (key->character == 13 && key->scan == 0x1C) break;
-    if (key->character == 8 && key->scan == 0x0E) {
+    if (key->character == KeyEnter && key->scan == ScanEnter) break;
+    if (key->character == KeyBackspace && key->scan == ScanBackspace) {
       if (!line.empty()) {
         line.pop_back();
         ConsoleWrite("\b \b");
@@ -137,7 +138,7 @@ std::string ConsoleReadLine(size_t capacity, std::source_location where) {
       continue;
     }
     unsigned char character = key->character;
-    bool tab = character == 9 && key->scan == 0x0F;
+    bool tab = character == KeyTab && key->scan == ScanTab;
     if (!tab && (character < 32 || character == 127)) continue;  // extended and control keys
     if (line.size() >= capacity) {
       ConsoleBell();

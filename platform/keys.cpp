@@ -1,5 +1,7 @@
 #include "platform/keys.h"
 
+#include "platform/key_codes.h"
+
 namespace {
 
 // Scan codes of the US PC keyboard for the printable characters 32..126, both shift states.
@@ -10,9 +12,10 @@ uint8_t PrintableScan(uint8_t byte) {
       "asdfghjkl;'`", "ASDFGHJKL:\"~", // 0x1E..0x29
       "zxcvbnm,./",   "ZXCVBNM<>?",    // 0x2C..0x35
   };
-  static const uint8_t firstScan[] = {0x02, 0x02, 0x10, 0x10, 0x1E, 0x1E, 0x2C, 0x2C};
-  if (byte == ' ') return 0x39;
-  if (byte == '\\' || byte == '|') return 0x2B;
+  static const uint8_t firstScan[] = {ScanDigitOne,   ScanDigitOne,   ScanLetterRowQ, ScanLetterRowQ,
+                                      ScanLetterRowA, ScanLetterRowA, ScanLetterRowZ, ScanLetterRowZ};
+  if (byte == ' ') return ScanSpace;
+  if (byte == '\\' || byte == '|') return ScanBackslash;
   for (int row = 0; row < 8; ++row)
     for (int i = 0; rows[row][i] != '\0'; ++i)
       if (static_cast<uint8_t>(rows[row][i]) == byte) return static_cast<uint8_t>(firstScan[row] + i);
@@ -23,11 +26,11 @@ uint8_t PrintableScan(uint8_t byte) {
 
 KeyEvent KeyFromByte(uint8_t byte) {
   switch (byte) {
-    case 13: return {13, 0x1C};
-    case 9: return {9, 0x0F};
-    case 8:
-    case 127: return {8, 0x0E};
-    case 27: return {27, 0x01};
+    case KeyEnter: return {KeyEnter, ScanEnter};
+    case KeyTab: return {KeyTab, ScanTab};
+    case KeyBackspace:
+    case 127: return {KeyBackspace, ScanBackspace};  // DEL, the terminal's usual erase key
+    case KeyEsc: return {KeyEsc, ScanEsc};
     default: break;
   }
   if (byte >= 32 && byte < 127) return {byte, PrintableScan(byte)};

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/key_codes.h"
 #include "platform/keys.h"
 #include "platform/virtual_screen.h"
 
@@ -114,7 +115,7 @@ void StreamBackend::TakeByte() {
 namespace {
 
 KeyEvent StreamKey(unsigned char byte) {
-  if (byte == '\r' || byte == '\n') return {13, 0x1C};
+  if (byte == '\r' || byte == '\n') return {KeyEnter, ScanEnter};
   return KeyFromByte(byte);
 }
 

@@ -2,19 +2,16 @@
 // (CSI, SS3, the Linux console's F-keys) and ESC with a printable as Alt+key.
 #include "platform/terminal_keys.h"
 
+#include "platform/key_codes.h"
 #include "platform/keys.h"
 
 namespace {
 
-constexpr unsigned char Esc = 27;
+constexpr unsigned char Esc = KeyEsc;
 // A sequence longer than this is garbage; it is dropped as one unknown key.
 constexpr size_t LongestSequence = 32;
 
-constexpr uint8_t ScanF1 = 0x3B;
-constexpr uint8_t ScanF11 = 0x85;
-constexpr uint8_t ScanUp = 0x48, ScanDown = 0x50, ScanLeft = 0x4B, ScanRight = 0x4D;
-constexpr uint8_t ScanHome = 0x47, ScanEnd = 0x4F, ScanPgUp = 0x49, ScanPgDn = 0x51;
-constexpr uint8_t ScanIns = 0x52, ScanDel = 0x53, ScanBackTab = 0x0F;
+constexpr uint8_t ScanBackTab = ScanTab;
 
 KeyEvent Extended(uint8_t scan) { return {0, scan}; }
 
@@ -134,7 +131,8 @@ size_t DecodeSs3(std::string_view bytes, bool final, KeyEvent& key) {
 uint8_t AltScanCode(unsigned char byte) {
   uint8_t scan = KeyFromByte(byte).scan;
   // The digit row has its own Alt codes: Alt+1 .. Alt+0 0x78 .. 0x81, Alt+- 0x82, Alt+= 0x83.
-  if (scan >= 0x02 && scan <= 0x0D) return static_cast<uint8_t>(scan + 0x76);
+  if (scan >= ScanDigitOne && scan <= ScanDigitRowLast)
+    return static_cast<uint8_t>(scan - ScanDigitOne + ScanAltDigitOne);
   return scan;
 }
 

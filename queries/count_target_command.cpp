@@ -1,12 +1,13 @@
 // The c command: how often one record value occurs in a range, and its share of the range.
 #include <string>
 
-#include "platform/console.h"
-#include "queries/query_commands.h"
-#include "queries/record_scan.h"
-#include "records/record_file.h"
 #include "console/console_primitives.h"
 #include "console/typed_number.h"
+#include "platform/console.h"
+#include "queries/query_commands.h"
+#include "records/record_file.h"
+#include "records/record_scan.h"
+#include "records/report_dialogue.h"
 
 void CountTargetCommand() {
   if (!OpenRecordFile()) return;
@@ -16,18 +17,11 @@ void CountTargetCommand() {
   ScreenWrite("Upper bound > " + std::to_string(low) + ", 0 for last processed number: ");
   int32_t high = ReadTypedNumber();
   while (high != 0 && high <= low) high = ReadTypedNumber();
-  high = LastProcessedForZero(high);
+  RecordRange range{low, LastProcessedForZero(high)};
   ScreenWrite("Target to count: ");
   const int32_t target = ReadTypedNumber();
-
-  if (ReadHeaderRecord(0) < high) {
-    ConsoleWrite("Warning: Records are not complete up to ");
-    ConsoleWriteInt(high);
-    ConsoleWrite(".");
-    ConsoleWriteLineEnd();
-  }
-  const int32_t bound = ReadHeaderRecord(1);
-  if (bound < high) high = bound;
+  FitRangeToFile(range, true);
+  high = range.high;
 
   ConsoleWrite("Working ...");
   ConsoleWriteLineEnd();

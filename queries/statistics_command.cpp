@@ -2,17 +2,18 @@
 // of the range, and on request the primes that are no number's target.
 #include <string>
 
+#include "console/console_primitives.h"
+#include "console/prompts.h"
+#include "console/typed_number.h"
 #include "factor/factorise.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "queries/progress_number.h"
 #include "queries/query_commands.h"
-#include "queries/record_scan.h"
 #include "queries/target_table.h"
 #include "records/record_file.h"
-#include "console/console_primitives.h"
-#include "console/prompts.h"
-#include "console/typed_number.h"
+#include "records/record_scan.h"
+#include "records/report_dialogue.h"
 
 namespace {
 
@@ -129,38 +130,18 @@ void WriteNegativeList(TextOutput& report, const TargetTable& table, const Range
 void StatisticsCommand() {
   if (!OpenRecordFile()) return;
   const std::unique_ptr<TargetTable> table = NewTargetTable();
-  ScreenWrite("Lower bound > 1: ");
-  int32_t low = ReadTypedNumber();
   // Records 0 and 1 are the header: the smallest number of a range is 1.
-  if (low < 1) low = 1;
-  ScreenWrite("Upper bound, 0 for last processed number: ");
-  int32_t high = ReadTypedNumber();
-  high = LastProcessedForZero(high);
-  recordFile.Seek(0);
-  if (recordFile.Read() < high) {
-    ConsoleWrite("Warning: Records are not complete up to ");
-    ConsoleWriteInt(high);
-    ConsoleWrite(".");
-    ConsoleWriteLineEnd();
-  }
-  const int32_t bound = recordFile.Read();  // record 1 follows record 0
-  if (bound < high) high = bound;
-
-  writingToFile = AskYesNo("Write to file");
-  std::string name;
-  if (writingToFile) name = AskFileName("Filename: ", ConfirmOverwrite);
+  RecordRange range = AskRecordRange("Lower bound > 1: ", 1);
+  FitRangeToFile(range, true);
+  const std::string name = AskReportName();
   const bool negativeList = AskYesNo("Find negative list");
   TextOutput report;
-  if (name.empty()) {
-    report.OpenConsole();
-  } else {
-    report.CreateFile(name);
-  }
+  OpenReport(report, name);
   report.WriteLineEnd();
 
   RangeCounts counts;
-  counts.low = low;
-  counts.high = high;
+  counts.low = range.low;
+  counts.high = range.high;
   ScanRange(*table, counts);
 
   ConsoleWriteLineEnd();

@@ -1,14 +1,15 @@
 // The t command: the numbers of a range whose record holds a given value.
 #include <string>
 
-#include "platform/console.h"
-#include "platform/files.h"
-#include "queries/query_commands.h"
-#include "queries/record_scan.h"
-#include "records/record_file.h"
 #include "console/console_primitives.h"
 #include "console/prompts.h"
 #include "console/typed_number.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "queries/query_commands.h"
+#include "records/record_file.h"
+#include "records/record_scan.h"
+#include "records/report_dialogue.h"
 
 namespace {
 constexpr uint8_t EscKey = 27;
@@ -18,30 +19,15 @@ void TargetNumbersCommand() {
   if (!OpenRecordFile()) return;
   ScreenWrite("Target: ");
   const int32_t target = ReadTypedNumber();
-  ScreenWrite("Lower bound: ");
-  int32_t low = ReadTypedNumber();
-  // Records 0 and 1 are the header, and below them lies nothing.
-  if (low < 2) low = 2;
-  ScreenWrite("Upper bound, 0 for last processed number: ");
-  int32_t high = ReadTypedNumber();
-  high = LastProcessedForZero(high);
-  // The range stops at the last record, as in the x, c and s commands.
-  recordFile.Seek(1);
-  const int32_t bound = recordFile.Read();
-  if (bound < high) high = bound;
+  // Records 0 and 1 are the header, and below them lies nothing. The range stops at the
+  // last record, as in the x, c and s commands.
+  RecordRange range = AskRecordRange("Lower bound: ", 2);
+  FitRangeToFile(range, false);
+  const int32_t low = range.low;
+  const int32_t high = range.high;
 
-  writingToFile = AskYesNo("Write to file");
   TextOutput report;
-  if (writingToFile) {
-    const std::string name = AskFileName("Filename: ", ConfirmOverwrite);
-    if (name.empty()) {
-      report.OpenConsole();
-    } else {
-      report.CreateFile(name);
-    }
-  } else {
-    report.OpenConsole();
-  }
+  OpenReport(report, AskReportName());
   report.WriteLineEnd();
   report.Write("Finding numbers belonging to ");
   report.WriteInt(target);

@@ -162,9 +162,8 @@ bool EscDuringSearch() { return true; }
 
 TEST_F(ChainCommandTest, EscDuringTheFactorSearch) {
   // 8 * 7927 * 7933 needs the search at once; 2 = 2 is factored without it.
-  factorSearchPoll = EscDuringSearch;
   Type("503079128\ny");
-  ComputeChainCommand();
+  ComputeChainCommand(EscDuringSearch);
   EXPECT_EQ(ScriptedTranscript(), "Enter the start number: 503079128\nWrite to file? Y\n"
                                   "   1. 503079128 = Terminated by user.\n");
   EXPECT_EQ(ReadBytes("50307912"), "   1. 503079128 = \r\n");

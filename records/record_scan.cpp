@@ -1,9 +1,8 @@
 // Block reads of a record range.
-#include "queries/record_scan.h"
+#include "records/record_scan.h"
 
 #include <algorithm>
 
-#include "platform/console.h"
 #include "records/record_file.h"
 
 namespace {
@@ -41,13 +40,4 @@ void RefillRecordScan(RecordScan& scan) {
 int32_t ReadHeaderRecord(int64_t record) {
   recordFile.Seek(record);
   return recordFile.Read();
-}
-
-int32_t LastProcessedForZero(int32_t high) {
-  if (high != 0) return high;
-  high = ReadHeaderRecord(0);
-  ConsoleWrite("Last: ");
-  ConsoleWriteInt(high);
-  ConsoleWriteLineEnd();
-  return high;
 }

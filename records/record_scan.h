@@ -15,8 +15,6 @@ struct RecordScan {
 
 // Record 0 or 1 of the record file (lastProcessed, upperBound).
 int32_t ReadHeaderRecord(int64_t record);
-// A typed upper bound of 0 stands for lastProcessed, which is then shown after "Last: ".
-int32_t LastProcessedForZero(int32_t high);
 
 // Positions the record file on `first` for the records first..last (none when first > last).
 // Precondition: first >= 0.
