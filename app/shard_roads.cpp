@@ -1,4 +1,4 @@
-// --shard and --merge: their words, their refusals, and the run of one shard.
+// --shard and --merge: their operands, their refusals, and the run of one shard.
 #include "app/shard_roads.h"
 
 #include <charconv>
@@ -9,8 +9,6 @@
 #include "console/console_primitives.h"
 #include "console/display_guard.h"
 #include "console/parameters.h"
-#include "console/prompts.h"
-#include "factor/factorise.h"
 #include "platform/console.h"
 #include "records/record_file.h"
 #include "records/shard_file.h"
@@ -18,13 +16,9 @@
 
 namespace {
 
-constexpr int ExitUsage = 64;
-constexpr int ExitData = 65;
-
-int Refuse(int code, const std::string& reason, const char* usage) {
+int Refuse(const std::string& reason) {
   std::fprintf(stderr, "aliquest: %s\n", reason.c_str());
-  if (code == ExitUsage) std::fputs(usage, stderr);
-  return code;
+  return ExitDataError;
 }
 
 bool ParseStart(const std::string& word, int32_t& value) {
@@ -35,22 +29,21 @@ bool ParseStart(const std::string& word, int32_t& value) {
 
 }  // namespace
 
-int ShardRoad(const std::vector<std::string>& words, const std::string& version, const char* usage) {
-  if (words.size() != 3) return Refuse(ExitUsage, "--shard needs FILE LO HI", usage);
+int ShardAction(const CommandLine& line) {
+  const std::vector<std::string>& words = line.operands;
+  if (words.size() != 3) return UsageError("--shard needs FILE LO HI");
   ShardDescription shard;
   if (!ParseStart(words[1], shard.low) || !ParseStart(words[2], shard.high)) {
-    return Refuse(ExitUsage, "--shard: LO and HI must be numbers below 2^31", usage);
+    return UsageError("--shard: LO and HI must be whole numbers below 2^31");
   }
   if (shard.low < 2 || shard.high < shard.low) {
-    return Refuse(ExitUsage, "--shard: the range must satisfy 2 <= LO <= HI", usage);
+    return UsageError("--shard: the range must satisfy 2 <= LO <= HI");
   }
   shard.parameters = parameters;
-  shard.effort = 0;  // the record run factors with rho alone
-  shard.version = version;
+  shard.effort = line.settings.effortDigits;  // the threads change no target: not recorded
+  shard.version = ALIQUEST_VERSION;
   const std::string& name = words[0];
-  if (const std::string reason = PrepareShard(name, shard); !reason.empty()) {
-    return Refuse(ExitData, reason, usage);
-  }
+  if (const std::string reason = PrepareShard(name, shard); !reason.empty()) return Refuse(reason);
   InitConsoleSettings();
   if (!StartDisplayGuard()) return 0;
   ScreenWriteLine(" ");
@@ -60,11 +53,10 @@ int ShardRoad(const std::vector<std::string>& words, const std::string& version,
   return 0;
 }
 
-int MergeRoad(const std::vector<std::string>& words, const char* usage) {
-  if (words.size() < 2) return Refuse(ExitUsage, "--merge needs OUT and at least one SHARD", usage);
+int MergeAction(const CommandLine& line) {
+  const std::vector<std::string>& words = line.operands;
+  if (words.size() < 2) return UsageError("--merge needs OUT and at least one SHARD");
   const std::vector<std::string> shards(words.begin() + 1, words.end());
-  if (const std::string reason = MergeShards(words[0], shards); !reason.empty()) {
-    return Refuse(ExitData, reason, usage);
-  }
+  if (const std::string reason = MergeShards(words[0], shards); !reason.empty()) return Refuse(reason);
   return 0;
 }

@@ -1,12 +1,11 @@
 #pragma once
-// The command-line roads of shards: one range of start numbers per machine, then one merge.
-#include <string>
-#include <vector>
+// The command-line jobs of shards: one range of start numbers per machine, then one merge.
+#include "app/command_line.h"
 
-// aliquest --shard FILE LO HI (the words after --shard): makes or resumes the shard FILE and
-// runs its start numbers with no menu. The exit code: 0, 64 for bad words (with `usage`),
-// 65 when FILE is a shard of another range or settings; file failures throw.
-int ShardRoad(const std::vector<std::string>& words, const std::string& version, const char* usage);
-// aliquest --merge OUT SHARD... (the words after --merge): 0 when OUT is written, 64 for too
-// few words, 65 with the reason when the shards are refused.
-int MergeRoad(const std::vector<std::string>& words, const char* usage);
+// aliquest --shard FILE LO HI: makes or resumes the shard FILE and runs its start numbers with
+// no menu. Returns 0, ExitUsage for bad operands, ExitDataError when FILE is a shard of another
+// range or settings (or no shard); file failures throw the run-time error.
+int ShardAction(const CommandLine& line);
+// aliquest --merge OUT SHARD...: 0 when OUT is written, ExitUsage for too few operands,
+// ExitDataError with the reason when the shards are refused.
+int MergeAction(const CommandLine& line);

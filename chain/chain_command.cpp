@@ -121,6 +121,8 @@ void ComputeChainCommand(const std::function<bool()>& searchPoll) {
   Factorisation factorisation;
   FactorControl control;
   control.poll = searchPoll;
+  control.threads = runSettings.threads;  // the a command factors with everything it has
+  control.effortDigits = FullEffort;
   BigNumber next = current;
   for (;;) {
     termText = BigToDecimal(current);

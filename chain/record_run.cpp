@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "records/record_file.h"
 #include "records/report_dialogue.h"
+#include "console/parameters.h"
 #include "console/prompts.h"
 
 namespace {
@@ -68,7 +69,11 @@ struct ChainPath {
 // chain, the block of recent terms, and the tails known so far.
 class RecordRun {
  public:
-  explicit RecordRun(const std::function<bool()>& searchPoll) { control_.poll = searchPoll; }
+  explicit RecordRun(const std::function<bool()>& searchPoll) {
+    control_.poll = searchPoll;
+    control_.threads = runSettings.threads;
+    control_.effortDigits = runSettings.effortDigits;  // an unattended run never stalls on one term
+  }
   // Takes no start number below `lowestStart`.
   void Run(int32_t lowestStart);
 

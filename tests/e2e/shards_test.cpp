@@ -46,22 +46,6 @@ ProgramRun RunShard(const TempFolder& folder, const Range& range) {
                      "", folder.path(), 300);
 }
 
-// What the program writes to standard error and its exit code, run with no input.
-struct ErrorRun {
-  std::string errors;
-  int exitCode;
-};
-
-ErrorRun RunForErrors(const TempFolder& folder, const std::vector<std::string>& arguments) {
-  std::string command = "cd '" + folder.path().string() + "' && ALIQUEST_CONSOLE=stream '" ALIQUEST_BINARY "'";
-  for (const std::string& argument : arguments) command += " '" + argument + "'";
-  command += " </dev/null >/dev/null 2>errors.txt";
-  const int status = std::system(command.c_str());
-  ErrorRun run{folder.Read("errors.txt"), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-  std::filesystem::remove(folder.path() / "errors.txt");
-  return run;
-}
-
 // The record file of one plain run over 2..Bound, made once: the truth every merge must match.
 class Shards : public ::testing::Test {
  protected:
@@ -190,7 +174,7 @@ TEST_F(Shards, AnExistingFileOfAnotherRangeOrNoShardIsNotResumed) {
   };
   const std::string before = folder_.Read("s1001.dat");
   for (const auto& c : cases) {
-    const ErrorRun run = RunForErrors(folder_, c.arguments);
+    const ProgramRun run = RunAliquest(c.arguments, "", folder_.path());
     EXPECT_EQ(run.exitCode, 65) << c.arguments[1];
     EXPECT_EQ(run.errors, c.reason);
   }
@@ -200,12 +184,18 @@ TEST_F(Shards, AnExistingFileOfAnotherRangeOrNoShardIsNotResumed) {
 
 TEST_F(Shards, ResumingWithOtherSettingsIsRefused) {
   MakeShards({{1001, 2000}});
+  const std::string before = folder_.Read("s1001.dat");
+  // Another effort on the command line, then another shift bound in the description.
+  ProgramRun run = RunAliquest({"--effort", "3", "--shard", "s1001.dat", "1001", "2000"}, "", folder_.path());
+  EXPECT_EQ(run.exitCode, 65);
+  EXPECT_EQ(run.errors, "aliquest: s1001.dat was made with another effort (see s1001.dat.shard)\n");
   std::string description = folder_.Read("s1001.dat.shard");
   description.replace(description.find("shiftBound 5"), 12, "shiftBound 9");
   folder_.Write("s1001.dat.shard", description);
-  const ErrorRun run = RunForErrors(folder_, {"--shard", "s1001.dat", "1001", "2000"});
+  run = RunAliquest({"--shard", "s1001.dat", "1001", "2000"}, "", folder_.path());
   EXPECT_EQ(run.exitCode, 65);
   EXPECT_EQ(run.errors, "aliquest: s1001.dat was made with another shiftBound (see s1001.dat.shard)\n");
+  EXPECT_TRUE(folder_.Read("s1001.dat") == before);
 }
 
 TEST_F(Shards, BadWordsAreAUsageError) {
@@ -215,7 +205,7 @@ TEST_F(Shards, BadWordsAreAUsageError) {
       {"--merge", "m.dat"},
   };
   for (const auto& arguments : cases) {
-    const ErrorRun run = RunForErrors(folder_, arguments);
+    const ProgramRun run = RunAliquest(arguments, "", folder_.path());
     EXPECT_EQ(run.exitCode, 64) << arguments.back();
     EXPECT_EQ(run.errors.rfind("aliquest: ", 0), 0u) << run.errors;
     EXPECT_NE(run.errors.find("Usage: aliquest"), std::string::npos);
@@ -277,7 +267,7 @@ TEST_F(Shards, MergesThatCannotGiveTheOneMachineFileAreRefused) {
     std::vector<std::string> arguments{"--merge"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const std::string outBefore = Exists(c.arguments[0]) ? folder_.Read(c.arguments[0]) : "";
-    const ErrorRun run = RunForErrors(folder_, arguments);
+    const ProgramRun run = RunAliquest(arguments, "", folder_.path());
     EXPECT_EQ(run.exitCode, 65) << c.reason;
     EXPECT_EQ(run.errors, "aliquest: " + c.reason + "\n");
     if (c.arguments[0] == "m.dat") {

@@ -8,6 +8,7 @@
 struct ProgramRun {
   std::string transcript;  // everything written to standard output
   int exitCode;            // exit status, or 128 + signal
+  std::string errors;      // everything written to standard error
 };
 
 // Runs aliquest with `arguments` in `folder`, input bytes on stdin (then end of input),
