@@ -59,7 +59,8 @@ BENCHMARK(StreamLines);
 
 void SearchPoll(benchmark::State& state) {
   NullStream stream;
-  for (auto _ : state) benchmark::DoNotOptimize(FactorSearchPoll());
+  KeyboardPoll poll;
+  for (auto _ : state) benchmark::DoNotOptimize(poll());
 }
 BENCHMARK(SearchPoll);
 

@@ -33,7 +33,8 @@ BENCHMARK_CAPTURE(PrimeTest, prime_512_bit,  // 2^512 - 569
 
 void FactoriseNumber(benchmark::State& state, const char* text) {
   const BigNumber n = Dec(text);
-  for (auto _ : state) benchmark::DoNotOptimize(Factorise(n, factorTable, exponentTable));
+  Factorisation f;
+  for (auto _ : state) benchmark::DoNotOptimize(Factorise(n, f.factors, f.exponents));
 }
 BENCHMARK_CAPTURE(FactoriseNumber, three_primes_above_table, "502638933763")  // 7927*7933*7993
     ->Unit(benchmark::kMicrosecond);
@@ -75,13 +76,14 @@ void RandomSixtyFourBit(benchmark::State& state) {
   }
   std::vector<double> micros(numbers.size());
   long failed = 0;
+  Factorisation f;
   for (auto _ : state) {
     for (size_t i = 0; i < numbers.size(); ++i) {
       const auto start = std::chrono::steady_clock::now();
       BigNumber sigma;
       BigNumber next;
-      if (Factorise(numbers[i], factorTable, exponentTable) == FactorComplete) {
-        DivisorSum(numbers[i], sigma, next, factorTable, exponentTable);
+      if (Factorise(numbers[i], f.factors, f.exponents) == FactorComplete) {
+        DivisorSum(numbers[i], sigma, next, f.factors, f.exponents);
       } else {
         ++failed;
       }

@@ -5,36 +5,35 @@
 #include <string>
 
 #include "bignum/big_number.h"
+#include "factor/factorise.h"
 #include "platform/files.h"
 
 constexpr int ChainCells = 101;
 constexpr int ChainBlock = 100;  // terms per block; the ring test runs when a block is full
 
+// The block of recent terms of one chain being followed, owned by whoever follows it.
 struct Chain {
   BigNumber cells[ChainCells];
-  uint16_t chainCount;
+  uint16_t chainCount = 0;
 };
-extern Chain chain;
-
-// The chain file of the a command; ShowFactorisation also writes into it while writingToFile.
-extern TextOutput chainFile;
 
 // A complete factorisation whose next term would be 2^512 or more (next is left unchanged).
 constexpr uint16_t StepTooLarge = 3;
 
-// Factors `term` (>= 1) into the factor tables and, when complete, next := sigma(term) - term.
+// Factors `term` (>= 1) into `factorisation` and, when complete, next := sigma(term) - term.
 // Returns the factor status, or StepTooLarge; next changes only on FactorComplete.
 // `next` must not be `term`. Cost: one Factorise.
-uint16_t ChainStep(const BigNumber& term, BigNumber& next);
+uint16_t ChainStep(const BigNumber& term, BigNumber& next, Factorisation& factorisation,
+                   const FactorControl& control = {});
 
-// The ring test over the current block of the Chain: true with x the smallest ring member;
+// The ring test over the current block of `chain`: true with x the smallest ring member;
 // false with x the probe term (cell chainCount - 1), or unchanged when chainCount is 0.
 // Cost: at most ~200 comparisons.
-bool FindRing(BigNumber& x);
+bool FindRing(const Chain& chain, BigNumber& x);
 
-// Prints the factor tables as "p^e * q" on the screen and, while writingToFile, into the chain
-// file, then ends the line (chain file first). Only after a complete factorisation.
-void ShowFactorisation();
+// Prints a complete factorisation as "p^e * q" on the screen and, when `chainFile` is given,
+// into it, then ends the line (chain file first).
+void ShowFactorisation(const Factorisation& factorisation, TextOutput* chainFile);
 
 // Reads digits and Enter (other keys refused with the bell), echoed; at most `capacity` digits
 // are kept; leading zeros are removed (all zeros give the empty text).

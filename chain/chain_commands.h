@@ -1,4 +1,9 @@
 #pragma once
 // The chain commands of the menu.
+#include <functional>
+
 void ComputeChainCommand();  // a: follow one chain on screen and into a chain file
 void BuildRecords();         // r: fill the record file with the target of every number
+// The same, with `searchPoll` in place of the keyboard's Esc during each factor search.
+void ComputeChainCommand(const std::function<bool()>& searchPoll);
+void BuildRecords(const std::function<bool()>& searchPoll);

@@ -5,22 +5,21 @@
 #include "factor/factorise.h"
 #include "platform/console.h"
 #include "console/console_primitives.h"
-#include "console/prompts.h"
 
-Chain chain;
-TextOutput chainFile;
-
-uint16_t ChainStep(const BigNumber& term, BigNumber& next) {
-  const uint16_t status = Factorise(term, factorTable, exponentTable);
+uint16_t ChainStep(const BigNumber& term, BigNumber& next, Factorisation& factorisation,
+                   const FactorControl& control) {
+  FactorTable& factors = factorisation.factors;
+  ExponentTable& exponents = factorisation.exponents;
+  const uint16_t status = Factorise(term, factors, exponents, control);
   if (status != FactorComplete) return status;
   BigNumber sigma;
   BigNumber candidate;
-  if (!DivisorSum(term, sigma, candidate, factorTable, exponentTable)) return StepTooLarge;
+  if (!DivisorSum(term, sigma, candidate, factors, exponents)) return StepTooLarge;
   next = candidate;
   return FactorComplete;
 }
 
-bool FindRing(BigNumber& x) {
+bool FindRing(const Chain& chain, BigNumber& x) {
   const int count = chain.chainCount;
   if (count == 0) return false;
   x = chain.cells[count - 1];
@@ -34,24 +33,24 @@ bool FindRing(BigNumber& x) {
   return true;
 }
 
-void ShowFactorisation() {
-  const int count = exponentTable.entry[0];
+void ShowFactorisation(const Factorisation& factorisation, TextOutput* chainFile) {
+  const int count = factorisation.exponents.entry[0];
   for (int i = 1; i <= count; ++i) {
-    const std::string prime = BigToDecimal(factorTable.cell[i]);
+    const std::string prime = BigToDecimal(factorisation.factors.cell[i]);
     ScreenWrite(prime);
-    if (writingToFile) chainFile.Write(prime);
-    const unsigned exponent = exponentTable.entry[i];
+    if (chainFile) chainFile->Write(prime);
+    const unsigned exponent = factorisation.exponents.entry[i];
     if (exponent > 1) {
       const std::string power = "^" + std::to_string(exponent);
       ConsoleWrite(power);
-      if (writingToFile) chainFile.Write(power);
+      if (chainFile) chainFile->Write(power);
     }
     if (i < count) {
       ScreenWrite(" * ");
-      if (writingToFile) chainFile.Write(" * ");
+      if (chainFile) chainFile->Write(" * ");
     }
   }
-  if (writingToFile) chainFile.WriteLineEnd();
+  if (chainFile) chainFile->WriteLineEnd();
   ConsoleWriteLineEnd();
 }
 

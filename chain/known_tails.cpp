@@ -1,16 +1,11 @@
 #include "chain/known_tails.h"
 
-#include <string>
-#include <unordered_map>
-
 #include "chain/chain.h"
 
 namespace {
 
 // Enough for the open chains of a long run; beyond it new tails are simply followed again.
 constexpr size_t MaxKnownTails = 1u << 20;
-
-std::unordered_map<std::string, KnownTail> knownTails;
 
 std::string KeyOf(const BigNumber& n) {
   return std::string(reinterpret_cast<const char*>(n.word), n.length);
@@ -23,25 +18,23 @@ bool InFile(const BigNumber& n, int32_t bound) {
 
 }  // namespace
 
-void ForgetKnownTails() { knownTails.clear(); }
-
-bool LookUpKnownTail(const BigNumber& term, KnownTail& tail) {
-  if (knownTails.empty()) return false;
-  const auto found = knownTails.find(KeyOf(term));
-  if (found == knownTails.end()) return false;
+bool KnownTails::LookUp(const BigNumber& term, KnownTail& tail) const {
+  if (tails_.empty()) return false;
+  const auto found = tails_.find(KeyOf(term));
+  if (found == tails_.end()) return false;
   tail = found->second;
   return true;
 }
 
-void KeepKnownTails(const std::vector<BigNumber>& terms, KnownTail tail, int32_t bound) {
+void KnownTails::Keep(const std::vector<BigNumber>& terms, KnownTail tail, int32_t bound) {
   // Walk back from the end: each term's steps count to the end, or to the nearest later term
   // in the file, which then has a record of this chain's target.
   for (size_t i = terms.size(); i-- > 0;) {
     if (InFile(terms[i], bound)) {
       tail.steps = 0;
       tail.end = TailEnd::RecordFound;
-    } else if (knownTails.size() < MaxKnownTails) {
-      knownTails.try_emplace(KeyOf(terms[i]), tail);
+    } else if (tails_.size() < MaxKnownTails) {
+      tails_.try_emplace(KeyOf(terms[i]), tail);
     }
     ++tail.steps;
   }

@@ -7,6 +7,8 @@
 // factoring the tail again, which for tails whose factoring gives up is almost all of the run's
 // time. Chains that ended in a ring are not kept: where a ring is seen depends on the blocks.
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bignum/big_number.h"
@@ -24,11 +26,18 @@ struct KnownTail {
   TailEnd end;
 };
 
-// Forgets every tail (at the start of a run: the parameters may have changed).
-void ForgetKnownTails();
-// The outcome of `term`'s chain when it is known. Cost: one hash lookup.
-bool LookUpKnownTail(const BigNumber& term, KnownTail& tail);
-// Keeps the tails of a finished chain: `terms` are its terms from the start, and its end lies
-// `tail.steps` steps after the last of them. Terms that fit in the file (value <= bound) are
-// not kept; the later steps count to the next such term, where a later chain meets a record.
-void KeepKnownTails(const std::vector<BigNumber>& terms, KnownTail tail, int32_t bound);
+// The known tails of one record-building run (a new run starts empty: the parameters may
+// have changed).
+class KnownTails {
+ public:
+  // The outcome of `term`'s chain when it is known. Cost: one hash lookup.
+  bool LookUp(const BigNumber& term, KnownTail& tail) const;
+  // Keeps the tails of a finished chain: `terms` are its terms from the start, and its end
+  // lies `tail.steps` steps after the last of them. Terms that fit in the file (value <= bound)
+  // are not kept; the later steps count to the next such term, where a later chain meets a
+  // record. Cost: one hash insertion per term.
+  void Keep(const std::vector<BigNumber>& terms, KnownTail tail, int32_t bound);
+
+ private:
+  std::unordered_map<std::string, KnownTail> tails_;
+};

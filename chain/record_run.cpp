@@ -2,7 +2,10 @@
 // start number, merging into chains whose numbers already have a record.
 #include "chain/record_run.h"
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bignum/big_number.h"
 #include "chain/chain.h"
@@ -11,10 +14,9 @@
 #include "factor/factorise.h"
 #include "platform/console.h"
 #include "records/record_file.h"
+#include "records/report_dialogue.h"
+#include "console/parameters.h"
 #include "console/prompts.h"
-
-int64_t currentNumber = 0;
-std::vector<int32_t> memberList;
 
 namespace {
 
@@ -57,14 +59,42 @@ struct ChainPath {
     }
     terms.push_back(term);
   }
-  void Keep(KnownTail tail) const {
-    if (remembered) KeepKnownTails(terms, tail, upperBound);
+  void Keep(KnownTails& knownTails, KnownTail tail) const {
+    if (remembered) knownTails.Keep(terms, tail, upperBound);
   }
 };
 
-// Follows the chain of currentNumber until it ends with `target`, or the user stops the run.
-ChainEnd FollowChain(int32_t& target) {
+// One record-building run over the bound record file: the start number, the members of its
+// chain, the block of recent terms, and the tails known so far.
+class RecordRun {
+ public:
+  explicit RecordRun(const std::function<bool()>& searchPoll) {
+    control_.poll = searchPoll;
+    control_.threads = runSettings.threads;
+    control_.effortDigits = runSettings.effortDigits;  // an unattended run never stalls on one term
+  }
+  void Run();
+
+ private:
+  ChainEnd FollowChain(int32_t& target);
+
+  // 64-bit so that the run never overflows at the top of the signed 32-bit range; it always
+  // holds a signed 32-bit value when records are written.
+  int64_t currentNumber_ = 0;
+  // The numbers whose records receive the current chain's target, in the order met, with
+  // repeats.
+  std::vector<int32_t> memberList_;
+  Chain chain_;
+  Factorisation factorisation_;
+  FactorControl control_;
+  KnownTails knownTails_;
+};
+
+// Follows the chain of currentNumber_ until it ends with `target`, or the user stops the run.
+ChainEnd RecordRun::FollowChain(int32_t& target) {
   static const BigNumber one = SmallBig(1);
+  const int64_t currentNumber = currentNumber_;
+  Chain& chain = chain_;
   BigNumber current = SmallBig(static_cast<uint64_t>(currentNumber));
   BigNumber next = current;
   BigNumber ringMember;
@@ -78,7 +108,7 @@ ChainEnd FollowChain(int32_t& target) {
     chain.cells[chain.chainCount] = current;
     path.Add(current);
     if (chain.chainCount % ChainBlock == 0) {
-      if (FindRing(ringMember)) {
+      if (FindRing(chain, ringMember)) {
         target = EndPointTarget(ringMember);
         return ChainEnd::Target;
       }
@@ -98,11 +128,11 @@ ChainEnd FollowChain(int32_t& target) {
       if (IsProcessed(m)) {
         ShowSteps(saved, stepCount);
         ReadRecord(target, m);
-        path.Keep({0, target, TailEnd::RecordFound});
+        path.Keep(knownTails_, {0, target, TailEnd::RecordFound});
         return ChainEnd::Target;
       }
-      memberList.push_back(m);
-    } else if (LookUpKnownTail(current, tail)) {
+      memberList_.push_back(m);
+    } else if (knownTails_.LookUp(current, tail)) {
       // The same steps and the same end as when this tail was followed before.
       // At the end itself no step is taken, so the steps column is left as it is (after a
       // "Continue ? " it stays empty, as when the end is reached term by term).
@@ -110,13 +140,13 @@ ChainEnd FollowChain(int32_t& target) {
       if (tail.steps > 0) ShowSteps(saved, stepCount);
       if (tail.end == TailEnd::EndPoint && stepCount == 0) ConsoleWrite(NoSteps);
       target = tail.target;
-      path.Keep(tail);
+      path.Keep(knownTails_, tail);
       return ChainEnd::Target;
     }
-    const uint16_t status = ChainStep(current, next);
+    const uint16_t status = ChainStep(current, next, factorisation_, control_);
     if (status == FactorFailed || status == StepTooLarge) {
       target = Unresolved;
-      path.Keep({0, Unresolved, TailEnd::Unresolved});
+      path.Keep(knownTails_, {0, Unresolved, TailEnd::Unresolved});
       return ChainEnd::Target;
     }
     if (status == FactorInterrupted) {
@@ -131,7 +161,7 @@ ChainEnd FollowChain(int32_t& target) {
     if (CompareBig(next, one) == BigEqual || CompareBig(next, current) == BigEqual) {
       target = EndPointTarget(current);
       if (stepCount == 0) ConsoleWrite(NoSteps);
-      path.Keep({0, target, TailEnd::EndPoint});
+      path.Keep(knownTails_, {0, target, TailEnd::EndPoint});
       return ChainEnd::Target;
     }
     ++stepCount;
@@ -140,18 +170,16 @@ ChainEnd FollowChain(int32_t& target) {
   }
 }
 
-}  // namespace
-
-void BuildRecords() {
+void RecordRun::Run() {
   if (!OpenRecordFile()) return;
+  int64_t& currentNumber = currentNumber_;
   currentNumber = recordFile.Read();
   upperBound = recordFile.Read();
   ConsoleWriteLineEnd();
-  memberList.reserve(2048);
-  ForgetKnownTails();
+  memberList_.reserve(2048);
   for (;; ++currentNumber) {
-    memberList.clear();
-    chain.chainCount = 0;
+    memberList_.clear();
+    chain_.chainCount = 0;
     while (currentNumber <= upperBound && IsProcessed(static_cast<int32_t>(currentNumber))) {
       ++currentNumber;
     }
@@ -161,30 +189,42 @@ void BuildRecords() {
     }
     int32_t target = Unresolved;
     if (FollowChain(target) == ChainEnd::Stopped) {
-      StopRecordRun();
+      StopRecordRun(static_cast<int32_t>(currentNumber - 1));
       return;
     }
     ConsoleWriteInt(target, 12);
     ConsoleWriteLineEnd();
-    for (const int32_t member : memberList) WriteRecord(target, member);
+    for (const int32_t member : memberList_) WriteRecord(target, member);
   }
 }
 
-void StopRecordRun() {
+}  // namespace
+
+void BuildRecords() {
+  KeyboardPoll keyboard;
+  BuildRecords([&keyboard] { return keyboard(); });
+}
+
+void BuildRecords(const std::function<bool()>& searchPoll) {
+  // The run's state is large (the known tails grow to many megabytes): on the heap.
+  const auto run = std::make_unique<RecordRun>(searchPoll);
+  run->Run();
+}
+
+void StopRecordRun(int32_t lastProcessed) {
   ConsoleWriteLineEnd();
   OpenRecordFile();
-  recordFile.Write(static_cast<int32_t>(currentNumber - 1));
+  recordFile.Write(lastProcessed);
   recordFile.Write(upperBound);
   ConsoleWrite("Write text file? ");
   if (ReadYesNoKey() == 'Y') {
-    ConsoleWrite("Enter filename: ");
-    const std::string name = ConsoleReadLine(255);
+    const std::string name = AskListingName();
     ConsoleWriteLine("Working ...");
     TextOutput listing;
     if (name.empty()) {
       listing.OpenConsole();
     } else {
-      listing.CreateFile(name);
+      listing.CreateReport(name);
     }
     WriteTargetListing(listing);
     listing.Close();

@@ -1,5 +1,6 @@
 #pragma once
-// The eight settings of the factoring and the chain listing; defaults at every start.
+// The eight settings of the factoring and the chain listing; defaults at every start. Beside
+// them, the run settings the command line gives.
 #include <cstdint>
 
 struct Parameters {
@@ -14,3 +15,25 @@ struct Parameters {
 };
 
 extern Parameters parameters;
+
+// The record run's reach past rho when --effort is not given: composite cofactors of at most
+// this many digits go on to the methods past rho. 0 keeps the record run to rho alone, as it
+// has been; it is to be set from measurements of the methods past rho.
+constexpr int DefaultEffortDigits = 0;
+// The largest --effort: every cofactor below 2^512 has at most 155 digits.
+constexpr int MaxEffortDigits = 155;
+// The largest --threads.
+constexpr unsigned MaxThreads = 1024;
+
+// The settings the command line may change, fixed before the first command runs.
+struct RunSettings {
+  unsigned threads;   // threads the program uses in all (at least 1)
+  int effortDigits;   // the record run's bounded effort, 0 .. MaxEffortDigits
+};
+
+// The processor count, or 1 when it is not known.
+unsigned HardwareThreads();
+// The settings of a run without options.
+RunSettings DefaultRunSettings();
+
+extern RunSettings runSettings;

@@ -23,11 +23,18 @@ bool AskYesNo(std::string_view question) {
   return key == 'Y';
 }
 
-std::string AskFileName(std::string_view prompt, uint8_t mode) {
+std::string AskFileName(std::string_view prompt, uint8_t mode, NameRefusal refusal) {
   for (;;) {
     ScreenWrite(prompt);
     std::string name = ConsoleReadLine(255);
     if (name.empty()) return name;
+    if (refusal != nullptr) {
+      const std::string line = refusal(name);
+      if (!line.empty()) {
+        ScreenWriteLine(line);
+        continue;
+      }
+    }
     bool exists = FileExists(name);
     if (mode == ConfirmOverwrite && exists && !AskYesNo("File exists, overwrite")) continue;
     if (mode == MustExist && !exists) {
@@ -61,12 +68,11 @@ namespace {
 // The search calls its poll at every step; a real look at the keyboard every few thousand
 // steps keeps it cheap and still answers within milliseconds.
 constexpr unsigned PollEvery = 4096;
-unsigned pollCalls = 0;
 
 }  // namespace
 
-bool FactorSearchPoll() {
-  if (pollCalls++ % PollEvery != 0) return false;
+bool KeyboardPoll::operator()() {
+  if (calls_++ % PollEvery != 0) return false;
   if (!EscPressed()) return false;
   while (ConsolePollKey()) {
   }

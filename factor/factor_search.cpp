@@ -10,6 +10,7 @@
 #include "factor/factor_search.h"
 
 #include <algorithm>
+#include <functional>
 #include <type_traits>
 
 #include "bignum/limbs.h"
@@ -25,6 +26,9 @@ constexpr int LastStage = 32768;
 constexpr int GroupBatches = 16;
 
 enum class Attempt { Found, Failed, Interrupted };
+
+// Null when the caller gave no poll, so that a step without one costs a single test.
+using Poll = std::function<bool()>;
 
 // One- and two-limb moduli on the fixed-size kernels; gcds on the native numbers.
 template <int N>
@@ -112,12 +116,12 @@ inline bool CandidateIsPrime(const BigNumber& g) { return IsProbablePrime(g); }
 // After a batch gave the gcd g > 1: g itself, or the first step of the batch from ys whose
 // difference to x has a gcd above 1 with n; a candidate must be a probable prime.
 template <typename A, typename R, typename G>
-Attempt Conclude(const A& a, const R& x, R ys, int steps, bool (*poll)(), G& g) {
+Attempt Conclude(const A& a, const R& x, R ys, int steps, const Poll* poll, G& g) {
   if (GcdIsModulus(a, g)) {
     for (int i = 0;; ++i) {
       if (i == steps) return Attempt::Failed;  // cannot happen: one of these steps divides
       RhoStep(a, ys);
-      if (poll && poll()) return Attempt::Interrupted;
+      if (poll && (*poll)()) return Attempt::Interrupted;
       RhoDiffGcd(a, ys, x, g);
       if (!GcdIsOne(g)) break;
     }
@@ -128,7 +132,7 @@ Attempt Conclude(const A& a, const R& x, R ys, int steps, bool (*poll)(), G& g) 
 
 // One attempt from y (the start value in form); `one` is 1 in form.
 template <typename A, typename R, typename G>
-Attempt RhoAttempt(const A& a, R y, const R& one, int period, bool (*poll)(), G& g) {
+Attempt RhoAttempt(const A& a, R y, const R& one, int period, const Poll* poll, G& g) {
   R x;
   R q = one;
   R keptYs[GroupBatches];
@@ -143,7 +147,7 @@ Attempt RhoAttempt(const A& a, R y, const R& one, int period, bool (*poll)(), G&
       const int steps = std::min(period, r - k);
       for (int i = 0; i < steps; ++i) {
         RhoStep(a, y);
-        if (poll && poll()) return Attempt::Interrupted;
+        if (poll && (*poll)()) return Attempt::Interrupted;
         RhoAccumulate(a, q, y, x);
       }
       keptQ[kept] = q;
@@ -163,7 +167,7 @@ Attempt RhoAttempt(const A& a, R y, const R& one, int period, bool (*poll)(), G&
 }
 
 template <int N>
-Attempt AttemptFixed(Native<N> n, uint16_t shift, int period, bool (*poll)(), Native<N>& factor) {
+Attempt AttemptFixed(Native<N> n, uint16_t shift, int period, const Poll* poll, Native<N>& factor) {
   montgomery::Residue<N> modulus;
   if constexpr (N == 1) {
     modulus.limb[0] = n;
@@ -179,7 +183,7 @@ Attempt AttemptFixed(Native<N> n, uint16_t shift, int period, bool (*poll)(), Na
   return RhoAttempt(a, montgomery::ToForm(a.m, plain), a.m.one, period, poll, factor);
 }
 
-Attempt AttemptWide(const RhoWide& base, uint16_t shift, int period, bool (*poll)(), BigNumber& factor) {
+Attempt AttemptWide(const RhoWide& base, uint16_t shift, int period, const Poll* poll, BigNumber& factor) {
   RhoWide a = base;
   ModToForm(a.context, U64ToCell(shift), a.c);
   ModResidue start;
@@ -189,13 +193,14 @@ Attempt AttemptWide(const RhoWide& base, uint16_t shift, int period, bool (*poll
 
 }  // namespace
 
-uint16_t FindFactor(const BigNumber& n, uint16_t& shift, BigNumber& factor) {
+uint16_t FindFactor(const BigNumber& n, uint16_t& shift, BigNumber& factor,
+                    const std::function<bool()>& givenPoll) {
   if (n.length == 2 && n.word[0] < 4) return FactorFailed;
   if (n.word[0] % 2 == 0) {
     factor = U64ToCell(2);
     return FactorComplete;
   }
-  bool (*const poll)() = factorSearchPoll;
+  const Poll* const poll = givenPoll ? &givenPoll : nullptr;
   const int period = parameters.gcdPeriod == 0 ? 1 : parameters.gcdPeriod;
   RhoWide wide;
   if (!FitsU128(n)) {
@@ -203,7 +208,7 @@ uint16_t FindFactor(const BigNumber& n, uint16_t& shift, BigNumber& factor) {
     wide.n = n;
   }
   for (;;) {
-    if (poll && poll()) return FactorInterrupted;
+    if (poll && (*poll)()) return FactorInterrupted;
     Attempt result;
     if (FitsU64(n)) {
       uint64_t g = 0;

@@ -1,11 +1,14 @@
 #pragma once
 // The factor search for a cofactor without small prime factors: Pollard's rho in Brent's form.
 #include <cstdint>
+#include <functional>
 
 #include "bignum/big_number.h"
 
 // Attempts with the shifts shift, shift + 1, ... up to `shiftBound` (at least one attempt);
 // `shift` keeps the shift of the last attempt. Returns FactorComplete with a probable-prime
-// factor 1 < factor < n, FactorInterrupted when the poll reported Esc, FactorFailed when no
-// attempt gave one. Precondition: n odd and composite. Cost: up to 2^17 steps per attempt.
-uint16_t FindFactor(const BigNumber& n, uint16_t& shift, BigNumber& factor);
+// factor 1 < factor < n, FactorInterrupted when `poll` (called at every step; empty: never)
+// reported Esc, FactorFailed when no attempt gave one. Precondition: n odd and composite.
+// Cost: up to 2^17 steps per attempt.
+uint16_t FindFactor(const BigNumber& n, uint16_t& shift, BigNumber& factor,
+                    const std::function<bool()>& poll = {});

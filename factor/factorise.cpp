@@ -8,21 +8,17 @@
 #include "factor/trial_division.h"
 #include "console/parameters.h"
 
-FactorTable factorTable;
-ExponentTable exponentTable;
-bool (*factorSearchPoll)() = nullptr;
-
 namespace {
 
 // The rest of Factorise for a cofactor below 2^64.
 uint16_t FactoriseRest64(uint64_t cofactor, uint16_t& shift, FactorTable& factors,
-                         ExponentTable& exponents) {
+                         ExponentTable& exponents, const FactorControl& control) {
   for (;;) {
     if (IsProbablePrime64(cofactor, ProbablePrimeBases(cofactor >> 32 == 0))) {
       return AppendFactor(U64ToCell(cofactor), 1, factors, exponents) ? FactorComplete : FactorFailed;
     }
     BigNumber found;
-    const uint16_t status = FindFactor(U64ToCell(cofactor), shift, found);
+    const uint16_t status = FindFactor(U64ToCell(cofactor), shift, found, control.poll);
     if (status != FactorComplete) return status;
     const uint64_t g = CellToU64(found);
     uint16_t e = 0;
@@ -37,18 +33,19 @@ uint16_t FactoriseRest64(uint64_t cofactor, uint16_t& shift, FactorTable& factor
 
 }  // namespace
 
-uint16_t Factorise(const BigNumber& n, FactorTable& factors, ExponentTable& exponents) {
+uint16_t Factorise(const BigNumber& n, FactorTable& factors, ExponentTable& exponents,
+                   const FactorControl& control) {
   exponents.entry[0] = 0;
   uint16_t shift = parameters.initialShift;
   BigNumber cofactor = n;
   if (TrialDivide(cofactor, factors, exponents)) return FactorComplete;
   for (;;) {
-    if (FitsU64(cofactor)) return FactoriseRest64(CellToU64(cofactor), shift, factors, exponents);
+    if (FitsU64(cofactor)) return FactoriseRest64(CellToU64(cofactor), shift, factors, exponents, control);
     if (IsProbablePrime(cofactor)) {
       return AppendFactor(cofactor, 1, factors, exponents) ? FactorComplete : FactorFailed;
     }
     BigNumber g;
-    const uint16_t status = FindFactor(cofactor, shift, g);
+    const uint16_t status = FindFactor(cofactor, shift, g, control.poll);
     if (status != FactorComplete) return status;
     uint16_t e = 0;
     for (;;) {

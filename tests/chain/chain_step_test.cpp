@@ -13,7 +13,18 @@
 
 namespace {
 
-using ChainStepTest = RecordFixture;
+// A block of terms and the factor tables, as the command that follows a chain owns them.
+class ChainStepTest : public RecordFixture {
+ protected:
+  // Fills the chain cells from `first` with `terms` and sets chainCount to `count`.
+  void FillChain(int first, const std::vector<uint64_t>& terms, int count) {
+    for (size_t i = 0; i < terms.size(); ++i) chain.cells[first + i] = SmallBig(terms[i]);
+    chain.chainCount = static_cast<uint16_t>(count);
+  }
+
+  Chain chain;
+  Factorisation f;
+};
 
 uint64_t ProperDivisorSum(uint64_t n) {
   uint64_t sum = n > 1 ? 1 : 0;
@@ -39,7 +50,7 @@ TEST_F(ChainStepTest, NextTermIsTheProperDivisorSum) {
   numbers.push_back(1000003ull * 1000033ull);
   for (const uint64_t n : numbers) {
     BigNumber next = SmallBig(12345);
-    ASSERT_EQ(ChainStep(SmallBig(n), next), FactorComplete) << n;
+    ASSERT_EQ(ChainStep(SmallBig(n), next, f), FactorComplete) << n;
     EXPECT_EQ(Low64(next), ProperDivisorSum(n)) << n;
   }
 }
@@ -49,23 +60,18 @@ TEST_F(ChainStepTest, NextTermTooLargeLeavesNextUnchanged) {
   BigNumber n = SmallBig(3);
   ASSERT_TRUE(ShiftLeftBig(n, 510));
   BigNumber next = SmallBig(77);
-  EXPECT_EQ(ChainStep(n, next), StepTooLarge);
+  EXPECT_EQ(ChainStep(n, next, f), StepTooLarge);
   EXPECT_EQ(CompareBig(next, SmallBig(77)), BigEqual);
 }
 
 bool AlwaysEsc() { return true; }
 
 TEST_F(ChainStepTest, InterruptedSearchLeavesNextUnchanged) {
-  factorSearchPoll = AlwaysEsc;
+  FactorControl control;
+  control.poll = AlwaysEsc;
   BigNumber next = SmallBig(77);
-  EXPECT_EQ(ChainStep(SmallBig(12ull * 7927ull * 7933ull), next), FactorInterrupted);
+  EXPECT_EQ(ChainStep(SmallBig(12ull * 7927ull * 7933ull), next, f, control), FactorInterrupted);
   EXPECT_EQ(CompareBig(next, SmallBig(77)), BigEqual);
-}
-
-// Fills the chain cells from `first` with `terms` and sets chainCount to `count`.
-void FillChain(int first, const std::vector<uint64_t>& terms, int count) {
-  for (size_t i = 0; i < terms.size(); ++i) chain.cells[first + i] = SmallBig(terms[i]);
-  chain.chainCount = static_cast<uint16_t>(count);
 }
 
 // A block of 100 terms: a lead-in, then the ring repeated.
@@ -106,7 +112,7 @@ TEST_F(ChainStepTest, FindRingOverOneBlock) {
   for (const auto& c : cases) {
     FillChain(c.first, c.terms, 100);  // both ways of filling give chainCount 100
     BigNumber x = SmallBig(1);
-    EXPECT_EQ(FindRing(x), c.ring) << c.name;
+    EXPECT_EQ(FindRing(chain, x), c.ring) << c.name;
     EXPECT_EQ(Low64(x), c.x) << c.name;
   }
 }
@@ -118,11 +124,11 @@ TEST_F(ChainStepTest, FindRingIgnoresAMatchInCellZero) {
   terms.push_back(7);
   FillChain(0, terms, 100);
   BigNumber x = SmallBig(1);
-  EXPECT_FALSE(FindRing(x));
+  EXPECT_FALSE(FindRing(chain, x));
   EXPECT_EQ(Low64(x), 7u);
   chain.chainCount = 0;
   x = SmallBig(42);
-  EXPECT_FALSE(FindRing(x));
+  EXPECT_FALSE(FindRing(chain, x));
   EXPECT_EQ(Low64(x), 42u);  // unchanged
 }
 
@@ -133,12 +139,12 @@ TEST_F(ChainStepTest, ShowFactorisationOnScreenAndInTheChainFile) {
   } cases[] = {{1024, "2^10"}, {30, "2 * 3 * 5"}, {7, "7"}, {276, "2^2 * 3 * 23"},
                {7927ull * 7933ull, "7933 * 7927"}, {1ull << 40, "2^40"}};
   Type("");
-  writingToFile = true;
+  TextOutput chainFile;
   chainFile.CreateFile("factors");
   std::string expected;
   for (const auto& c : cases) {
-    ASSERT_EQ(Factorise(SmallBig(c.n), factorTable, exponentTable), FactorComplete);
-    ShowFactorisation();
+    ASSERT_EQ(Factorise(SmallBig(c.n), f.factors, f.exponents), FactorComplete);
+    ShowFactorisation(f, &chainFile);
     expected += std::string(c.text) + "\n";
   }
   chainFile.Close();

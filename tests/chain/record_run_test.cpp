@@ -153,6 +153,7 @@ TEST_F(RecordRunTest, ListingToTheConsoleAndWideFields) {
 std::string PlainRun(std::vector<int32_t>& records) {
   const int32_t bound = records[1];
   std::string lines = "\n";
+  Factorisation factorisation;
   for (int32_t n = 2; n <= bound; ++n) {
     if (records[n] >= 0) continue;
     std::vector<int32_t> members;
@@ -186,7 +187,7 @@ std::string PlainRun(std::vector<int32_t>& records) {
         }
         members.push_back(m);
       }
-      const uint16_t status = ChainStep(current, next);
+      const uint16_t status = ChainStep(current, next, factorisation);
       if (status != FactorComplete) break;  // given up: target 0
       if (CompareBig(next, SmallBig(1)) == BigEqual || CompareBig(next, current) == BigEqual) {
         int32_t value = 0;
@@ -232,11 +233,10 @@ TEST_F(RecordRunTest, EscDuringTheFactorSearch) {
     std::fill(body.begin() + (276 - 2), body.end(), -1);
     WriteRecordFile("r.dat", 2, body);
     pollsLeft = 0;
-    factorSearchPoll = EscOnFirstPoll;
     Type(std::string(1, answer) + "n");
     recordFileOpen = false;
     BindRecordFile("r.dat");
-    BuildRecords();
+    BuildRecords(EscOnFirstPoll);
     const std::string transcript = ScriptedTranscript();
     const std::vector<int32_t> records = ReadRecords("r.dat");
     if (answer == 'Y') {

@@ -111,13 +111,17 @@ TEST(EscPressed, StreamTakesOnlyAnEscThatComesNext) {
   EXPECT_FALSE(EscPressed());
 }
 
-TEST(FactorSearchPoll, SeesAnEscAndDropsTheKeysBehindIt) {
+TEST(KeyboardPoll, SeesAnEscAndDropsTheKeysBehindIt) {
   const KeyEvent esc{27, 0x01}, c{'c', 0x2E};
   FakeKeys& fake = StartFakeKeys({});
-  // The real look at the keyboard comes within a few thousand calls.
+  // A fresh poll looks at once; later looks come within a few thousand calls.
+  fake.keys = {esc, c};
+  KeyboardPoll poll;
+  EXPECT_TRUE(poll());
+  EXPECT_TRUE(fake.keys.empty());
   int calls = 0;
   fake.keys = {esc, c};
-  while (!FactorSearchPoll() && calls < 100000) ++calls;
+  while (!poll() && calls < 100000) ++calls;
   EXPECT_LT(calls, 100000);
   EXPECT_TRUE(fake.keys.empty());
 }

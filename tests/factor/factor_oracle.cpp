@@ -37,14 +37,20 @@ BigNumber Iterate(const BigNumber& v, uint16_t c, const BigNumber& n) {
   return out;
 }
 
-bool Poll(long& polls) {
-  ++polls;
-  return factorSearchPoll != nullptr && factorSearchPoll();
+// The poll of the search being replayed, and the count of its calls.
+struct Polls {
+  const std::function<bool()>& poll;
+  long& count;
+};
+
+bool Poll(Polls& polls) {
+  ++polls.count;
+  return polls.poll && polls.poll();
 }
 
 enum { Found, Failed, Interrupted };
 
-int OneAttempt(const BigNumber& n, uint16_t c, BigNumber& factor, long& polls) {
+int OneAttempt(const BigNumber& n, uint16_t c, BigNumber& factor, Polls& polls) {
   const int m = parameters.gcdPeriod == 0 ? 1 : parameters.gcdPeriod;
   BigNumber y = Small(parameters.initialValue);
   BigNumber q = Small(1);
@@ -113,7 +119,9 @@ bool OracleIsProbablePrime(const BigNumber& n, int bases) {
   return true;
 }
 
-uint16_t OracleFindFactor(const BigNumber& n, uint16_t& shift, BigNumber& factor, long& polls) {
+uint16_t OracleFindFactor(const BigNumber& n, uint16_t& shift, BigNumber& factor, long& count,
+                          const std::function<bool()>& poll) {
+  Polls polls{poll, count};
   for (;;) {
     if (Poll(polls)) return FactorInterrupted;
     const int result = OneAttempt(n, shift, factor, polls);

@@ -42,8 +42,8 @@ TEST_F(FactorSearchTest, FactorsComeInTheSearchOrder) {
       {"62837329", "7927^2"},                    // 7927 * 7927
   };
   for (const OrderCase& c : cases) {
-    EXPECT_EQ(Factorise(Dec(c.n), factorTable, exponentTable), FactorComplete) << c.n;
-    EXPECT_EQ(TablesText(factorTable, exponentTable), c.factors) << c.n;
+    EXPECT_EQ(Factorise(Dec(c.n), f.factors, f.exponents), FactorComplete) << c.n;
+    EXPECT_EQ(TablesText(f.factors, f.exponents), c.factors) << c.n;
   }
 }
 
@@ -163,9 +163,10 @@ TEST_F(FactorSearchTest, EscapeKeepsExactlyTheSmallFactors) {
     for (int escAt : {1, 2, 100}) {
       pollCalls = 0;
       pollEscAt = escAt;
-      factorSearchPoll = CountingPoll;
-      EXPECT_EQ(Factorise(Dec(c.n), factorTable, exponentTable), FactorInterrupted) << c.n;
-      EXPECT_EQ(TablesText(factorTable, exponentTable), c.factors) << c.n;
+      FactorControl control;
+      control.poll = CountingPoll;
+      EXPECT_EQ(Factorise(Dec(c.n), f.factors, f.exponents, control), FactorInterrupted) << c.n;
+      EXPECT_EQ(TablesText(f.factors, f.exponents), c.factors) << c.n;
       EXPECT_EQ(pollCalls, escAt) << "the search stops at the poll that saw Esc";
     }
   }
@@ -185,9 +186,11 @@ TEST_F(FactorSearchTest, GivesUpAfterTheLastShift) {
   parameters = Parameters{};
   pollCalls = 0;
   pollEscAt = -1;
-  factorSearchPoll = CountingPoll;
-  EXPECT_EQ(Factorise(Dec("30423614405479275550574433547812"), factorTable, exponentTable), FactorFailed);
-  EXPECT_EQ(TablesText(factorTable, exponentTable), "2^2 * 3");
+  FactorControl control;
+  control.poll = CountingPoll;
+  EXPECT_EQ(Factorise(Dec("30423614405479275550574433547812"), f.factors, f.exponents, control),
+            FactorFailed);
+  EXPECT_EQ(TablesText(f.factors, f.exponents), "2^2 * 3");
   EXPECT_EQ(pollCalls, 5 * (1 + 65535));  // every attempt ran all its stages
 }
 

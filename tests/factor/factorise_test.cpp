@@ -39,11 +39,11 @@ TEST_F(FactoriseTest, KnownCases) {
   };
   for (const SumCase& c : cases) {
     const BigNumber n = Dec(c.n);
-    ASSERT_EQ(Factorise(n, factorTable, exponentTable), FactorComplete) << c.n;
-    EXPECT_EQ(TablesText(factorTable, exponentTable), c.factors) << c.n;
+    ASSERT_EQ(Factorise(n, f.factors, f.exponents), FactorComplete) << c.n;
+    EXPECT_EQ(TablesText(f.factors, f.exponents), c.factors) << c.n;
     BigNumber sigma;
     BigNumber next;
-    ASSERT_TRUE(DivisorSum(n, sigma, next, factorTable, exponentTable)) << c.n;
+    ASSERT_TRUE(DivisorSum(n, sigma, next, f.factors, f.exponents)) << c.n;
     EXPECT_EQ(Text(sigma), c.sigma) << c.n;
     EXPECT_EQ(Text(next), c.next) << c.n;
   }
@@ -55,29 +55,29 @@ TEST_F(FactoriseTest, SumsNearTheTopOfTheRange) {
   BigNumber next;
   BigNumber n;  // 105 * 2^505: sigma - n is about 2.2 * 2^512
   literal::FromWide(literal::MultiplyWide(literal::ToWide(PowerOfTwoPlus(505, 0)), literal::ToWide(SmallBig(105))), n);
-  ASSERT_EQ(Factorise(n, factorTable, exponentTable), FactorComplete);
-  EXPECT_EQ(TablesText(factorTable, exponentTable), "2^505 * 3 * 5 * 7");
-  EXPECT_FALSE(DivisorSum(n, sigma, next, factorTable, exponentTable));
+  ASSERT_EQ(Factorise(n, f.factors, f.exponents), FactorComplete);
+  EXPECT_EQ(TablesText(f.factors, f.exponents), "2^505 * 3 * 5 * 7");
+  EXPECT_FALSE(DivisorSum(n, sigma, next, f.factors, f.exponents));
 
   n = PowerOfTwoPlus(511, 0);  // sigma = 2^512 - 1, next = 2^511 - 1
-  ASSERT_EQ(Factorise(n, factorTable, exponentTable), FactorComplete);
-  EXPECT_EQ(TablesText(factorTable, exponentTable), "2^511");
-  ASSERT_TRUE(DivisorSum(n, sigma, next, factorTable, exponentTable));
+  ASSERT_EQ(Factorise(n, f.factors, f.exponents), FactorComplete);
+  EXPECT_EQ(TablesText(f.factors, f.exponents), "2^511");
+  ASSERT_TRUE(DivisorSum(n, sigma, next, f.factors, f.exponents));
   EXPECT_EQ(CompareBig(sigma, PowerOfTwoPlus(512, -1)), BigEqual);
   EXPECT_EQ(CompareBig(next, PowerOfTwoPlus(511, -1)), BigEqual);
 
   n = PowerOfTwoPlus(512, -569);  // prime: sigma = n + 1, next = 1
-  ASSERT_EQ(Factorise(n, factorTable, exponentTable), FactorComplete);
-  ASSERT_TRUE(DivisorSum(n, sigma, next, factorTable, exponentTable));
+  ASSERT_EQ(Factorise(n, f.factors, f.exponents), FactorComplete);
+  ASSERT_TRUE(DivisorSum(n, sigma, next, f.factors, f.exponents));
   EXPECT_EQ(CompareBig(sigma, PowerOfTwoPlus(512, -568)), BigEqual);
   EXPECT_EQ(Text(next), "1");
 
   literal::Wide power = literal::ToWide(SmallBig(1));  // 3^323, the highest power of 3 below 2^512
   for (int i = 0; i < 323; ++i) power = literal::MultiplyWide(power, literal::ToWide(SmallBig(3)));
   ASSERT_TRUE(literal::FromWide(power, n));
-  ASSERT_EQ(Factorise(n, factorTable, exponentTable), FactorComplete);
-  EXPECT_EQ(TablesText(factorTable, exponentTable), "3^323");
-  ASSERT_TRUE(DivisorSum(n, sigma, next, factorTable, exponentTable));
+  ASSERT_EQ(Factorise(n, f.factors, f.exponents), FactorComplete);
+  EXPECT_EQ(TablesText(f.factors, f.exponents), "3^323");
+  ASSERT_TRUE(DivisorSum(n, sigma, next, f.factors, f.exponents));
   BigNumber twice;  // next = (3^323 - 1) / 2
   AddBig(next, next, twice);
   AddSmallBig(twice, 1);
@@ -89,12 +89,12 @@ TEST_F(FactoriseTest, SumsNearTheTopOfTheRange) {
 TEST_F(FactoriseTest, SmallNumbersByBruteForce) {
   for (uint64_t n = 1; n <= 30000; ++n) {
     const BigNumber cell = SmallBig(n);
-    ASSERT_EQ(Factorise(cell, factorTable, exponentTable), FactorComplete) << n;
+    ASSERT_EQ(Factorise(cell, f.factors, f.exponents), FactorComplete) << n;
     uint64_t product = 1;
-    for (int i = 1; i <= exponentTable.entry[0]; ++i) {
-      const uint64_t p = CellToU64(factorTable.cell[i]);
+    for (int i = 1; i <= f.exponents.entry[0]; ++i) {
+      const uint64_t p = CellToU64(f.factors.cell[i]);
       ASSERT_TRUE(PlainIsPrime(p) || n == 1) << n;
-      for (int e = 0; e < exponentTable.entry[i]; ++e) product *= p;
+      for (int e = 0; e < f.exponents.entry[i]; ++e) product *= p;
     }
     ASSERT_EQ(product, n);
     uint64_t sum = 0;
@@ -103,7 +103,7 @@ TEST_F(FactoriseTest, SmallNumbersByBruteForce) {
     }
     BigNumber sigma;
     BigNumber next;
-    ASSERT_TRUE(DivisorSum(cell, sigma, next, factorTable, exponentTable));
+    ASSERT_TRUE(DivisorSum(cell, sigma, next, f.factors, f.exponents));
     ASSERT_EQ(CellToU64(sigma), sum) << n;
     ASSERT_EQ(CellToU64(next), sum - n) << n;
   }
@@ -117,16 +117,16 @@ TEST_F(FactoriseTest, RandomSixtyFourBitNumbers) {
   for (int round = 0; round < 400; ++round) {
     const uint64_t n = random() >> (round % 40);
     if (n == 0) continue;
-    if (Factorise(U64ToCell(n), factorTable, exponentTable) != FactorComplete) continue;
+    if (Factorise(U64ToCell(n), f.factors, f.exponents) != FactorComplete) continue;
     ++complete;
     unsigned __int128 product = 1;
-    for (int i = 1; i <= exponentTable.entry[0]; ++i) {
-      const BigNumber& p = factorTable.cell[i];
+    for (int i = 1; i <= f.exponents.entry[0]; ++i) {
+      const BigNumber& p = f.factors.cell[i];
       const bool prime = FitsU64(p) && CellToU64(p) >> 32 == 0 ? PlainIsPrime(CellToU64(p))
                                                                   : OracleIsProbablePrime(p, 12);
       ASSERT_TRUE(prime || n == 1) << n;
-      for (int j = 1; j < i; ++j) ASSERT_NE(CompareBig(factorTable.cell[j], p), BigEqual) << n;
-      for (int e = 0; e < exponentTable.entry[i]; ++e) product *= CellToU64(p);
+      for (int j = 1; j < i; ++j) ASSERT_NE(CompareBig(f.factors.cell[j], p), BigEqual) << n;
+      for (int e = 0; e < f.exponents.entry[i]; ++e) product *= CellToU64(p);
     }
     ASSERT_TRUE(product == n) << n;
   }
@@ -180,12 +180,12 @@ TEST_F(FactoriseTest, NumbersOfKnownFactorisation) {
     BigNumber cell;
     if (!literal::FromWide(n, cell)) continue;
     ++checked;
-    ASSERT_EQ(Factorise(cell, factorTable, exponentTable), FactorComplete) << Text(cell);
-    ASSERT_EQ(exponentTable.entry[0], powers.size()) << Text(cell);
+    ASSERT_EQ(Factorise(cell, f.factors, f.exponents), FactorComplete) << Text(cell);
+    ASSERT_EQ(f.exponents.entry[0], powers.size()) << Text(cell);
     for (const Power& q : powers) {
       int found = 0;
-      for (int i = 1; i <= exponentTable.entry[0]; ++i) {
-        if (CompareBig(factorTable.cell[i], q.p) == BigEqual && exponentTable.entry[i] == q.e) ++found;
+      for (int i = 1; i <= f.exponents.entry[0]; ++i) {
+        if (CompareBig(f.factors.cell[i], q.p) == BigEqual && f.exponents.entry[i] == q.e) ++found;
       }
       EXPECT_EQ(found, 1) << Text(q.p) << " in " << Text(cell);
     }
@@ -193,7 +193,7 @@ TEST_F(FactoriseTest, NumbersOfKnownFactorisation) {
     const bool fits = literal::FromWide(literal::AbsDiffWide(sigma, n), expectedNext);
     BigNumber s;
     BigNumber next;
-    ASSERT_EQ(DivisorSum(cell, s, next, factorTable, exponentTable), fits) << Text(cell);
+    ASSERT_EQ(DivisorSum(cell, s, next, f.factors, f.exponents), fits) << Text(cell);
     if (fits) {
       EXPECT_EQ(Text(next), Text(expectedNext)) << Text(cell);
     }

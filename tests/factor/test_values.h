@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers of the factor tests: cells from decimal text and back, and a fixture that
-// restores the default parameters and the search poll.
+// restores the default parameters.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,9 +39,9 @@ class FactorTest : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
+  Factorisation f;  // the tables a test's factorisations fill
   static void Reset() {
     parameters = Parameters{};
-    factorSearchPoll = nullptr;
   }
 };
 

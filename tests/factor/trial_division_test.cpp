@@ -43,9 +43,9 @@ TEST_F(TrialDivisionTest, Cases) {
   };
   for (const TrialCase& c : cases) {
     BigNumber n = Dec(c.n);
-    exponentTable.entry[0] = 0;
-    EXPECT_EQ(TrialDivide(n, factorTable, exponentTable), c.complete) << c.n;
-    EXPECT_EQ(TablesText(factorTable, exponentTable), c.factors) << c.n;
+    f.exponents.entry[0] = 0;
+    EXPECT_EQ(TrialDivide(n, f.factors, f.exponents), c.complete) << c.n;
+    EXPECT_EQ(TablesText(f.factors, f.exponents), c.factors) << c.n;
     EXPECT_EQ(Text(n), c.cofactor) << c.n;
   }
 }
@@ -69,19 +69,19 @@ TEST_F(TrialDivisionTest, RandomNumbersRebuildFromTheirFactors) {
     BigNumber n;
     if (!literal::FromWide(value, n)) continue;
     const BigNumber original = n;
-    exponentTable.entry[0] = 0;
-    const bool complete = TrialDivide(n, factorTable, exponentTable);
+    f.exponents.entry[0] = 0;
+    const bool complete = TrialDivide(n, f.factors, f.exponents);
     literal::Wide product = literal::ToWide(n);
     if (complete) product = literal::ToWide(SmallBig(1));
     uint64_t last = 0;
-    for (int i = 1; i <= exponentTable.entry[0]; ++i) {
-      const BigNumber& p = factorTable.cell[i];
+    for (int i = 1; i <= f.exponents.entry[0]; ++i) {
+      const BigNumber& p = f.factors.cell[i];
       ASSERT_LE(p.length, 4);
       const uint64_t pv = p.word[0] | (p.length == 4 ? uint64_t{p.word[1]} << 16 : 0);
       EXPECT_TRUE(PlainIsPrime(pv) || (pv == 1 && i == 1)) << pv;
       EXPECT_GT(pv, last);
       last = pv;
-      for (int e = 0; e < exponentTable.entry[i]; ++e) product = literal::MultiplyWide(product, literal::ToWide(p));
+      for (int e = 0; e < f.exponents.entry[i]; ++e) product = literal::MultiplyWide(product, literal::ToWide(p));
     }
     BigNumber rebuilt;
     ASSERT_TRUE(literal::FromWide(product, rebuilt));

@@ -1,6 +1,7 @@
 #pragma once
 // In-process fixture for the record file and chain tests: a fresh folder as the current
-// directory, the program's globals back at their start values, and small file helpers.
+// directory, the program-wide settings and the record file back at their start values, and
+// small file helpers.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -30,13 +31,9 @@ class RecordFixture : public ::testing::Test {
     upperBound = 0;
     parameters = Parameters{};
     writingToFile = false;
-    factorSearchPoll = nullptr;
-    chain.chainCount = 0;
-    chainFile.Close();
   }
   void TearDown() override {
     recordFile.Close();
-    chainFile.Close();
     StopConsole();
     std::filesystem::current_path(previous_);
   }
