@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/factor_numbers.h"
+#include "app/shard_roads.h"
 
 namespace {
 
@@ -73,6 +74,12 @@ const Option options[] = {
      "reads the numbers from standard input, one a line; a part left\n"
      "composite is shown in parentheses and the exit status is then 1",
      nullptr, FactorNumbersAction},
+    {"shard", nullptr,
+     "FILE LO HI: make or resume the shard FILE, a record file of bound HI,\n"
+     "and fill in the start numbers LO..HI; FILE.shard keeps its settings",
+     nullptr, ShardAction},
+    {"merge", nullptr, "OUT SHARD...: merge finished shards into the new record file OUT",
+     nullptr, MergeAction},
     {"help", nullptr, "this text", nullptr, HelpAction},
     {"version", nullptr, "the version", nullptr, VersionAction},
 };
@@ -132,6 +139,8 @@ std::string UsageText() {
   std::string text =
       "Usage: aliquest [OPTION]... [FILE]\n"
       "       aliquest [OPTION]... --factor N...\n"
+      "       aliquest [OPTION]... --shard FILE LO HI\n"
+      "       aliquest --merge OUT SHARD...\n"
       "  aliquest                the command menu (press h for help)\n"
       "  aliquest FILE           fill the record file FILE with the targets of its numbers\n"
       "  aliquest --factor N...  print the prime factors of each number N\n"
