@@ -10,6 +10,7 @@
 #include "factor/factorise.h"
 #include "platform/backend.h"
 #include "tests/records/record_fixture.h"
+#include "tests/support/reference_aliquot.h"
 
 namespace {
 
@@ -25,16 +26,6 @@ class ChainStepTest : public RecordFixture {
   Chain chain;
   Factorisation f;
 };
-
-uint64_t ProperDivisorSum(uint64_t n) {
-  uint64_t sum = n > 1 ? 1 : 0;
-  for (uint64_t d = 2; d * d <= n; ++d) {
-    if (n % d != 0) continue;
-    sum += d;
-    if (d != n / d) sum += n / d;
-  }
-  return sum;
-}
 
 uint64_t Low64(const BigNumber& n) {
   uint64_t v = 0;

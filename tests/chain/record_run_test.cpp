@@ -13,20 +13,11 @@
 #include "factor/factorise.h"
 #include "platform/backend.h"
 #include "tests/records/record_fixture.h"
+#include "tests/support/reference_aliquot.h"
 
 namespace {
 
 using RecordRunTest = RecordFixture;
-
-uint64_t ProperDivisorSum(uint64_t n) {
-  uint64_t sum = 1;
-  for (uint64_t d = 2; d * d <= n; ++d) {
-    if (n % d != 0) continue;
-    sum += d;
-    if (d != n / d) sum += n / d;
-  }
-  return sum;
-}
 
 // Where the chain of n ends: the prime before 1, the perfect number, or the smallest member of
 // the ring, found by remembering every term (no blocks, no record file).
