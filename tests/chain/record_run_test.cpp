@@ -13,7 +13,7 @@
 #include "factor/factorise.h"
 #include "platform/backend.h"
 #include "tests/records/record_fixture.h"
-#include "tests/support/reference_aliquot.h"
+#include "tests/support/small_aliquot.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ using RecordRunTest = RecordFixture;
 int32_t ReferenceTarget(uint64_t n) {
   std::map<uint64_t, size_t> seen;
   std::vector<uint64_t> terms;
-  for (uint64_t t = n;; t = ProperDivisorSum(t)) {
+  for (uint64_t t = n;; t = small_aliquot::Next(t)) {
     if (t == 1) return static_cast<int32_t>(terms.back());
     const auto it = seen.find(t);
     if (it != seen.end()) {
