@@ -106,7 +106,8 @@ std::string ChainPlotSvg(const ListedChain& chain, const ChainEnd& end) {
   const long xRange = std::max<long>(static_cast<long>(count) - 1, 1);
   const long xStep = TickStep(xRange);
   const long yStep = TickStep(static_cast<long>(maxDigits));
-  const long yRange = (static_cast<long>(maxDigits) + yStep - 1) / yStep * yStep;
+  // The tick above the largest term, so the curve never runs along the frame.
+  const long yRange = (static_cast<long>(maxDigits) / yStep + 1) * yStep;
   auto x = [&](double index) { return AreaLeft + (AreaRight - AreaLeft) * index / xRange; };
   auto y = [&](double digits) { return AreaBottom - (AreaBottom - AreaTop) * digits / yRange; };
 
