@@ -1,3 +1,4 @@
 #include "console/parameters.h"
 
 Parameters parameters;
+ProgramSettings programSettings;

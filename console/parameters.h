@@ -14,3 +14,10 @@ struct Parameters {
 };
 
 extern Parameters parameters;
+
+// The settings given on the command line, program-wide like the parameters.
+struct ProgramSettings {
+  unsigned threads = 1;  // workers of the record-building run, each factoring on one thread
+};
+
+extern ProgramSettings programSettings;
