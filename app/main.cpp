@@ -1,8 +1,9 @@
 // aliquest: follows aliquot chains and keeps a file of their targets.
 #include <cstdio>
-#include <cstring>
 #include <new>
+#include <string>
 
+#include "app/command_line.h"
 #include "app/menu.h"
 #include "chain/chain_commands.h"
 #include "console/console_primitives.h"
@@ -27,13 +28,6 @@ const MenuCommand menuCommands[] = {
     {'X', ExtractCommand},
 };
 
-const char usageText[] =
-    "Usage: aliquest [FILE]\n"
-    "  aliquest          the command menu (press h for help)\n"
-    "  aliquest FILE     fill the record file FILE with the targets of its numbers, then end\n"
-    "  aliquest --help   this text\n"
-    "  aliquest --version\n";
-
 // The screen back first, then the report on it; the error's number is the exit code.
 int ReportRuntimeError(const RuntimeError& error) {
   DisplayGuardExitStep();
@@ -46,16 +40,15 @@ int ReportRuntimeError(const RuntimeError& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* argument = argc > 1 ? argv[1] : "";
-  if (std::strcmp(argument, "--help") == 0) {
-    std::fputs(usageText, stdout);
-    return 0;
-  }
-  if (std::strcmp(argument, "--version") == 0) {
-    std::puts("aliquest " ALIQUEST_VERSION);
-    return 0;
-  }
+  CommandLine line;
+  const std::string reason = ParseCommandLine(argc, argv, line);
+  if (!reason.empty()) return UsageError(reason);
+  runSettings = line.settings;
+  if (line.action == nullptr && line.operands.size() > 1)
+    return UsageError("one FILE at most, not '" + line.operands[1] + "' after it");
   try {
+    if (line.action != nullptr) return line.action(line);
+    const char* argument = line.operands.empty() ? "" : line.operands[0].c_str();
     InitConsoleSettings();
     if (!StartDisplayGuard()) return 0;
     ScreenWriteLine(" ");

@@ -14,6 +14,7 @@
 #include "chain/parallel_run.h"
 #include "factor/factorise.h"
 #include "platform/console.h"
+#include "records/report_dialogue.h"
 #include "console/parameters.h"
 #include "console/prompts.h"
 #include "records/record_file.h"
@@ -68,7 +69,11 @@ struct ChainPath {
 // chain, the block of recent terms, and the tails known so far.
 class RecordRun {
  public:
-  explicit RecordRun(const std::function<bool()>& searchPoll) { control_.poll = searchPoll; }
+  explicit RecordRun(const std::function<bool()>& searchPoll) {
+    control_.poll = searchPoll;
+    control_.threads = runSettings.threads;
+    control_.effortDigits = runSettings.effortDigits;  // an unattended run never stalls on one term
+  }
   void Run();
 
  private:
@@ -172,9 +177,9 @@ void RecordRun::Run() {
   currentNumber = recordFile.Read();
   upperBound = recordFile.Read();
   ConsoleWriteLineEnd();
-  if (programSettings.threads > 1 && currentNumber >= 0 && upperBound >= 1) {
+  if (runSettings.threads > 1 && currentNumber >= 0 && upperBound >= 1) {
     int64_t stoppedAt = 0;
-    if (RunRecordsInParallel(currentNumber, programSettings.threads, control_, stoppedAt) ==
+    if (RunRecordsInParallel(currentNumber, runSettings.threads, control_, stoppedAt) ==
         ParallelRunEnd::Stopped) {
       StopRecordRun(static_cast<int32_t>(stoppedAt - 1));
     } else {
@@ -224,14 +229,13 @@ void StopRecordRun(int32_t lastProcessed) {
   recordFile.Write(upperBound);
   ConsoleWrite("Write text file? ");
   if (ReadYesNoKey() == 'Y') {
-    ConsoleWrite("Enter filename: ");
-    const std::string name = ConsoleReadLine(255);
+    const std::string name = AskListingName();
     ConsoleWriteLine("Working ...");
     TextOutput listing;
     if (name.empty()) {
       listing.OpenConsole();
     } else {
-      listing.CreateFile(name);
+      listing.CreateReport(name);
     }
     WriteTargetListing(listing);
     listing.Close();

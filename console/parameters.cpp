@@ -1,4 +1,14 @@
 #include "console/parameters.h"
 
+#include <thread>
+
 Parameters parameters;
-ProgramSettings programSettings;
+
+unsigned HardwareThreads() {
+  const unsigned count = std::thread::hardware_concurrency();
+  return count == 0 ? 1 : count;
+}
+
+RunSettings DefaultRunSettings() { return {HardwareThreads(), DefaultEffortDigits}; }
+
+RunSettings runSettings = DefaultRunSettings();

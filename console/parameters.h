@@ -1,5 +1,6 @@
 #pragma once
-// The eight settings of the factoring and the chain listing; defaults at every start.
+// The eight settings of the factoring and the chain listing; defaults at every start. Beside
+// them, the run settings the command line gives.
 #include <cstdint>
 
 struct Parameters {
@@ -15,9 +16,24 @@ struct Parameters {
 
 extern Parameters parameters;
 
-// The settings given on the command line, program-wide like the parameters.
-struct ProgramSettings {
-  unsigned threads = 1;  // workers of the record-building run, each factoring on one thread
+// The record run's reach past rho when --effort is not given: composite cofactors of at most
+// this many digits go on to the methods past rho. 0 keeps the record run to rho alone, as it
+// has been; it is to be set from measurements of the methods past rho.
+constexpr int DefaultEffortDigits = 0;
+// The largest --effort: every cofactor below 2^512 has at most 155 digits.
+constexpr int MaxEffortDigits = 155;
+// The largest --threads.
+constexpr unsigned MaxThreads = 1024;
+
+// The settings the command line may change, fixed before the first command runs.
+struct RunSettings {
+  unsigned threads;   // threads the program uses in all (at least 1)
+  int effortDigits;   // the record run's bounded effort, 0 .. MaxEffortDigits
 };
 
-extern ProgramSettings programSettings;
+// The processor count, or 1 when it is not known.
+unsigned HardwareThreads();
+// The settings of a run without options.
+RunSettings DefaultRunSettings();
+
+extern RunSettings runSettings;

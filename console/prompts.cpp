@@ -23,11 +23,18 @@ bool AskYesNo(std::string_view question) {
   return key == 'Y';
 }
 
-std::string AskFileName(std::string_view prompt, uint8_t mode) {
+std::string AskFileName(std::string_view prompt, uint8_t mode, NameRefusal refusal) {
   for (;;) {
     ScreenWrite(prompt);
     std::string name = ConsoleReadLine(255);
     if (name.empty()) return name;
+    if (refusal != nullptr) {
+      const std::string line = refusal(name);
+      if (!line.empty()) {
+        ScreenWriteLine(line);
+        continue;
+      }
+    }
     bool exists = FileExists(name);
     if (mode == ConfirmOverwrite && exists && !AskYesNo("File exists, overwrite")) continue;
     if (mode == MustExist && !exists) {

@@ -12,8 +12,11 @@ extern bool writingToFile;
 
 // Shows question + "? ", takes y/Y/n/N (others ring the bell), shows Y or N and ends the line.
 bool AskYesNo(std::string_view question);
-// Prompts for a file name and tests it by `mode`; empty text for an empty answer.
-std::string AskFileName(std::string_view prompt, uint8_t mode);
+// The line that refuses a typed file name, or empty text when the name may be used.
+using NameRefusal = std::string (*)(const std::string& name);
+// Prompts for a file name and tests it by `mode`; empty text for an empty answer. A name that
+// `refusal` refuses is answered by its line, before any other test, and the prompt comes again.
+std::string AskFileName(std::string_view prompt, uint8_t mode, NameRefusal refusal = nullptr);
 // True when the name opens for reading and is not a folder.
 bool FileExists(std::string_view name);
 // Drains waiting keys up to the first Esc; true when an Esc was among them.

@@ -35,6 +35,9 @@ void ConsoleBell();
 // included; the echo ends the line. End of input is run-time error 100.
 // A failure is reported at the caller's place (`where`), as for every read below.
 std::string ConsoleReadLine(size_t capacity = 255, std::source_location where = std::source_location::current());
+// As ConsoleReadLine, but an empty line (Enter alone) leaves the cursor where it was, so the
+// next line's echo stands on the same line (a number prompt waiting for a number).
+std::string ConsoleReadLineKeepingEmpty(size_t capacity = 255, std::source_location where = std::source_location::current());
 
 // Waits for a key, no echo. End of input is run-time error 100.
 KeyEvent ConsoleReadKeyEvent(std::source_location where = std::source_location::current());
@@ -52,6 +55,12 @@ void SetCursor(int row, int column);
 
 // Shows what was written (before long work the terminal back end flushes at most every ~40 ms).
 void ConsoleFlush();
+
+// A progress line outside the screen (a terminal's row below it or its window title); the
+// stream transcript never shows it. Text beyond the terminal's width is cut.
+void ShowProgress(std::string_view text);
+// Takes the progress line away; the terminal's own title comes back.
+void ClearProgress();
 
 // Direct cell access for the screen writers; attribute 7 throughout.
 void ScreenPutCell(int row, int column, char character);

@@ -2,6 +2,7 @@
 // A back end shows the virtual screen and delivers keys: terminal, stream or scripted.
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "platform/console.h"
 
@@ -26,6 +27,12 @@ class ConsoleBackend {
   virtual std::optional<KeyEvent> WaitKey() = 0;
   // The next key if one is waiting, without waiting.
   virtual std::optional<KeyEvent> PollKey() = 0;
+
+  // A line of progress outside the 80 x 25 screen, where the back end has room for one (the
+  // terminal: its row below the screen, otherwise its window title); never in the screen or
+  // the transcript. ClearProgress takes it away and gives the title back.
+  virtual void ShowProgress(std::string_view /*text*/) {}
+  virtual void ClearProgress() {}
 
   // The exit step: give the terminal back / end the transcript's current row.
   virtual void Stop() = 0;

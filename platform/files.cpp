@@ -1,11 +1,15 @@
-// Record files straight through a descriptor, text files through stdio flushed per line.
+// Record files straight through a descriptor; text output through its own buffer, flushed
+// per line (chain files) or at the end (reports).
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -81,6 +85,7 @@ void RecordIo::Open(const std::string& name, std::source_location where) {
   fd_ = fd;
   position_ = 0;
   name_ = name;
+  Identify();
 }
 
 void RecordIo::Create(const std::string& name, std::source_location where) {
@@ -91,6 +96,21 @@ void RecordIo::Create(const std::string& name, std::source_location where) {
   fd_ = fd;
   position_ = 0;
   name_ = name;
+  Identify();
+}
+
+void RecordIo::Identify() {
+  struct stat info;
+  identified_ = fstat(fd_, &info) == 0;
+  if (!identified_) return;
+  device_ = static_cast<uint64_t>(info.st_dev);
+  inode_ = static_cast<uint64_t>(info.st_ino);
+}
+
+bool RecordIo::IsSameFile(const std::string& name) const {
+  struct stat info;
+  if (!identified_ || name.empty() || ::stat(name.c_str(), &info) != 0) return false;
+  return static_cast<uint64_t>(info.st_dev) == device_ && static_cast<uint64_t>(info.st_ino) == inode_;
 }
 
 void RecordIo::Close(std::source_location where) {
@@ -155,36 +175,85 @@ void RecordIo::WriteBlock(const int32_t* values, size_t count, std::source_locat
 
 // --- TextOutput
 
-TextOutput::~TextOutput() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
 namespace {
 
-std::FILE* OpenTextFile(const std::string& name, int flags, std::source_location where) {
-  int fd = ::open(name.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0) FailFromErrno(name, where);
-  RefuseFolder(fd, where);
-  std::FILE* file = fdopen(fd, (flags & O_APPEND) != 0 ? "ab" : "wb");
-  if (file == nullptr) {
-    ::close(fd);
-    Fail(ErrorTooManyOpenFiles, where);
+constexpr size_t TextBufferBytes = size_t{1} << 16;
+
+// The reports open now, for the signal end. A slot is filled before the report's first byte
+// and emptied before its buffer goes.
+constexpr int ReportSlots = 16;
+std::atomic<TextOutput*> openReports[ReportSlots];
+
+// The ending signals held back while a buffer is written out, so that a signal end never
+// writes the same bytes a second time.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, number);
+    pthread_sigmask(SIG_BLOCK, &ending, &before_);
   }
-  return file;
+  ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// All `size` bytes at the end of the file; false on a short or failed write.
+bool WriteAllText(int fd, const char* bytes, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace
 
-void TextOutput::CreateFile(const std::string& name, std::source_location where) {
+TextOutput::~TextOutput() {
+  if (fd_ < 0) return;
+  // Unwinding from a run-time error: what was written still reaches the file.
+  {
+    EndingSignalsHeld held;
+    if (used_ > 0) WriteAllText(fd_, buffer_.get(), used_);
+    Forget();
+  }
+  ::close(fd_);
+}
+
+void TextOutput::OpenOn(const std::string& name, int flags, bool report, std::source_location where) {
   Close(where);
-  file_ = OpenTextFile(name, O_CREAT | O_TRUNC, where);
+  int fd = ::open(name.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) FailFromErrno(name, where);
+  RefuseFolder(fd, where);
+  buffer_.reset(new char[TextBufferBytes]);
+  used_ = 0;
+  fd_ = fd;
+  report_ = report;
   name_ = name;
+  if (!report) return;
+  for (std::atomic<TextOutput*>& slot : openReports) {
+    TextOutput* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, this)) break;
+  }
+}
+
+void TextOutput::CreateFile(const std::string& name, std::source_location where) {
+  OpenOn(name, O_CREAT | O_TRUNC, false, where);
+}
+
+void TextOutput::CreateReport(const std::string& name, std::source_location where) {
+  OpenOn(name, O_CREAT | O_TRUNC, true, where);
 }
 
 void TextOutput::AppendFile(const std::string& name, std::source_location where) {
-  Close(where);
-  file_ = OpenTextFile(name, O_APPEND, where);  // the file must exist, as a DOS append wants
-  name_ = name;
+  OpenOn(name, O_APPEND, false, where);  // the file must exist, as a DOS append wants
 }
 
 void TextOutput::OpenConsole() {
@@ -192,32 +261,73 @@ void TextOutput::OpenConsole() {
   console_ = true;
 }
 
+void TextOutput::Forget() {
+  for (std::atomic<TextOutput*>& slot : openReports) {
+    TextOutput* self = this;
+    slot.compare_exchange_strong(self, nullptr);
+  }
+  used_ = 0;
+  buffer_.reset();
+}
+
+void TextOutput::Flush(std::source_location where) {
+  if (used_ == 0) return;
+  bool written;
+  {
+    EndingSignalsHeld held;
+    written = WriteAllText(fd_, buffer_.get(), used_);
+    used_ = 0;  // on a failure too: the bytes are not written a second time
+  }
+  if (!written) Fail(ErrorWriteFailed, where);
+}
+
 void TextOutput::Close(std::source_location where) {
   console_ = false;
-  if (file_ == nullptr) return;
-  std::FILE* file = file_;
-  file_ = nullptr;
-  bool failed = std::fflush(file) != 0 || std::ferror(file) != 0;
-  if (std::fclose(file) != 0) failed = true;
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  bool failed = false;
+  {
+    EndingSignalsHeld held;
+    if (used_ > 0) failed = !WriteAllText(fd, buffer_.get(), used_);
+    Forget();
+    fd_ = -1;
+  }
+  if (::close(fd) != 0 && errno != EINTR) failed = true;
   if (failed) Fail(ErrorWriteFailed, where);
 }
 
 void TextOutput::Write(std::string_view text, std::source_location where) {
   if (console_) {
     ConsoleWrite(text);
-  } else if (file_ != nullptr) {
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-      Fail(ErrorWriteFailed, where);
-  } else {
-    Fail(ErrorWriteFailed, where);
+    return;
   }
+  if (fd_ < 0) Fail(ErrorWriteFailed, where);
+  if (used_ + text.size() > TextBufferBytes) {
+    Flush(where);
+    if (text.size() > TextBufferBytes) {
+      EndingSignalsHeld held;
+      if (!WriteAllText(fd_, text.data(), text.size())) Fail(ErrorWriteFailed, where);
+      return;
+    }
+  }
+  const size_t used = used_;
+  std::memcpy(buffer_.get() + used, text.data(), text.size());
+  used_ = used + text.size();
 }
 
 void TextOutput::WriteInt(int64_t value, int width, std::source_location where) {
-  char digits[300];
-  std::snprintf(digits, sizeof digits, "%*lld", std::clamp(width, 0, 255),
-                static_cast<long long>(value));
-  Write(digits, where);
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  const size_t length = static_cast<size_t>(end.ptr - digits);
+  const size_t field = static_cast<size_t>(std::clamp(width, 0, 255));
+  if (field > length) {
+    char text[255];
+    std::memset(text, ' ', field - length);
+    std::memcpy(text + field - length, digits, length);
+    Write(std::string_view(text, field), where);
+  } else {
+    Write(std::string_view(digits, length), where);
+  }
 }
 
 void TextOutput::WriteReal(double value, int width, int decimals, std::source_location where) {
@@ -237,7 +347,7 @@ void TextOutput::WriteLineEnd(std::source_location where) {
     return;
   }
   Write("\r\n", where);
-  if (std::fflush(file_) != 0) Fail(ErrorWriteFailed, where);
+  if (!report_) Flush(where);
 }
 
 void TextOutput::WriteLine(std::string_view text, std::source_location where) {
@@ -245,7 +355,21 @@ void TextOutput::WriteLine(std::string_view text, std::source_location where) {
   WriteLineEnd(where);
 }
 
+void TextOutput::WriteOutReportsAtSignal() {
+  for (std::atomic<TextOutput*>& slot : openReports) {
+    TextOutput* report = slot.load();
+    if (report == nullptr) continue;
+    const size_t used = report->used_;
+    if (used > 0) WriteAllText(report->fd_, report->buffer_.get(), used);
+  }
+}
+
 // --- TextInput
+
+bool IsRegularFile(const std::string& name) {
+  struct stat info;
+  return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 TextInput::~TextInput() {
   if (file_ != nullptr) std::fclose(file_);

@@ -2,7 +2,9 @@
 // Files with DOS error numbers: every failure ends the program through Fail().
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -25,6 +27,9 @@ class RecordIo {
 
   void Seek(int64_t record, std::source_location where = std::source_location::current());  // position at `record`
   int64_t Position() const { return position_; }
+  // True when `name` (by any path: a symlink, a hard link) is the file opened last, also
+  // after Close: the same device and inode. Cost: one stat.
+  bool IsSameFile(const std::string& name) const;
   int64_t Count(std::source_location where = std::source_location::current());  // records in the file (size / 4)
   int32_t Read(std::source_location where = std::source_location::current());  // the record at the position; past the end: error 100
   void Write(int32_t value, std::source_location where = std::source_location::current());  // at the position; short write: error 101
@@ -34,13 +39,21 @@ class RecordIo {
   void WriteBlock(const int32_t* values, size_t count, std::source_location where = std::source_location::current());
 
  private:
+  void Identify();  // notes the device and inode of the open file
+
   int fd_ = -1;
   int64_t position_ = 0;
   std::string name_;
+  bool identified_ = false;
+  uint64_t device_ = 0;
+  uint64_t inode_ = 0;
 };
 
-// A text output with CR LF line ends, flushed at every line end: a file, or the console
-// (the "standard output" of reports).
+// A text output with CR LF line ends: a file, or the console (the "standard output" of
+// reports). A file made by CreateFile or AppendFile is flushed at every line end (chain
+// files); a report made by CreateReport is held in a buffer and written when the buffer is
+// full, at Close, when a run-time error unwinds it, and at a signal end, so no line written
+// to it is lost and a long report costs a few large writes.
 class TextOutput {
  public:
   TextOutput() = default;
@@ -49,22 +62,37 @@ class TextOutput {
   ~TextOutput();
 
   void CreateFile(const std::string& name, std::source_location where = std::source_location::current());  // replaces an existing file
+  void CreateReport(const std::string& name, std::source_location where = std::source_location::current());  // as CreateFile, buffered
   void AppendFile(const std::string& name, std::source_location where = std::source_location::current());  // existing file, at its end
   void OpenConsole();                        // writes go to the console text stream
   void Close(std::source_location where = std::source_location::current());
-  bool IsOpen() const { return file_ != nullptr || console_; }
+  bool IsOpen() const { return fd_ >= 0 || console_; }
 
   void Write(std::string_view text, std::source_location where = std::source_location::current());
   void WriteInt(int64_t value, int width = 0, std::source_location where = std::source_location::current());
   void WriteReal(double value, int width, int decimals, std::source_location where = std::source_location::current());
-  void WriteLineEnd(std::source_location where = std::source_location::current());  // CR LF (console: its line end), then flush
+  void WriteLineEnd(std::source_location where = std::source_location::current());  // CR LF (console: its line end); a file is flushed
   void WriteLine(std::string_view text, std::source_location where = std::source_location::current());
 
+  // The signal end's step: writes out what every open report holds. Async-signal-safe.
+  static void WriteOutReportsAtSignal();
+
  private:
-  std::FILE* file_ = nullptr;
+  void OpenOn(const std::string& name, int flags, bool report, std::source_location where);
+  void Flush(std::source_location where);  // the buffer to the file; failing: error 101
+  void Forget();                           // leaves the report list, gives the buffer back
+
+  int fd_ = -1;
   bool console_ = false;
+  bool report_ = false;
+  std::unique_ptr<char[]> buffer_;
+  // Bytes in the buffer; a signal end writes exactly these, so it is set after they are.
+  std::atomic<size_t> used_{0};
   std::string name_;
 };
+
+// True when `name` (a symlink followed) is a regular file: not a folder, device or pipe.
+bool IsRegularFile(const std::string& name);
 
 // A text file read line by line, CR LF or LF; lines are cut to 255 characters.
 class TextInput {

@@ -1,5 +1,6 @@
-// Signal handlers. Everything a handler does is async-signal-safe: it writes to a pipe or
-// calls the back end's StopFromSignal, then ends the process with _exit.
+// Signal handlers. Everything a handler does is async-signal-safe: it writes to a pipe, or
+// writes out the open reports and calls the back end's StopFromSignal, then ends the
+// process with _exit.
 #include "platform/signals.h"
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 
 #include "platform/console_backend.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -19,6 +21,7 @@ bool installed = false;
 constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void OnEndingSignal(int number) {
+  TextOutput::WriteOutReportsAtSignal();
   if (ConsoleBackend* backend = ActiveBackend()) backend->StopFromSignal();
   _exit(128 + number);
 }
@@ -59,6 +62,13 @@ void InstallSignalHandlers() {
     if (sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
     sigaction(number, &ending, nullptr);
   }
+
+  // A write past the file-size limit then fails with EFBIG and ends in run-time error 101,
+  // with the screen given back, instead of killing the process.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
 
   struct sigaction resize {};
   resize.sa_handler = OnResize;

@@ -33,6 +33,14 @@ constexpr char leaveText[] = "\x1b[0m\x1b[?1049l";
 // CAN first: it cancels an escape sequence the program may have been writing. A draw cut
 // short while it scrolls leaves rows 1-25 as the scrolling region: that goes too.
 constexpr char leaveFromSignalText[] = "\x18\x1b[r\x1b[0m\x1b[?1049l";
+// The xterm title stack: the user's title is pushed before the progress takes the title and
+// popped at every end.
+constexpr char pushTitleText[] = "\x1b[22;0t";
+constexpr char popTitleText[] = "\x1b[23;0t";
+// The same after a CAN, for a signal that cut a sequence short.
+constexpr char popTitleFromSignalText[] = "\x18\x1b[23;0t";
+// The row below the 80 x 25 screen that carries the progress line, counted from 1.
+constexpr int ProgressRow = ScreenRows + 1;
 
 int64_t NowNs() {
   timespec now{};
@@ -155,8 +163,26 @@ class TerminalBackend final : public ConsoleBackend {
     return TakeKey();
   }
 
+  void ShowProgress(std::string_view text) override {
+    if (stopped_.load()) return;
+    std::string line;
+    for (char c : text)
+      if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) line.push_back(c);  // our bytes only
+    if (progressPlace_ != ProgressPlace::None && line == progressText_) return;
+    progressText_ = line;
+    DrawProgress();
+  }
+
+  void ClearProgress() override {
+    if (stopped_.load()) return;
+    progressText_.clear();
+    LeaveProgressPlace();
+  }
+
   void Stop() override {
     EndingSignalsBlocked blocked;
+    if (stopped_.load()) return;
+    LeaveProgressPlace();
     if (stopped_.exchange(true)) return;
     WriteAll(out_, leaveText, sizeof leaveText - 1);
     // Keys typed into the program do not spill into the user's shell.
@@ -165,6 +191,7 @@ class TerminalBackend final : public ConsoleBackend {
 
   void StopFromSignal() override {
     if (stopped_.exchange(true)) return;
+    if (titlePushed_.load()) WriteAll(out_, popTitleFromSignalText, sizeof popTitleFromSignalText - 1);
     WriteAll(out_, leaveFromSignalText, sizeof leaveFromSignalText - 1);
     if (haveModes_) tcsetattr(in_, TCSANOW, &saved_);
   }
@@ -181,14 +208,74 @@ class TerminalBackend final : public ConsoleBackend {
     shown_.visibleColumns = columns;
     shown_.valid = false;
     dirty_ = true;
+    // The progress line moves with the size: to the row below the screen or to the title.
+    terminalRows_ = known ? rows : ScreenRows;
+    terminalColumns_ = known ? columns : ScreenColumns;
+    if (progressPlace_ != ProgressPlace::None && progressPlace_ != WantedPlace()) {
+      LeaveProgressPlace();
+      needsProgress_ = true;
+    }
   }
 
   void Render() {
     output_.clear();
+    // A full draw clears the whole terminal, the progress row with it.
+    const bool clears = !shown_.valid;
     RenderScreen(shown_, screen, pendingScroll_, useScroll_, output_);
     pendingScroll_ = 0;
     dirty_ = false;
     WriteAll(out_, output_.data(), output_.size());
+    if (clears && progressPlace_ == ProgressPlace::Row) needsProgress_ = true;
+    if (needsProgress_ && !progressText_.empty()) DrawProgress();
+    needsProgress_ = false;
+  }
+
+  enum class ProgressPlace { None, Row, Title };
+
+  ProgressPlace WantedPlace() const {
+    return terminalRows_ > ScreenRows ? ProgressPlace::Row : ProgressPlace::Title;
+  }
+
+  // Shows progressText_ in its place; the cursor goes back to where the screen has it.
+  void DrawProgress() {
+    std::string out;
+    if (WantedPlace() == ProgressPlace::Row) {
+      std::string text = progressText_;
+      // One column short of the width: a glyph in the last column could wrap and scroll.
+      if (terminalColumns_ > 1 && text.size() > static_cast<size_t>(terminalColumns_ - 1))
+        text.resize(static_cast<size_t>(terminalColumns_ - 1));
+      out = "\x1b[" + std::to_string(ProgressRow) + ";1H\x1b[0m\x1b[2K" + text;
+      out += "\x1b[" + std::to_string(shown_.shown.cursorRow + 1) + ";" +
+             std::to_string(shown_.shown.cursorColumn + 1) + "H";
+      shown_.rendition = -1;  // the progress row is in the terminal's own colours
+      progressPlace_ = ProgressPlace::Row;
+    } else {
+      if (!titlePushed_.load()) {
+        out = pushTitleText;
+        titlePushed_.store(true);
+      }
+      out += "\x1b]2;" + progressText_ + "\a";
+      progressPlace_ = ProgressPlace::Title;
+    }
+    WriteAll(out_, out.data(), out.size());
+  }
+
+  // Takes the progress line away from where it is shown and gives the user's title back.
+  void LeaveProgressPlace() {
+    std::string out;
+    // A terminal that lost the row (made smaller) is drawn afresh anyway.
+    if (progressPlace_ == ProgressPlace::Row && terminalRows_ > ScreenRows) {
+      out = "\x1b[" + std::to_string(ProgressRow) + ";1H\x1b[0m\x1b[2K";
+      out += "\x1b[" + std::to_string(shown_.shown.cursorRow + 1) + ";" +
+             std::to_string(shown_.shown.cursorColumn + 1) + "H";
+      shown_.rendition = -1;
+    }
+    if (titlePushed_.load()) {
+      out += popTitleText;
+      titlePushed_.store(false);
+    }
+    progressPlace_ = ProgressPlace::None;
+    if (!out.empty()) WriteAll(out_, out.data(), out.size());
   }
 
   KeyEvent TakeKey() {
@@ -255,6 +342,13 @@ class TerminalBackend final : public ConsoleBackend {
   int pendingScroll_ = 0;
   int64_t lastFlushNs_ = 0;
   std::string output_;
+
+  int terminalRows_ = ScreenRows;
+  int terminalColumns_ = ScreenColumns;
+  std::string progressText_;  // empty: no progress line
+  ProgressPlace progressPlace_ = ProgressPlace::None;
+  bool needsProgress_ = false;       // drawn again after the next draw of the screen
+  std::atomic<bool> titlePushed_{false};  // read by the signal exit step
 
   std::deque<KeyEvent> keys_;
   std::string pending_;  // the start of a key whose remaining bytes may still come

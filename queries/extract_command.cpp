@@ -17,7 +17,7 @@ void ExtractCommand() {
     return;
   }
   TextOutput out;
-  out.CreateFile(name);
+  out.CreateReport(name);
   // Records 0 and 1 are the header, and below them lies nothing.
   RecordRange range = AskRecordRange("Lower bound: ", 2);
   ConsoleWrite("Writing ");
@@ -30,8 +30,8 @@ void ExtractCommand() {
   if (low <= high) {
     RecordScan scan;
     BeginRecordScan(scan, low, high);
-    // Each line is flushed as it is written, as every text file is: a killed extract keeps
-    // every line it wrote.
+    // The report is buffered: a few large writes, and a run-time error or a signal end
+    // still writes out every line before it.
     for (int64_t n = low; n <= high; ++n) {
       const int32_t value = NextRecord(scan);
       if (value < 0) continue;

@@ -89,6 +89,13 @@ void BindRecordFile(const std::string& name) {
 
 void CloseRecordFile() { recordFile.Close(); }
 
+bool IsRecordFile(const std::string& name) { return recordFileOpen && recordFile.IsSameFile(name); }
+
+std::string RecordFileRefusal(const std::string& name) {
+  if (!IsRecordFile(name)) return std::string();
+  return name + " is the record file; choose another name.";
+}
+
 bool IsProcessed(int32_t n) {
   CheckRecordNumber(n);
   recordFile.Seek(n);

@@ -20,6 +20,11 @@ bool OpenRecordFile();
 // The command-line road: binds `name` and opens it (error 2 when missing).
 void BindRecordFile(const std::string& name);
 void CloseRecordFile();
+// True when `name`, by any path (./name, a symlink, a hard link), is the record file named in
+// this program run: no other file the program writes may be it. Cost: one stat.
+bool IsRecordFile(const std::string& name);
+// "NAME is the record file; choose another name." for such a name, else empty text.
+std::string RecordFileRefusal(const std::string& name);
 
 bool IsProcessed(int32_t n);
 void ReadRecord(int32_t& value, int32_t n);

@@ -5,6 +5,7 @@
 #include "console/prompts.h"
 #include "console/typed_number.h"
 #include "platform/console.h"
+#include "records/record_file.h"
 #include "records/record_scan.h"
 
 int32_t LastProcessedForZero(int32_t high) {
@@ -38,7 +39,7 @@ void FitRangeToFile(RecordRange& range, bool warn) {
 }
 
 std::string AskReportFileName(std::string_view prompt) {
-  return AskFileName(prompt, ConfirmOverwrite);
+  return AskFileName(prompt, ConfirmOverwrite, RecordFileRefusal);
 }
 
 std::string AskReportName() {
@@ -47,10 +48,20 @@ std::string AskReportName() {
   return AskReportFileName("Filename: ");
 }
 
+std::string AskListingName() {
+  for (;;) {
+    ConsoleWrite("Enter filename: ");
+    const std::string name = ConsoleReadLine(255);
+    const std::string refusal = RecordFileRefusal(name);
+    if (refusal.empty()) return name;
+    ScreenWriteLine(refusal);
+  }
+}
+
 void OpenReport(TextOutput& report, const std::string& name) {
   if (name.empty()) {
     report.OpenConsole();
   } else {
-    report.CreateFile(name);
+    report.CreateReport(name);
   }
 }

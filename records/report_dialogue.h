@@ -22,11 +22,14 @@ RecordRange AskRecordRange(std::string_view lowPrompt, int32_t lowest);
 // then U is lowered to upperBound (record 1) without a word. Cost: two record reads.
 void FitRangeToFile(RecordRange& range, bool warn);
 
-// The name of a report file after `prompt`: an existing file is confirmed before it is
-// replaced. Empty text for an empty answer.
+// The name of a report file after `prompt`: the record file is refused, an existing file is
+// confirmed before it is replaced. Empty text for an empty answer.
 std::string AskReportFileName(std::string_view prompt);
 // "Write to file" (its answer goes to writingToFile) and, on yes, the name after "Filename: ".
 // Empty text: the report goes to the screen.
 std::string AskReportName();
+// The name of the r command's listing after "Enter filename: ", the record file refused (an
+// existing file is replaced without a question). Empty text: the listing goes to the screen.
+std::string AskListingName();
 // Opens `report` on `name`, created or replaced, or on the screen for an empty name.
 void OpenReport(TextOutput& report, const std::string& name);

@@ -24,6 +24,8 @@ void ModelTerminal::Feed(std::string_view bytes) {
     } else if (byte == '\a') {
       ++bells;
       ++i;
+    } else if (byte == 0x18) {  // CAN: cancels a sequence; nothing was half-written here
+      ++i;
     } else if (byte < 0x20 || byte == 0x7f) {
       faults.push_back("control byte " + std::to_string(byte));
       ++i;
@@ -45,7 +47,26 @@ std::string ModelTerminal::RowText(int r) const {
   return text;
 }
 
+// ESC ] Ps ; text, ended by BEL or ESC backslash.
+size_t ModelTerminal::OperatingSystemCommand(std::string_view bytes, size_t start) {
+  size_t i = start + 2;
+  size_t end = i;
+  while (end < bytes.size() && bytes[end] != '\a' && bytes[end] != 0x1b) ++end;
+  if (end == bytes.size()) {
+    faults.push_back("unfinished OSC");
+    return end;
+  }
+  const std::string_view body = bytes.substr(i, end - i);
+  if (body.starts_with("0;") || body.starts_with("2;")) title = std::string(body.substr(2));
+  else faults.push_back("unexpected OSC " + std::string(body));
+  if (bytes[end] == '\a') return end + 1;
+  if (end + 1 < bytes.size() && bytes[end + 1] == '\\') return end + 2;
+  faults.push_back("OSC ended by a lone ESC");
+  return end + 1;
+}
+
 size_t ModelTerminal::Escape(std::string_view bytes, size_t start) {
+  if (start + 1 < bytes.size() && bytes[start + 1] == ']') return OperatingSystemCommand(bytes, start);
   if (start + 1 >= bytes.size() || bytes[start + 1] != '[') {
     faults.push_back("escape without CSI");
     return start + 1;
@@ -86,6 +107,28 @@ size_t ModelTerminal::Escape(std::string_view bytes, size_t start) {
     case 'J':
       if (number(0, 0) != 2) faults.push_back("partial erase");
       Clear();
+      break;
+    case 'K': {  // erase in line: 0 to its end, 2 all of it
+      const int mode = number(0, 0);
+      if (mode != 0 && mode != 2) faults.push_back("erase to the line's start");
+      for (int c = mode == 2 ? 0 : column; c < columns_; ++c) {
+        glyph_[Index(row, c)] = PackedGlyph(" ");
+        attribute_[Index(row, c)] = sgr_;
+      }
+      break;
+    }
+    case 't':
+      if (number(0, 0) == 22 && number(1, 0) == 0) {
+        titleStack.push_back(title);
+      } else if (number(0, 0) == 23 && number(1, 0) == 0) {
+        if (titleStack.empty()) faults.push_back("title popped from an empty stack");
+        else {
+          title = titleStack.back();
+          titleStack.pop_back();
+        }
+      } else {
+        faults.push_back("unexpected window operation");
+      }
       break;
     case 'r':
       top_ = number(0, 1) - 1;

@@ -26,11 +26,16 @@ class ModelTerminal {
   bool wrapPending = false;
   bool alternateScreen = false;
   int bells = 0;
+  // The window title (OSC 0 and 2 set it) and xterm's title stack (CSI 22;0t pushes the
+  // title, CSI 23;0t pops it back).
+  std::string title = "the user's title";
+  std::vector<std::string> titleStack;
   std::vector<std::string> faults;
 
  private:
   size_t Index(int r, int c) const { return static_cast<size_t>(r * columns_ + c); }
   size_t Escape(std::string_view bytes, size_t start);
+  size_t OperatingSystemCommand(std::string_view bytes, size_t start);
   void Rendition(int code);
   void LineFeed();
   void Print(uint32_t glyph);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,20 +24,25 @@ struct SignalTrigger {
 
 ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input,
                const std::filesystem::path& folder, int timeoutSeconds,
-               std::optional<SignalTrigger> trigger) {
+               std::optional<SignalTrigger> trigger, std::optional<long> fileSizeLimit = std::nullopt) {
   int toChild[2];
   int fromChild[2];
-  if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
+  int errorsFromChild[2];
+  if (pipe(toChild) != 0 || pipe(fromChild) != 0 || pipe(errorsFromChild) != 0)
+    throw std::runtime_error("pipe failed");
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     dup2(toChild[0], STDIN_FILENO);
     dup2(fromChild[1], STDOUT_FILENO);
-    close(toChild[0]);
-    close(toChild[1]);
-    close(fromChild[0]);
-    close(fromChild[1]);
+    dup2(errorsFromChild[1], STDERR_FILENO);
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1], errorsFromChild[0], errorsFromChild[1]})
+      close(fd);
     if (chdir(folder.c_str()) != 0) _exit(126);
+    if (fileSizeLimit) {
+      const rlimit limit{static_cast<rlim_t>(*fileSizeLimit), static_cast<rlim_t>(*fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     setenv("ALIQUEST_CONSOLE", "stream", 1);
     std::vector<char*> argv;
     std::string binary = ALIQUEST_BINARY;
@@ -49,10 +55,13 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
   }
   close(toChild[0]);
   close(fromChild[1]);
+  close(errorsFromChild[1]);
   signal(SIGPIPE, SIG_IGN);
   fcntl(toChild[1], F_SETFL, O_NONBLOCK);
 
-  ProgramRun run{"", -1};
+  ProgramRun run{"", -1, ""};
+  bool outputOpen = true;
+  bool errorsOpen = true;
   size_t written = 0;
   bool inputOpen = true;
   bool signalled = false;
@@ -61,15 +70,17 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
     inputOpen = false;
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-  for (;;) {
+  while (outputOpen) {
     bool more = inputOpen && written < input.size();
-    pollfd fds[2] = {{fromChild[0], POLLIN, 0}, {more ? toChild[1] : -1, POLLOUT, 0}};
+    pollfd fds[3] = {{fromChild[0], POLLIN, 0},
+                     {more ? toChild[1] : -1, POLLOUT, 0},
+                     {errorsOpen ? errorsFromChild[0] : -1, POLLIN, 0}};
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       kill(pid, SIGKILL);
       break;
     }
-    if (poll(fds, 2, static_cast<int>(left.count())) < 0) continue;
+    if (poll(fds, 3, static_cast<int>(left.count())) < 0) continue;
     if (inputOpen && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t n = write(toChild[1], input.data() + written, input.size() - written);
       if (n > 0) written += static_cast<size_t>(n);
@@ -81,7 +92,10 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       char buffer[65536];
       ssize_t n = read(fromChild[0], buffer, sizeof buffer);
-      if (n <= 0) break;
+      if (n <= 0) {
+        outputOpen = false;
+        continue;
+      }
       run.transcript.append(buffer, static_cast<size_t>(n));
       if (trigger && !signalled && run.transcript.find(trigger->text) != std::string::npos) {
         kill(pid, trigger->signalNumber);
@@ -90,9 +104,22 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
         inputOpen = false;
       }
     }
+    if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) {
+      char buffer[4096];
+      ssize_t n = read(errorsFromChild[0], buffer, sizeof buffer);
+      if (n <= 0) errorsOpen = false;
+      else run.errors.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  // Standard output has ended; what standard error still holds follows at the process's end.
+  for (char buffer[4096]; errorsOpen;) {
+    ssize_t n = read(errorsFromChild[0], buffer, sizeof buffer);
+    if (n <= 0) errorsOpen = false;
+    else run.errors.append(buffer, static_cast<size_t>(n));
   }
   if (inputOpen) close(toChild[1]);
   close(fromChild[0]);
+  close(errorsFromChild[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
@@ -111,6 +138,12 @@ ProgramRun RunAliquestUntil(const std::vector<std::string>& arguments, std::stri
                             const std::filesystem::path& folder, std::string_view trigger,
                             int signalNumber, int timeoutSeconds) {
   return Run(arguments, input, folder, timeoutSeconds, SignalTrigger{trigger, signalNumber});
+}
+
+ProgramRun RunAliquestWithFileLimit(const std::vector<std::string>& arguments,
+                                    std::string_view input, const std::filesystem::path& folder,
+                                    long limitBytes, int timeoutSeconds) {
+  return Run(arguments, input, folder, timeoutSeconds, std::nullopt, limitBytes);
 }
 
 TempFolder::TempFolder() {

@@ -8,6 +8,7 @@
 struct ProgramRun {
   std::string transcript;  // everything written to standard output
   int exitCode;            // exit status, or 128 + signal
+  std::string errors;      // everything written to standard error
 };
 
 // Runs aliquest with `arguments` in `folder`, input bytes on stdin (then end of input),
@@ -20,6 +21,12 @@ ProgramRun RunAliquest(const std::vector<std::string>& arguments, std::string_vi
 ProgramRun RunAliquestUntil(const std::vector<std::string>& arguments, std::string_view input,
                             const std::filesystem::path& folder, std::string_view trigger,
                             int signalNumber, int timeoutSeconds = 60);
+
+// As RunAliquest with a file-size limit of `limitBytes` (ulimit -f) on the program: a write
+// past it fails (or, where SIGXFSZ is not ignored, kills the program).
+ProgramRun RunAliquestWithFileLimit(const std::vector<std::string>& arguments,
+                                    std::string_view input, const std::filesystem::path& folder,
+                                    long limitBytes, int timeoutSeconds = 60);
 
 // A fresh empty folder, removed with its contents at the end of the test.
 class TempFolder {

@@ -1,0 +1,157 @@
+// The option table and its parser. An option is one row of `options`: its name, the name of
+// its value (none for a switch), its help text, and what it does with the line.
+#include "app/command_line.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "app/factor_numbers.h"
+
+namespace {
+
+struct Option {
+  const char* name;       // without the leading "--"
+  const char* valueName;  // as the usage shows it; nullptr: a switch, it takes no value
+  std::string help;       // the usage text; '\n' starts a further line
+  // Stores the option's value in the line; returns the reason when it is not one it takes.
+  std::string (*take)(std::string_view value, CommandLine& line);
+  // A job of its own (runs instead of the menu or the record run); nullptr: a setting.
+  OptionAction action;
+};
+
+// A whole decimal number from `low` to `high`, or nothing.
+bool ParseWhole(std::string_view text, long low, long high, long& value) {
+  if (text.empty() || text.size() > 9) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return value >= low && value <= high;
+}
+
+std::string TakeThreads(std::string_view value, CommandLine& line) {
+  long threads = 0;
+  if (!ParseWhole(value, 1, MaxThreads, threads))
+    return "--threads takes a whole number from 1 to " + std::to_string(MaxThreads) + ", not '" +
+           std::string(value) + "'";
+  line.settings.threads = static_cast<unsigned>(threads);
+  return "";
+}
+
+std::string TakeEffort(std::string_view value, CommandLine& line) {
+  long digits = 0;
+  if (!ParseWhole(value, 0, MaxEffortDigits, digits))
+    return "--effort takes a number of digits from 0 to " + std::to_string(MaxEffortDigits) +
+           ", not '" + std::string(value) + "'";
+  line.settings.effortDigits = static_cast<int>(digits);
+  return "";
+}
+
+int HelpAction(const CommandLine&) {
+  std::fputs(UsageText().c_str(), stdout);
+  return 0;
+}
+
+int VersionAction(const CommandLine&) {
+  std::puts("aliquest " ALIQUEST_VERSION);
+  return 0;
+}
+
+const Option options[] = {
+    {"threads", "N",
+     "use N threads in all, 1 to " + std::to_string(MaxThreads) + " (default: the processor count)",
+     TakeThreads, nullptr},
+    {"effort", "D",
+     "the record run tries past rho every composite cofactor of at most\nD digits, 0 to " +
+         std::to_string(MaxEffortDigits) + " (default " + std::to_string(DefaultEffortDigits) +
+         ": rho alone)",
+     TakeEffort, nullptr},
+    {"factor", nullptr,
+     "factor each N (2 <= N < 2^512), one line each, and end; an N of -\n"
+     "reads the numbers from standard input, one a line; a part left\n"
+     "composite is shown in parentheses and the exit status is then 1",
+     nullptr, FactorNumbersAction},
+    {"help", nullptr, "this text", nullptr, HelpAction},
+    {"version", nullptr, "the version", nullptr, VersionAction},
+};
+
+const Option* FindOption(std::string_view name) {
+  for (const Option& option : options)
+    if (name == option.name) return &option;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string ParseCommandLine(int argc, const char* const* argv, CommandLine& line) {
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") {
+      ++i;
+      break;
+    }
+    // "-" alone is an operand (standard input for --factor); every other dash starts an option.
+    if (argument.size() < 2 || argument[0] != '-') break;
+    if (argument[1] != '-') return "unknown option '" + std::string(argument) + "'";
+    std::string_view name = argument.substr(2);
+    std::string_view value;
+    const size_t equals = name.find('=');
+    const bool valueAttached = equals != std::string_view::npos;
+    if (valueAttached) {
+      value = name.substr(equals + 1);
+      name = name.substr(0, equals);
+    }
+    const Option* option = FindOption(name);
+    if (option == nullptr) return "unknown option '--" + std::string(name) + "'";
+    if (option->valueName == nullptr) {
+      if (valueAttached) return "--" + std::string(name) + " takes no value";
+    } else if (!valueAttached) {
+      if (i + 1 >= argc) return "--" + std::string(name) + " needs a value " + option->valueName;
+      value = argv[++i];
+    }
+    if (option->take != nullptr) {
+      std::string reason = option->take(value, line);
+      if (!reason.empty()) return reason;
+    }
+    if (option->action != nullptr) {
+      if (line.action != nullptr && line.action != option->action)
+        return "--" + std::string(line.actionName) + " and --" + option->name +
+               " cannot be given together";
+      line.action = option->action;
+      line.actionName = option->name;
+    }
+  }
+  for (; i < argc; ++i) line.operands.emplace_back(argv[i]);
+  return "";
+}
+
+std::string UsageText() {
+  std::string text =
+      "Usage: aliquest [OPTION]... [FILE]\n"
+      "       aliquest [OPTION]... --factor N...\n"
+      "  aliquest                the command menu (press h for help)\n"
+      "  aliquest FILE           fill the record file FILE with the targets of its numbers\n"
+      "  aliquest --factor N...  print the prime factors of each number N\n"
+      "Options come before FILE and N; -- ends them (a FILE named like an option: ./--name).\n";
+  constexpr size_t HelpColumn = 16;
+  for (const Option& option : options) {
+    std::string head = std::string("  --") + option.name;
+    if (option.valueName != nullptr) head += std::string(" ") + option.valueName;
+    head.resize(std::max(head.size() + 1, HelpColumn), ' ');
+    text += head;
+    for (char c : option.help) {
+      text += c;
+      if (c == '\n') text.append(HelpColumn, ' ');
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+int UsageError(const std::string& reason) {
+  std::fprintf(stderr, "aliquest: %s\n%s", reason.c_str(), UsageText().c_str());
+  return ExitUsage;
+}

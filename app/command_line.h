@@ -1,0 +1,35 @@
+#pragma once
+// The command line: options first, then the operands (FILE, or the numbers of --factor).
+#include <string>
+#include <vector>
+
+#include "console/parameters.h"
+
+// Exit statuses of the command line, apart from the DOS error numbers (sysexits).
+constexpr int ExitUsage = 64;    // a bad option, value or operand
+constexpr int ExitDataError = 65;  // input data an option cannot use
+
+struct CommandLine;
+
+// An option that does a job of its own instead of the menu or the record run (--factor):
+// runs it over the parsed line and returns the exit status.
+using OptionAction = int (*)(const CommandLine& line);
+
+// What the command line asks for.
+struct CommandLine {
+  RunSettings settings = DefaultRunSettings();  // --threads, --effort
+  OptionAction action = nullptr;                // the job option given, if any
+  const char* actionName = nullptr;             // its name, for the clash of two
+  std::vector<std::string> operands;            // what follows the options
+};
+
+// Parses argv[1 .. argc-1] into `line`: options until the first operand or "--", each as
+// "--name VALUE" or "--name=VALUE"; the rest are operands. Returns the reason of a usage
+// error ("" when none). No side effects. Cost: linear in the arguments.
+std::string ParseCommandLine(int argc, const char* const* argv, CommandLine& line);
+
+// The usage text, one line per option, as --help prints it.
+std::string UsageText();
+
+// Writes "aliquest: REASON" and the usage to standard error; returns ExitUsage.
+int UsageError(const std::string& reason);

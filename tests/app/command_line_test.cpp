@@ -1,0 +1,108 @@
+// The option parser: what it accepts, what it refuses and why, and the usage it prints.
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Parsed {
+  std::string reason;
+  CommandLine line;
+};
+
+Parsed Parse(std::vector<std::string> arguments) {
+  std::vector<const char*> argv = {"aliquest"};
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  Parsed parsed;
+  parsed.reason = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), parsed.line);
+  return parsed;
+}
+
+TEST(CommandLine, RefusesBadOptionsAndValuesWithTheirReason) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* reason;  // a part of the reason that names the fault
+  } cases[] = {
+      {{"--threads"}, "--threads needs a value N"},
+      {{"--threads", "0"}, "not '0'"},
+      {{"--threads", "1025"}, "from 1 to 1024"},
+      {{"--threads", "4x"}, "not '4x'"},
+      {{"--threads", ""}, "not ''"},
+      {{"--threads=-1"}, "not '-1'"},
+      {{"--threads", "99999999999999999999999"}, "not '99999999999999999999999'"},
+      {{"--threads", "+4"}, "not '+4'"},
+      {{"--effort", "156"}, "from 0 to 155"},
+      {{"--effort", "ten"}, "not 'ten'"},
+      {{"--effort"}, "--effort needs a value D"},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--bogus=3"}, "unknown option '--bogus'"},
+      {{"-t"}, "unknown option '-t'"},
+      {{"--Threads", "2"}, "unknown option '--Threads'"},
+      {{"--help=yes"}, "--help takes no value"},
+      {{"--factor", "--help"}, "--factor and --help cannot be given together"},
+      {{"--threads", "2", "--bogus", "FILE"}, "unknown option '--bogus'"},
+  };
+  for (const Case& c : cases) {
+    const Parsed parsed = Parse(c.arguments);
+    EXPECT_NE(parsed.reason.find(c.reason), std::string::npos)
+        << testing::PrintToString(c.arguments) << " gave \"" << parsed.reason << '"';
+  }
+}
+
+TEST(CommandLine, OptionsComeBeforeTheOperandsAndDoubleDashEndsThem) {
+  const RunSettings defaults = DefaultRunSettings();
+  struct Case {
+    std::vector<std::string> arguments;
+    unsigned threads;
+    int effort;
+    std::vector<std::string> operands;
+    bool action;
+  } cases[] = {
+      {{}, defaults.threads, DefaultEffortDigits, {}, false},
+      {{"--threads", "4"}, 4, DefaultEffortDigits, {}, false},
+      {{"--threads=1", "--effort=50", "records.dat"}, 1, 50, {"records.dat"}, false},
+      {{"--effort", "0", "--effort", "155"}, defaults.threads, 155, {}, false},  // the last counts
+      {{"--threads", "2", "--", "--help"}, 2, DefaultEffortDigits, {"--help"}, false},
+      {{"--", "--", "x"}, defaults.threads, DefaultEffortDigits, {"--", "x"}, false},
+      {{"records.dat", "--threads", "3"}, defaults.threads, DefaultEffortDigits,
+       {"records.dat", "--threads", "3"}, false},
+      {{"-"}, defaults.threads, DefaultEffortDigits, {"-"}, false},
+      {{"--factor", "--threads", "3", "12", "-"}, 3, DefaultEffortDigits, {"12", "-"}, true},
+      {{"--factor", "--factor", "12"}, defaults.threads, DefaultEffortDigits, {"12"}, true},
+  };
+  for (const Case& c : cases) {
+    const Parsed parsed = Parse(c.arguments);
+    const std::string name = testing::PrintToString(c.arguments);
+    EXPECT_EQ(parsed.reason, "") << name;
+    EXPECT_EQ(parsed.line.settings.threads, c.threads) << name;
+    EXPECT_EQ(parsed.line.settings.effortDigits, c.effort) << name;
+    EXPECT_EQ(parsed.line.operands, c.operands) << name;
+    EXPECT_EQ(parsed.line.action != nullptr, c.action) << name;
+  }
+}
+
+TEST(CommandLine, ParsingLeavesTheProgramsSettingsAlone) {
+  const RunSettings before = runSettings;
+  EXPECT_EQ(Parse({"--threads", "7", "--effort", "9"}).reason, "");
+  EXPECT_EQ(runSettings.threads, before.threads);
+  EXPECT_EQ(runSettings.effortDigits, before.effortDigits);
+}
+
+// Every option line of the usage names an option the parser takes, and every option the
+// program has a line.
+TEST(CommandLine, UsageShowsEveryOptionItTakes) {
+  const std::string usage = UsageText();
+  for (const char* name : {"--threads N", "--effort D", "--factor", "--help", "--version"})
+    EXPECT_NE(usage.find(std::string("\n  ") + name + ' '), std::string::npos) << name;
+  for (size_t at = usage.find("\n  --"); at != std::string::npos; at = usage.find("\n  --", at + 1)) {
+    std::string option = usage.substr(at + 3, usage.find(' ', at + 3) - at - 3);
+    const bool takesValue = usage[at + 3 + option.size() + 1] != ' ';
+    EXPECT_EQ(Parse(takesValue ? std::vector<std::string>{option, "1"} : std::vector<std::string>{option}).reason, "")
+        << option;
+  }
+}
+
+}  // namespace
