@@ -209,7 +209,7 @@ void ParallelRun::Follow(const std::shared_ptr<RunPath>& path, Chain& chain,
     if (chain.chainCount % ChainBlock == 0) {
       if (FindRing(chain, ringMember)) {
         p.ringTarget = EndPointTarget(ringMember);
-        ++p.length;  // the term that closed the ring, already met before
+        addTerm(current);  // the term that closed the ring, met before
         return Ended(p, RunPath::End::Ring);
       }
       chain.chainCount = 0;
@@ -287,7 +287,11 @@ bool ParallelRun::EscContinues(int64_t n) {
 
 void ParallelRun::Commit(RunPath& path) {
   const int32_t target = PathTarget(path);
-  const uint16_t steps = static_cast<uint16_t>(PathSteps(path, 0));  // counted as one worker counts
+  // Counted as one worker counts them, in 16 bits: the file holds the records it would have
+  // found by now.
+  const std::optional<uint64_t> oneWorker = PathStepsAsOneWorker(
+      path, bound_, [this](int32_t m) { return records_[m].load(std::memory_order_relaxed) >= 0; });
+  const uint16_t steps = static_cast<uint16_t>(oneWorker ? *oneWorker : PathSteps(path, 0));
   TailEnd tailEnd = TailEnd::Unresolved;
   const RunPath::End end = PathFinalEnd(path, tailEnd);
   if (steps > 0) {

@@ -43,6 +43,53 @@ uint64_t PathSteps(const RunPath& path, uint32_t index) {
   }
 }
 
+std::optional<uint64_t> PathStepsAsOneWorker(const RunPath& path, int32_t bound,
+                                             const std::function<bool(int32_t)>& recorded) {
+  const RunPath* p = &path;
+  uint32_t index = 0;
+  while (p->length == 0 && p->end == RunPath::End::Merged) {  // merged at its start number
+    index = p->intoIndex;
+    p = p->into.get();
+  }
+  Chain block;
+  for (uint64_t step = 0;; ++step) {
+    if (index >= p->terms.size()) return std::nullopt;
+    const BigNumber& term = p->terms[index];
+    ++block.chainCount;
+    block.cells[block.chainCount] = term;
+    if (block.chainCount % ChainBlock == 0) {
+      BigNumber ringMember;
+      if (FindRing(block, ringMember)) return step;
+      block.chainCount = 0;
+    }
+    int32_t value = 0;
+    if (step > 0 && BigToInt32(term, value) && value <= bound && recorded(value)) return step;
+    if (index + 1 < p->length) {
+      ++index;
+      continue;
+    }
+    switch (p->end) {
+      case RunPath::End::Target:
+        return step + p->endTail.steps;
+      case RunPath::End::Merged:
+        index = p->intoIndex;
+        p = p->into.get();
+        break;
+      case RunPath::End::Ring: {
+        // The last term repeats an earlier one: the chain goes on from the term after that.
+        size_t earlier = p->terms.size() - 1;
+        while (earlier > 0 && CompareBig(p->terms[--earlier], term) != BigEqual) {
+        }
+        if (CompareBig(p->terms[earlier], term) != BigEqual) return std::nullopt;
+        index = static_cast<uint32_t>(earlier + 1);
+        break;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+}
+
 RunPath::End PathFinalEnd(const RunPath& path, TailEnd& tailEnd) {
   const RunPath& last = FinalPath(path);
   tailEnd = last.endTail.end;

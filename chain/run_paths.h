@@ -10,6 +10,7 @@
 // so every path's result is known once the paths it merged into have ended.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,6 +45,12 @@ struct RunPath {
 int32_t PathTarget(const RunPath& path);
 // Steps from term `index` of `path` to the end of its chain.
 uint64_t PathSteps(const RunPath& path, uint32_t index);
+// The steps one worker counts from the start of `path`: to the first later term in the file
+// (`bound`) for which `recorded` is true, to the ring found at the end of a block of its own,
+// or to the end (a known tail's steps included). None when terms past the kept ones are needed.
+// Cost: one pass over the terms up to there, and the ring tests.
+std::optional<uint64_t> PathStepsAsOneWorker(const RunPath& path, int32_t bound,
+                                             const std::function<bool(int32_t)>& recorded);
 // How the chain of `path` ended, at the end of its last merge.
 RunPath::End PathFinalEnd(const RunPath& path, TailEnd& tailEnd);
 // The members from term `index` on, appended to `out` in the order met.

@@ -30,6 +30,9 @@ class RecordFixture : public ::testing::Test {
     recordFileName.clear();
     upperBound = 0;
     parameters = Parameters{};
+    // One worker: the run as the menu's questions describe it; the workers have suites of their own.
+    runSettings = DefaultRunSettings();
+    runSettings.threads = 1;
     writingToFile = false;
   }
   void TearDown() override {
