@@ -2,6 +2,7 @@
 // start number, merging into chains whose numbers already have a record.
 #include "chain/record_run.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,7 +75,8 @@ class RecordRun {
     control_.threads = runSettings.threads;
     control_.effortDigits = runSettings.effortDigits;  // an unattended run never stalls on one term
   }
-  void Run();
+  // Takes no start number below `lowestStart`.
+  void Run(int32_t lowestStart);
 
  private:
   ChainEnd FollowChain(int32_t& target);
@@ -171,10 +173,10 @@ ChainEnd RecordRun::FollowChain(int32_t& target) {
   }
 }
 
-void RecordRun::Run() {
+void RecordRun::Run(int32_t lowestStart) {
   if (!OpenRecordFile()) return;
   int64_t& currentNumber = currentNumber_;
-  currentNumber = recordFile.Read();
+  currentNumber = std::max<int64_t>(recordFile.Read(), lowestStart);
   upperBound = recordFile.Read();
   ConsoleWriteLineEnd();
   if (runSettings.threads > 1 && currentNumber >= 0 && upperBound >= 1) {
@@ -219,7 +221,13 @@ void BuildRecords() {
 void BuildRecords(const std::function<bool()>& searchPoll) {
   // The run's state is large (the known tails grow to many megabytes): on the heap.
   const auto run = std::make_unique<RecordRun>(searchPoll);
-  run->Run();
+  run->Run(0);
+}
+
+void BuildRecordsFrom(int32_t lowestStart) {
+  KeyboardPoll keyboard;
+  const auto run = std::make_unique<RecordRun>([&keyboard] { return keyboard(); });
+  run->Run(lowestStart);
 }
 
 void StopRecordRun(int32_t lastProcessed) {

@@ -13,27 +13,18 @@
 #include "factor/factorise.h"
 #include "platform/backend.h"
 #include "tests/records/record_fixture.h"
+#include "tests/support/small_aliquot.h"
 
 namespace {
 
 using RecordRunTest = RecordFixture;
-
-uint64_t ProperDivisorSum(uint64_t n) {
-  uint64_t sum = 1;
-  for (uint64_t d = 2; d * d <= n; ++d) {
-    if (n % d != 0) continue;
-    sum += d;
-    if (d != n / d) sum += n / d;
-  }
-  return sum;
-}
 
 // Where the chain of n ends: the prime before 1, the perfect number, or the smallest member of
 // the ring, found by remembering every term (no blocks, no record file).
 int32_t ReferenceTarget(uint64_t n) {
   std::map<uint64_t, size_t> seen;
   std::vector<uint64_t> terms;
-  for (uint64_t t = n;; t = ProperDivisorSum(t)) {
+  for (uint64_t t = n;; t = small_aliquot::Next(t)) {
     if (t == 1) return static_cast<int32_t>(terms.back());
     const auto it = seen.find(t);
     if (it != seen.end()) {
@@ -227,6 +218,8 @@ bool EscOnFirstPoll() { return pollsLeft-- == 0; }
 
 TEST_F(RecordRunTest, EscDuringTheFactorSearch) {
   // 276 reaches a term that needs the factor search after 58 steps, all of them above 280.
+  // The question after an Esc in the search is one worker's (several workers pause instead).
+  runSettings.threads = 1;
   for (const char answer : {'Y', 'N'}) {
     SCOPED_TRACE(answer);
     std::vector<int32_t> body(279, 1);

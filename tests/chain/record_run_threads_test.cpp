@@ -29,20 +29,13 @@ class RecordRunThreads : public RecordFixture {
     recordFile.Close();
     return {ScriptedTranscript(), ReadRecords("r.dat")};
   }
-
-  static std::vector<int32_t> FreshFile(int32_t bound) {
-    std::vector<int32_t> records(static_cast<size_t>(bound) + 1, -1);
-    records[0] = 2;
-    records[1] = bound;
-    return records;
-  }
 };
 
 TEST_F(RecordRunThreads, SameFileAndLinesWithOneTwoAndEightWorkers) {
   // Rings (220, 1184), perfect numbers (6, 28, 496), merges into every kind of end, and with
   // one attempt per factor search, families left unresolved (276, 552, ...).
   parameters.shiftBound = parameters.initialShift;
-  const std::vector<int32_t> fresh = FreshFile(5000);
+  const std::vector<int32_t> fresh = MakeRecords(5000, 2);
   const Outcome one = Run(fresh, 1);
   ASSERT_EQ(one.records[220], 220);
   ASSERT_EQ(one.records[1210], 1184);
@@ -61,7 +54,7 @@ TEST_F(RecordRunThreads, RecordsAlreadyInTheFileDecideAsForOneWorker) {
   // A file some earlier run left: every third number holds a record, some of them a target no
   // chain of today's parameters gives (7 for the multiples of 9), which the chains that meet
   // them take over.
-  std::vector<int32_t> records = FreshFile(3000);
+  std::vector<int32_t> records = MakeRecords(3000, 2);
   for (int32_t n = 3; n <= 3000; n += 3) records[n] = n % 9 == 0 ? 7 : 0;
   records[0] = 1500;  // resumed from the middle
   const Outcome one = Run(records, 1);
@@ -74,7 +67,7 @@ TEST_F(RecordRunThreads, EscStopsEveryWorkerAndTheRunResumes) {
   // Esc before the first chain (Y: on with no record changed), Esc again at the next start
   // number (N): the header names the number before it, nothing else is written, and the
   // resumed run on eight workers finishes the file one worker finishes.
-  const std::vector<int32_t> fresh = FreshFile(2000);
+  const std::vector<int32_t> fresh = MakeRecords(2000, 2);
   const Outcome oneStopped = Run(fresh, 1, "\x1bY\x1bNn");
   const Outcome manyStopped = Run(fresh, 8, "\x1bY\x1bNn");
   EXPECT_EQ(manyStopped.transcript, oneStopped.transcript);

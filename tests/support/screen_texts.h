@@ -1,6 +1,9 @@
 #pragma once
 // Screens as the transcript shows them.
 
+// The program's first lines in the stream transcript, up to the menu's first prompt.
+inline constexpr char menuStartText[] = " \n> Press <h> for help.\n> ";
+
 // The help screen after the prompt "> ": its fourteen lines, the first completing the
 // prompt's line.
 inline constexpr char helpScreenLines[] =
