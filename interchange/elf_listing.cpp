@@ -55,6 +55,7 @@ std::string ElfText(const ListedChain& chain) {
 bool ReadElfListing(std::string_view bytes, ListedChain& chain, std::string& reason) {
   chain.clear();
   static const BigNumber two = SmallBig(2);
+  bool ended = false;  // a 1 after a prime has been read
   for (std::string_view line : TextLines(bytes)) {
     ListedTerm term;
     const LineKind kind = ReadElfLine(line, term);
@@ -68,7 +69,12 @@ bool ReadElfListing(std::string_view bytes, ListedChain& chain, std::string& rea
       reason = at + " has a factorisation that cannot be read";
       return false;
     }
-    if (CompareBig(term.value, two) == BigSmaller) {
+    if (ended) {
+      reason = at + " comes after the end of the chain";
+      return false;
+    }
+    const bool belowTwo = CompareBig(term.value, two) == BigSmaller;
+    if (belowTwo && chain.empty()) {
       reason = at + " is below 2";
       return false;
     }
@@ -84,6 +90,11 @@ bool ReadElfListing(std::string_view bytes, ListedChain& chain, std::string& rea
         reason = at + " is not sigma(n) - n of the term before it";
         return false;
       }
+    }
+    // The 1 after a prime ends the chain; like the a command's file, ours stops at the prime.
+    if (belowTwo) {
+      ended = true;
+      continue;
     }
     if (!term.factors.empty()) {
       const FactorsCheck check = CheckTermFactors(term.value, term.factors);

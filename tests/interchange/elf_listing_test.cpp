@@ -54,6 +54,15 @@ TEST(ElfListing, PassesOverLinesThatAreNoTerms) {
                                                     "696 = 2^3 * 3 * 29"}));
 }
 
+TEST(ElfListing, TheOneAfterAPrimeEndsTheChain) {
+  ListedChain chain;
+  std::string reason;
+  ASSERT_TRUE(ReadElfListing(ElfOf(12, 10) + "6 .   1 = 1\n", chain, reason)) << reason;
+  ASSERT_EQ(chain.size(), 6u);
+  EXPECT_EQ(Texts(chain).back(), "3 = 3");
+  EXPECT_TRUE(ChainIsClosed(chain));
+}
+
 TEST(ElfListing, TheLastTermMayBeUnfinishedOrHoldAComposite) {
   struct Case {
     const char* last;
@@ -99,6 +108,10 @@ TEST(ElfListing, RefusesAListingThatIsNoChainAtItsFirstBadLine) {
       {"an unreadable factorisation", ElfOf(276, 2) + "2 .   696 = 2^3 * 3 * 29 (P2)\n",
        "the term at index 2 has a factorisation that cannot be read"},
       {"a term below 2", "0 .   1 = 1\n", "the term at index 0 is below 2"},
+      {"a 1 after a composite", ElfOf(276, 2) + "2 .   1 = \n",
+       "the term at index 2 is not sigma(n) - n of the term before it"},
+      {"a term after the 1 that ends a prime", ElfOf(12, 10) + "6 .   1 = 1\n7 .   1 = 1\n",
+       "the term at index 7 comes after the end of the chain"},
       {"a term too large", "0 .   1" + std::string(155, '0') + " = \n",
        "the term at index 0 is 2^512 or more"},
   };
