@@ -20,7 +20,7 @@
 std::string ReadDigitString(size_t capacity) {
   std::string digits;
   for (;;) {
-    const char key = static_cast<char>(ReadKeyFromSet(KeySet("009\r"), KeySet()));
+    const char key = static_cast<char>(ReadKeyFromSet(KeySet("009") + static_cast<char>(KeyEnter), KeySet()));
     ConsoleWrite(std::string_view(&key, 1));
     if (key == KeyEnter) break;
     if (digits.size() < capacity) digits.push_back(key);

@@ -7,10 +7,11 @@
 #include <string>
 
 #include "tests/support/run_program.h"
+#include "tests/support/screen_texts.h"
 
 namespace {
 
-const char start[] = " \n> Press <h> for help.\n> ";
+const std::string start = menuStartText;
 
 TEST(ChainCommandProgram, FollowsTwelveIntoAChainFile) {
   TempFolder folder;

@@ -14,18 +14,10 @@
 #include "platform/backend.h"
 #include "platform/runtime_error.h"
 #include "platform/signals.h"
+#include "tests/support/error_of.h"
 #include "tests/support/run_program.h"
 
 namespace {
-
-int ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& error) {
-    return error.number;
-  }
-  return 0;
-}
 
 class Files : public ::testing::Test {
  protected:
