@@ -36,6 +36,9 @@ void ConsoleBell();
 // included; the echo ends the line. End of input is run-time error 100.
 // A failure is reported at the caller's place (`where`), as for every read below.
 std::string ConsoleReadLine(size_t capacity = 255, CallSite where = CallSite::current());
+// As ConsoleReadLine, but an empty line (Enter alone) leaves the cursor where it was, so the
+// next line's echo stands on the same line (a number prompt waiting for a number).
+std::string ConsoleReadLineKeepingEmpty(size_t capacity = 255, CallSite where = CallSite::current());
 
 // Waits for a key, no echo. End of input is run-time error 100.
 KeyEvent ConsoleReadKeyEvent(CallSite where = CallSite::current());

@@ -366,6 +366,11 @@ void TextOutput::WriteOutReportsAtSignal() {
 
 // --- TextInput
 
+bool IsRegularFile(const std::string& name) {
+  struct stat info;
+  return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 TextInput::~TextInput() {
   if (file_ != nullptr) std::fclose(file_);
 }

@@ -92,6 +92,9 @@ class TextOutput {
   std::string name_;
 };
 
+// True when `name` (a symlink followed) is a regular file: not a folder, device or pipe.
+bool IsRegularFile(const std::string& name);
+
 // A text file read line by line, CR LF or LF; lines are cut to 255 characters.
 class TextInput {
  public:

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +24,7 @@ struct SignalTrigger {
 
 ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input,
                const std::filesystem::path& folder, int timeoutSeconds,
-               std::optional<SignalTrigger> trigger) {
+               std::optional<SignalTrigger> trigger, std::optional<long> fileSizeLimit = std::nullopt) {
   int toChild[2];
   int fromChild[2];
   int errorsFromChild[2];
@@ -47,6 +48,10 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
     for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1], errorsFromChild[0], errorsFromChild[1]})
       close(fd);
     if (chdir(folder.c_str()) != 0) _exit(126);
+    if (fileSizeLimit) {
+      const rlimit limit{static_cast<rlim_t>(*fileSizeLimit), static_cast<rlim_t>(*fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     setenv("ALIQUEST_CONSOLE", "stream", 1);
     std::vector<char*> argv;
     std::string binary = ALIQUEST_BINARY;
@@ -140,6 +145,12 @@ ProgramRun RunAliquestUntil(const std::vector<std::string>& arguments, std::stri
                             const std::filesystem::path& folder, std::string_view trigger,
                             int signalNumber, int timeoutSeconds) {
   return Run(arguments, input, folder, timeoutSeconds, SignalTrigger{trigger, signalNumber});
+}
+
+ProgramRun RunAliquestWithFileLimit(const std::vector<std::string>& arguments,
+                                    std::string_view input, const std::filesystem::path& folder,
+                                    long limitBytes, int timeoutSeconds) {
+  return Run(arguments, input, folder, timeoutSeconds, std::nullopt, limitBytes);
 }
 
 TempFolder::TempFolder() {

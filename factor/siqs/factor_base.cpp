@@ -1,0 +1,54 @@
+#include "factor/siqs/factor_base.h"
+
+#include "factor/siqs/native64.h"
+
+namespace siqs {
+namespace {
+
+uint32_t InverseMod2To32(uint32_t p) {
+  uint32_t inv = p;  // correct to 3 bits for odd p; each step doubles them
+  for (int i = 0; i < 4; ++i) inv *= 2 - p * inv;
+  return inv;
+}
+
+}  // namespace
+
+uint32_t BuildFactorBase(const Wide& kN, const Wide& n, int size, FactorBase& base) {
+  base = FactorBase{};
+  base.prime = {0, 2};
+  base.root = {0, 1};
+  base.inverse = {0, 0};
+  base.bound = {0, 0};
+  // Odd primes by a growing sieve of Eratosthenes; a segment of 2^20 numbers covers every
+  // size the table asks for, and it doubles when not.
+  uint32_t limit = 1u << 16;
+  while (static_cast<int>(base.prime.size()) < size) {
+    std::vector<bool> composite(limit + 1, false);
+    base.prime.resize(2);
+    base.root.resize(2);
+    base.inverse.resize(2);
+    base.bound.resize(2);
+    for (uint32_t p = 3; p <= limit && static_cast<int>(base.prime.size()) < size; p += 2) {
+      if (composite[p]) continue;
+      for (uint64_t q = static_cast<uint64_t>(p) * p; q <= limit; q += 2 * p) composite[q] = true;
+      const uint32_t r = ModSmall(kN, p);
+      uint32_t t;
+      if (r == 0) {
+        if (ModSmall(n, p) == 0) return p;
+        t = 0;
+      } else if (Legendre(r, p) == 1) {
+        t = static_cast<uint32_t>(SquareRootModPrime(r, p));
+      } else {
+        continue;
+      }
+      base.prime.push_back(p);
+      base.root.push_back(t);
+      base.inverse.push_back(InverseMod2To32(p));
+      base.bound.push_back(0xFFFFFFFFu / p);
+    }
+    limit *= 2;
+  }
+  return 0;
+}
+
+}  // namespace siqs

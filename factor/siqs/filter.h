@@ -1,0 +1,35 @@
+#pragma once
+// From relations to a small matrix over GF(2): duplicates dropped, one column per factor-base
+// prime and per large prime, rows of odd exponents; singletons removed and light columns
+// merged away (structured elimination), each row remembering the relations it multiplies.
+#include <cstdint>
+#include <vector>
+
+#include "factor/siqs/relations.h"
+
+namespace siqs {
+
+struct MatrixRow {
+  std::vector<uint32_t> columns;    // ascending, the columns with an odd exponent
+  std::vector<uint32_t> relations;  // ascending, the relations whose product the row is
+};
+
+// Rows for the relations whose `keys` (two words of |a x + b|, one pair per relation) are new;
+// factor-base columns are 0 .. baseSize - 1, large primes follow in ascending order.
+// `columnCount` receives the number of columns.
+std::vector<MatrixRow> BuildRows(const std::vector<const Relation*>& relations,
+                                 const std::vector<std::pair<uint64_t, uint64_t>>& keys,
+                                 uint32_t baseSize, uint32_t& columnCount);
+
+// Removes rows with a column of weight 1 until none is left, merges columns of weight up to
+// `maxMerge` into one row each, and drops the heaviest rows while the rows exceed the columns
+// in use by more than `keepExcess`. Deterministic. Cost: about the rows' total weight times the
+// merge width.
+void ReduceMatrix(std::vector<MatrixRow>& rows, uint32_t columnCount, int maxMerge,
+                  int keepExcess);
+
+// The symmetric difference of two ascending lists.
+std::vector<uint32_t> SymmetricDifference(const std::vector<uint32_t>& a,
+                                          const std::vector<uint32_t>& b);
+
+}  // namespace siqs

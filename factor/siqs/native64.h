@@ -1,0 +1,27 @@
+#pragma once
+// Native arithmetic modulo word-sized numbers: the factor base's roots and inverses, and the
+// splitting of a double-large-prime cofactor.
+#include <cstdint>
+
+namespace siqs {
+
+inline uint64_t MulMod64(uint64_t a, uint64_t b, uint64_t m) {
+  return static_cast<uint64_t>(static_cast<unsigned __int128>(a) * b % m);
+}
+
+// base^e mod m for m > 0.
+uint64_t PowMod64(uint64_t base, uint64_t e, uint64_t m);
+// a^-1 mod m for gcd(a, m) = 1 and m > 1 (0 when a is not invertible).
+uint64_t InverseMod64(uint64_t a, uint64_t m);
+// A t with t^2 = a mod p for an odd prime p and a a square mod p (Tonelli-Shanks); 0 for a = 0.
+// Cost: about log2(p)^2 products.
+uint64_t SquareRootModPrime(uint64_t a, uint64_t p);
+// The Legendre symbol (a / p) as 1, p - 1 or 0, for an odd prime p.
+uint64_t Legendre(uint64_t a, uint64_t p);
+// True when n is prime; exact for every n below 2^64 (strong tests to the first twelve prime bases).
+bool IsPrime64(uint64_t n);
+// A factor 1 < f < n of a composite odd n (Pollard rho, Brent's form), or 0 when none is found
+// within the step budget. Cost: about n^(1/4) products.
+uint64_t SplitComposite64(uint64_t n);
+
+}  // namespace siqs

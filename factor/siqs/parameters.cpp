@@ -1,0 +1,53 @@
+#include "factor/siqs/parameters.h"
+
+#include <cmath>
+
+namespace siqs {
+namespace {
+
+struct Row {
+  int digits;
+  SiqsParameters p;
+};
+
+// Starting points from Contini's thesis (factor-base sizes and intervals for 30..60 digits) and
+// Silverman's MPQS tables, extended along their growth and tuned by measurement on an AMD EPYC
+// (L1d 32 KiB, L2 512 KiB per core) with bench/siqs_bench.
+constexpr Row table[] = {
+    {20, {60, 1, 20, false, 1.3, 40}},
+    {30, {200, 1, 30, false, 1.5, 48}},
+    {40, {500, 1, 30, false, 1.6, 64}},
+    {50, {1300, 2, 40, false, 1.7, 64}},
+    {60, {3000, 4, 60, false, 1.8, 80}},
+    {70, {6500, 6, 80, false, 2.0, 96}},
+    {80, {16000, 8, 100, true, 2.4, 96}},
+    {90, {40000, 10, 100, true, 2.5, 128}},
+    {100, {70000, 12, 100, true, 2.6, 128}},
+    {110, {90000, 12, 100, true, 2.6, 128}},
+};
+
+}  // namespace
+
+SiqsParameters SiqsParametersFor(int digits) {
+  constexpr int rows = sizeof(table) / sizeof(table[0]);
+  if (digits <= table[0].digits) return table[0].p;
+  if (digits >= table[rows - 1].digits) return table[rows - 1].p;
+  int i = 0;
+  while (table[i + 1].digits < digits) ++i;
+  const Row& lo = table[i];
+  const Row& hi = table[i + 1];
+  const double t = static_cast<double>(digits - lo.digits) / (hi.digits - lo.digits);
+  auto mix = [t](double a, double b) { return a + (b - a) * t; };
+  SiqsParameters p;
+  // Sizes grow geometrically between rows; the rest linearly.
+  p.factorBaseSize = static_cast<int>(std::lround(
+      std::exp(mix(std::log(lo.p.factorBaseSize), std::log(hi.p.factorBaseSize)))));
+  p.blocks = static_cast<int>(std::lround(mix(lo.p.blocks, hi.p.blocks)));
+  p.largePrimeFactor = mix(lo.p.largePrimeFactor, hi.p.largePrimeFactor);
+  p.doubleLarge = t < 0.5 ? lo.p.doubleLarge : hi.p.doubleLarge;
+  p.thresholdSlack = mix(lo.p.thresholdSlack, hi.p.thresholdSlack);
+  p.extraRelations = static_cast<int>(std::lround(mix(lo.p.extraRelations, hi.p.extraRelations)));
+  return p;
+}
+
+}  // namespace siqs

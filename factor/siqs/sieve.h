@@ -1,0 +1,70 @@
+#pragma once
+// The sieve over [-M, M) for one polynomial at a time: block by block in the L1 cache, small
+// primes skipped (their share taken off the threshold), medium primes per block, primes above
+// a block through buckets filled once per polynomial; candidates are trial-divided by root
+// comparison and kept as full, partial or double-partial relations.
+#include <cstdint>
+#include <vector>
+
+#include "factor/siqs/factor_base.h"
+#include "factor/siqs/parameters.h"
+#include "factor/siqs/polynomial.h"
+#include "factor/siqs/relations.h"
+#include "factor/siqs/wide_integer.h"
+
+namespace siqs {
+
+// What every worker shares, read-only once built.
+struct SieveContext {
+  Wide n, kN;
+  uint32_t multiplier = 1;
+  FactorBase base;
+  std::vector<uint8_t> logp;  // scaled log2 of each prime
+  int blocks = 1;             // blocks of the interval [0, 2M)
+  uint32_t halfInterval = 0;  // M
+  uint32_t smallEnd = 2;      // primes below this index are not sieved
+  uint32_t largeStart = 2;    // primes from this index on go through the buckets
+  uint8_t initialByte = 0;    // 128 - threshold: a byte reaching 128 marks a candidate
+  uint64_t largeBound = 0;    // single large primes below this
+  uint64_t doubleBound = 0;   // double-large cofactors below this (0: none)
+  ACoefficientSequence* sequence = nullptr;
+};
+
+// Fills everything but the factor base (already built) and the sequence.
+void SetupSieve(SieveContext& context, const SiqsParameters& parameters);
+
+// Log2 of the ideal a: sqrt(2kN) / M.
+double TargetLog2OfA(const SieveContext& context);
+
+class SieveWorker {
+ public:
+  explicit SieveWorker(const SieveContext& context);
+  // Sets up the polynomials of a's entry `aIndex`; false when the sequence has run out.
+  bool StartA(uint32_t aIndex);
+  // Sieves the next polynomial of the current a, appending its relations; false once every
+  // polynomial of this a is done.
+  bool NextPolynomial(std::vector<Relation>& out);
+  uint64_t Candidates() const { return candidates_; }
+
+ private:
+  void FillBuckets();
+  void SieveBlock(int block);
+  void ScanBlock(int block, std::vector<Relation>& out);
+  void TryCandidate(int block, uint32_t offset, std::vector<Relation>& out);
+
+  const SieveContext& c_;
+  uint32_t aIndex_ = 0;
+  PolynomialA pa_;
+  uint32_t polynomial_ = 0, count_ = 0;
+  SignedWide b_;
+  std::vector<uint32_t> ainv_;
+  std::vector<std::vector<uint32_t>> delta_;  // 2 B_l / a mod p, l < s - 1
+  std::vector<uint32_t> root1_, root2_;       // positions in [0, p) of the current polynomial
+  std::vector<uint32_t> next1_, next2_;       // medium primes: next hit relative to the block
+  std::vector<uint8_t> log_;                  // logp with a's primes set to 0
+  std::vector<std::vector<uint32_t>> bucket_; // per block: (index << 15) | offset
+  alignas(64) uint8_t sieve_[BlockBytes];
+  uint64_t candidates_ = 0;
+};
+
+}  // namespace siqs

@@ -1,0 +1,231 @@
+#include "factor/siqs/siqs.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "factor/factorise.h"
+#include "factor/siqs/filter.h"
+#include "factor/siqs/linear_algebra.h"
+#include "factor/siqs/multiplier.h"
+#include "factor/siqs/parameters.h"
+#include "factor/siqs/polynomial.h"
+#include "factor/siqs/sieve.h"
+#include "factor/siqs/square_root.h"
+
+namespace siqs {
+namespace {
+
+// The a sequence's seed: fixed, so every run sieves the same polynomials.
+constexpr uint64_t SequenceSeed = 0x51E5'0A11'C0DE'2026ull;
+// Rounds of more relations when no dependency splits n.
+constexpr int MaxRounds = 4;
+// Dependencies tried per round.
+constexpr int DependenciesWanted = 64;
+constexpr int MaxMergeWeight = 6;
+constexpr int KeptExcess = 96;
+// Bits a number may have at most: well past 100 digits, and the interval's values stay inside
+// the fixed-width integers.
+constexpr int MaxBits = 400;
+
+// Relations by a entry. The relations used are always those of entries 0 .. K - 1 with K the
+// first count at which enough are independent, whatever thread finished which entry first.
+class Collector {
+ public:
+  Collector(const SieveContext& context, const FactorControl& control, int digits)
+      : c_(context), control_(control), digits_(digits) {}
+
+  // Sieves until the entries counted give `needed` independent relations. False when stopped
+  // by the poll (`interrupted`) or the a sequence ran out.
+  bool CollectUntil(uint64_t needed, bool& interrupted);
+  // The relations of the counted entries, in entry order.
+  std::vector<const Relation*> Counted() const;
+
+ private:
+  void Worker();
+  bool Absorb(uint64_t needed);  // counts finished entries in order; true when enough
+  uint32_t Claim();              // the next entry nobody has finished
+  void Report(uint64_t needed, bool force);
+
+  const SieveContext& c_;
+  const FactorControl& control_;
+  int digits_;
+  std::mutex mutex_;
+  std::map<uint32_t, std::vector<Relation>> finished_;  // finished, not yet counted
+  std::vector<std::vector<Relation>> counted_;          // entries 0 .. counted_.size() - 1
+  CycleCounter cycles_;
+  std::atomic<uint32_t> nextEntry_{0};
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> exhausted_{false};
+  std::chrono::steady_clock::time_point lastReport_{};
+};
+
+uint32_t Collector::Claim() {
+  for (;;) {
+    const uint32_t e = nextEntry_.fetch_add(1);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (e >= counted_.size() && finished_.count(e) == 0) return e;
+  }
+}
+
+void Collector::Worker() {
+  SieveWorker w(c_);
+  std::vector<Relation> batch;
+  while (!stop_.load(std::memory_order_relaxed)) {
+    const uint32_t e = Claim();
+    if (!w.StartA(e)) {
+      exhausted_ = true;
+      return;
+    }
+    batch.clear();
+    bool more = true;
+    while (more && !stop_.load(std::memory_order_relaxed)) more = w.NextPolynomial(batch);
+    if (more) return;  // stopped inside the entry: its relations are incomplete
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_.emplace(e, std::move(batch));
+    batch = {};
+  }
+}
+
+bool Collector::Absorb(uint64_t needed) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  while (cycles_.Independent() < needed) {
+    auto it = finished_.find(static_cast<uint32_t>(counted_.size()));
+    if (it == finished_.end()) return false;
+    for (const Relation& r : it->second) cycles_.Add(r);
+    counted_.push_back(std::move(it->second));
+    finished_.erase(it);
+  }
+  return true;
+}
+
+void Collector::Report(uint64_t needed, bool force) {
+  if (!control_.progress) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && now - lastReport_ < std::chrono::milliseconds(250)) return;
+  lastReport_ = now;
+  control_.progress(FactorProgress{"SIQS", digits_, cycles_.Independent(), needed});
+}
+
+bool Collector::CollectUntil(uint64_t needed, bool& interrupted) {
+  interrupted = false;
+  stop_ = false;
+  nextEntry_ = static_cast<uint32_t>(counted_.size());
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < control_.threads; ++t) pool.emplace_back([this] { Worker(); });
+  SieveWorker own(c_);
+  std::vector<Relation> batch;
+  bool inEntry = false;
+  uint32_t entry = 0;
+  bool enough = false;
+  for (;;) {
+    if (control_.poll && control_.poll()) {
+      interrupted = true;
+      break;
+    }
+    if (Absorb(needed)) {
+      enough = true;
+      break;
+    }
+    if (exhausted_) break;
+    Report(needed, false);
+    if (!inEntry) {
+      entry = Claim();
+      if (!own.StartA(entry)) {
+        exhausted_ = true;
+        continue;
+      }
+      batch.clear();
+      inEntry = true;
+    }
+    if (!own.NextPolynomial(batch)) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_.emplace(entry, std::move(batch));
+      batch = {};
+      inEntry = false;
+    }
+  }
+  stop_ = true;
+  for (std::thread& t : pool) t.join();
+  if (enough) Report(needed, true);
+  return enough;
+}
+
+std::vector<const Relation*> Collector::Counted() const {
+  std::vector<const Relation*> out;
+  for (const auto& entry : counted_) {
+    for (const Relation& r : entry) out.push_back(&r);
+  }
+  return out;
+}
+
+int DecimalDigits(const Wide& n) {
+  return static_cast<int>(std::floor(Log2(n) * std::log10(2.0))) + 1;
+}
+
+}  // namespace
+}  // namespace siqs
+
+uint16_t SiqsFindFactor(const BigNumber& n, const FactorControl& control, BigNumber& factor) {
+  using namespace siqs;
+  const Wide nw = WideFromBig(n);
+  if (BitLength(nw) > MaxBits || BitLength(nw) < 20 || (nw.limb[0] & 1u) == 0) return FactorFailed;
+  const int digits = DecimalDigits(nw);
+  const SiqsParameters parameters = SiqsParametersFor(digits);
+  SieveContext context;
+  context.n = nw;
+  context.multiplier = ChooseMultiplier(nw);
+  context.kN = MultiplySmall(nw, context.multiplier);
+  const uint32_t small = BuildFactorBase(context.kN, nw, parameters.factorBaseSize, context.base);
+  if (small != 0) {
+    if (CompareWide(WideFromU64(small), nw) == 0) return FactorFailed;
+    factor = SmallBig(small);
+    return FactorComplete;
+  }
+  SetupSieve(context, parameters);
+  ACoefficientSequence sequence(context.base, TargetLog2OfA(context), SequenceSeed);
+  context.sequence = &sequence;
+
+  Collector collector(context, control, digits);
+  const uint64_t baseSize = context.base.prime.size();
+  uint64_t needed = baseSize + static_cast<uint64_t>(parameters.extraRelations);
+  for (int round = 0; round < MaxRounds; ++round) {
+    bool interrupted = false;
+    const bool enough = collector.CollectUntil(needed, interrupted);
+    if (interrupted) return FactorInterrupted;
+    if (!enough) return FactorFailed;
+    const std::vector<const Relation*> relations = collector.Counted();
+    std::vector<std::pair<uint64_t, uint64_t>> keys;
+    keys.reserve(relations.size());
+    RelationValues values(context);
+    for (const Relation* r : relations) {
+      const Wide z = values.Value(*r).magnitude;
+      keys.emplace_back(z.limb[0], z.limb[1]);
+    }
+    uint32_t columns = 0;
+    std::vector<MatrixRow> rows =
+        BuildRows(relations, keys, static_cast<uint32_t>(baseSize), columns);
+    ReduceMatrix(rows, columns, MaxMergeWeight, KeptExcess);
+    bool stopped = false;
+    const auto dependencies = FindDependencies(rows, DependenciesWanted, control.poll, stopped);
+    if (stopped) return FactorInterrupted;
+    for (const auto& dependency : dependencies) {
+      if (control.poll && control.poll()) return FactorInterrupted;
+      std::vector<uint32_t> set;
+      for (uint32_t row : dependency) set = SymmetricDifference(set, rows[row].relations);
+      std::vector<const Relation*> chosen;
+      for (uint32_t i : set) chosen.push_back(relations[i]);
+      const Wide f = FactorFromDependency(context, chosen, values);
+      if (!IsZero(f)) {
+        factor = BigFromWide(f);
+        return FactorComplete;
+      }
+    }
+    needed += baseSize / 10 + 64;
+  }
+  return FactorFailed;
+}

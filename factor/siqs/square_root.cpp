@@ -1,0 +1,71 @@
+#include "factor/siqs/square_root.h"
+
+#include <map>
+
+#include "bignum/big_number.h"
+
+namespace siqs {
+namespace {
+
+Wide PowerInForm(const WideModulus& m, const Wide& baseInForm, uint64_t e) {
+  Wide result = ToForm(m, WideFromU64(1));
+  Wide b = baseInForm;
+  while (e != 0) {
+    if (e & 1) result = MontgomeryMultiply(m, result, b);
+    b = MontgomeryMultiply(m, b, b);
+    e >>= 1;
+  }
+  return result;
+}
+
+}  // namespace
+
+SignedWide RelationValues::Value(const Relation& r) {
+  if (r.aIndex != cachedA_) {
+    pa_ = MakePolynomialA(c_.base, c_.sequence->Get(r.aIndex));
+    cachedA_ = r.aIndex;
+  }
+  return ValueAt(pa_, BValue(pa_, r.polynomial), r.x);
+}
+
+Wide FactorFromDependency(const SieveContext& c, const std::vector<const Relation*>& rels,
+                          RelationValues& values) {
+  WideModulus m;
+  SetupModulus(m, c.n);
+  Wide x = ToForm(m, WideFromU64(1));
+  std::vector<uint32_t> exponent(c.base.prime.size(), 0);
+  std::map<uint64_t, uint32_t> large;
+  for (const Relation* r : rels) {
+    Wide z = values.Value(*r).magnitude;
+    if (CompareWide(z, c.n) >= 0) z = ReduceWide(z, c.n);
+    x = MontgomeryMultiply(m, x, ToForm(m, z));
+    for (uint32_t col : r->columns) ++exponent[col];
+    for (uint64_t l : r->large) {
+      if (l != 1) ++large[l];
+    }
+  }
+  Wide y = ToForm(m, WideFromU64(1));
+  for (size_t i = 0; i < exponent.size(); ++i) {
+    if (exponent[i] % 2 != 0) return Wide{};
+    if (i == SignColumn || exponent[i] == 0) continue;
+    const Wide p = ToForm(m, WideFromU64(c.base.prime[i]));
+    y = MontgomeryMultiply(m, y, PowerInForm(m, p, exponent[i] / 2));
+  }
+  for (const auto& [prime, count] : large) {
+    if (count % 2 != 0) return Wide{};
+    Wide p = WideFromU64(prime);
+    if (CompareWide(p, c.n) >= 0) p = ReduceWide(p, c.n);
+    y = MontgomeryMultiply(m, y, PowerInForm(m, ToForm(m, p), count / 2));
+  }
+  const Wide xv = FromForm(m, x);
+  const Wide yv = FromForm(m, y);
+  const Wide diff = CompareWide(xv, yv) >= 0 ? SubtractWide(xv, yv) : SubtractWide(yv, xv);
+  if (IsZero(diff)) return Wide{};
+  BigNumber g;
+  GcdBig(BigFromWide(diff), BigFromWide(c.n), g);
+  const Wide gw = WideFromBig(g);
+  if (CompareWide(gw, WideFromU64(1)) == 0 || CompareWide(gw, c.n) == 0) return Wide{};
+  return gw;
+}
+
+}  // namespace siqs

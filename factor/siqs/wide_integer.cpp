@@ -1,0 +1,191 @@
+#include "factor/siqs/wide_integer.h"
+
+#include <cmath>
+
+namespace siqs {
+
+Wide WideFromBig(const BigNumber& n) {
+  Wide w;
+  const int words = n.length / 2;
+  for (int i = 0; i < words && i < BigWords; ++i) {
+    w.limb[i / 4] |= static_cast<uint64_t>(n.word[i]) << (16 * (i % 4));
+  }
+  w.size = (words + 3) / 4;
+  Normalise(w);
+  return w;
+}
+
+BigNumber BigFromWide(const Wide& w) {
+  BigNumber n{};
+  int words = 1;
+  for (int i = 0; i < BigWords; ++i) {
+    const int l = i / 4;
+    const uint16_t v = l < w.size ? static_cast<uint16_t>(w.limb[l] >> (16 * (i % 4))) : 0;
+    n.word[i] = v;
+    if (v != 0) words = i + 1;
+  }
+  n.length = static_cast<uint16_t>(2 * words);
+  return n;
+}
+
+int CompareWide(const Wide& a, const Wide& b) {
+  if (a.size != b.size) return a.size < b.size ? -1 : 1;
+  for (int i = a.size - 1; i >= 0; --i) {
+    if (a.limb[i] != b.limb[i]) return a.limb[i] < b.limb[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+Wide AddWide(const Wide& a, const Wide& b) {
+  Wide r;
+  const int n = a.size > b.size ? a.size : b.size;
+  uint64_t carry = 0;
+  for (int i = 0; i < n; ++i) {
+    unsigned __int128 s = static_cast<unsigned __int128>(a.limb[i]) + b.limb[i] + carry;
+    r.limb[i] = static_cast<uint64_t>(s);
+    carry = static_cast<uint64_t>(s >> 64);
+  }
+  r.size = n;
+  if (carry != 0 && n < WideLimbs) r.limb[n] = carry, r.size = n + 1;
+  return r;
+}
+
+Wide SubtractWide(const Wide& a, const Wide& b) {
+  Wide r;
+  uint64_t borrow = 0;
+  for (int i = 0; i < a.size; ++i) {
+    const uint64_t bi = b.limb[i];
+    const uint64_t d = a.limb[i] - bi - borrow;
+    borrow = (a.limb[i] < bi || (a.limb[i] == bi && borrow)) ? 1 : 0;
+    r.limb[i] = d;
+  }
+  r.size = a.size;
+  Normalise(r);
+  return r;
+}
+
+Wide MultiplyWide(const Wide& a, const Wide& b) {
+  Wide r;
+  if (a.size == 0 || b.size == 0) return r;
+  for (int i = 0; i < a.size; ++i) {
+    uint64_t carry = 0;
+    for (int j = 0; j < b.size; ++j) {
+      unsigned __int128 t =
+          static_cast<unsigned __int128>(a.limb[i]) * b.limb[j] + r.limb[i + j] + carry;
+      r.limb[i + j] = static_cast<uint64_t>(t);
+      carry = static_cast<uint64_t>(t >> 64);
+    }
+    if (i + b.size < WideLimbs) r.limb[i + b.size] = carry;
+  }
+  r.size = a.size + b.size < WideLimbs ? a.size + b.size : WideLimbs;
+  Normalise(r);
+  return r;
+}
+
+Wide MultiplySmall(const Wide& a, uint64_t m) {
+  Wide r;
+  uint64_t carry = 0;
+  for (int i = 0; i < a.size; ++i) {
+    unsigned __int128 t = static_cast<unsigned __int128>(a.limb[i]) * m + carry;
+    r.limb[i] = static_cast<uint64_t>(t);
+    carry = static_cast<uint64_t>(t >> 64);
+  }
+  r.size = a.size;
+  if (carry != 0 && a.size < WideLimbs) r.limb[a.size] = carry, r.size = a.size + 1;
+  Normalise(r);
+  return r;
+}
+
+SignedWide AddSigned(const SignedWide& a, const SignedWide& b) {
+  SignedWide r;
+  if (a.negative == b.negative) {
+    r.magnitude = AddWide(a.magnitude, b.magnitude);
+    r.negative = a.negative;
+  } else if (CompareWide(a.magnitude, b.magnitude) >= 0) {
+    r.magnitude = SubtractWide(a.magnitude, b.magnitude);
+    r.negative = a.negative;
+  } else {
+    r.magnitude = SubtractWide(b.magnitude, a.magnitude);
+    r.negative = b.negative;
+  }
+  if (IsZero(r.magnitude)) r.negative = false;
+  return r;
+}
+
+int BitLength(const Wide& a) {
+  if (a.size == 0) return 0;
+  return 64 * (a.size - 1) + (64 - __builtin_clzll(a.limb[a.size - 1]));
+}
+
+double Log2(const Wide& a) {
+  if (a.size == 0) return 0;
+  const int bits = BitLength(a);
+  // The top 64 bits carry all the precision a double holds.
+  const int shift = bits > 64 ? bits - 64 : 0;
+  uint64_t top = 0;
+  for (int b = 0; b < 64 && shift + b < bits; ++b) {
+    const int bit = shift + b;
+    top |= ((a.limb[bit / 64] >> (bit % 64)) & 1u) << b;
+  }
+  return std::log2(static_cast<double>(top)) + shift;
+}
+
+void SetupModulus(WideModulus& m, const Wide& oddN) {
+  m.n = oddN;
+  m.limbs = oddN.size;
+  uint64_t inv = 1;  // Newton's iteration doubles the correct low bits each step
+  for (int i = 0; i < 7; ++i) inv *= 2 - oddN.limb[0] * inv;
+  m.inverse = ~inv + 1;
+  Wide x = WideFromU64(1);
+  for (int i = 0; i < 2 * 64 * m.limbs; ++i) {
+    x = AddWide(x, x);
+    if (CompareWide(x, oddN) >= 0) x = SubtractWide(x, oddN);
+  }
+  m.rSquared = x;
+}
+
+Wide MontgomeryMultiply(const WideModulus& m, const Wide& a, const Wide& b) {
+  const int s = m.limbs;
+  uint64_t t[WideLimbs + 2] = {};
+  for (int i = 0; i < s; ++i) {
+    uint64_t carry = 0;
+    const uint64_t bi = b.limb[i];
+    for (int j = 0; j < s; ++j) {
+      unsigned __int128 v = static_cast<unsigned __int128>(a.limb[j]) * bi + t[j] + carry;
+      t[j] = static_cast<uint64_t>(v);
+      carry = static_cast<uint64_t>(v >> 64);
+    }
+    unsigned __int128 v = static_cast<unsigned __int128>(t[s]) + carry;
+    t[s] = static_cast<uint64_t>(v);
+    t[s + 1] = static_cast<uint64_t>(v >> 64);
+    const uint64_t q = t[0] * m.inverse;
+    v = static_cast<unsigned __int128>(q) * m.n.limb[0] + t[0];
+    carry = static_cast<uint64_t>(v >> 64);
+    for (int j = 1; j < s; ++j) {
+      v = static_cast<unsigned __int128>(q) * m.n.limb[j] + t[j] + carry;
+      t[j - 1] = static_cast<uint64_t>(v);
+      carry = static_cast<uint64_t>(v >> 64);
+    }
+    v = static_cast<unsigned __int128>(t[s]) + carry;
+    t[s - 1] = static_cast<uint64_t>(v);
+    t[s] = t[s + 1] + static_cast<uint64_t>(v >> 64);
+  }
+  Wide r;
+  for (int i = 0; i <= s && i < WideLimbs; ++i) r.limb[i] = t[i];
+  r.size = s + 1 < WideLimbs ? s + 1 : WideLimbs;
+  Normalise(r);
+  if (CompareWide(r, m.n) >= 0) r = SubtractWide(r, m.n);
+  return r;
+}
+
+Wide ReduceWide(const Wide& a, const Wide& n) {
+  Wide r;
+  for (int bit = BitLength(a) - 1; bit >= 0; --bit) {
+    r = AddWide(r, r);
+    if ((a.limb[bit / 64] >> (bit % 64)) & 1u) r = AddWide(r, WideFromU64(1));
+    if (CompareWide(r, n) >= 0) r = SubtractWide(r, n);
+  }
+  return r;
+}
+
+}  // namespace siqs

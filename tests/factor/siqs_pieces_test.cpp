@@ -1,0 +1,247 @@
+// Pieces of the quadratic sieve against independent truths: roots mod p squared back,
+// Montgomery products against plain division, dependencies whose rows XOR to zero, and
+// relations multiplied back to (a x + b)^2 - kN.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "bignum/decimal.h"
+#include "factor/factorise.h"
+#include "factor/siqs/factor_base.h"
+#include "factor/siqs/filter.h"
+#include "factor/siqs/linear_algebra.h"
+#include "factor/siqs/native64.h"
+#include "factor/siqs/parameters.h"
+#include "factor/siqs/polynomial.h"
+#include "factor/siqs/sieve.h"
+#include "factor/siqs/square_root.h"
+#include "factor/siqs/wide_integer.h"
+
+namespace {
+
+using namespace siqs;
+
+bool IsPrimeByTrial(uint64_t n) {
+  if (n < 2) return false;
+  for (uint64_t d = 2; d * d <= n; ++d) {
+    if (n % d == 0) return false;
+  }
+  return true;
+}
+
+// Primes with every residue class mod 8 and large powers of 2 in p - 1 (Tonelli-Shanks' loop).
+TEST(SiqsSquareRoot, RootSquaresBackForEveryPrimeKind) {
+  const uint64_t primes[] = {3, 5, 7, 17, 41, 73, 97, 257, 7681, 12289, 65537, 786433,
+                             998244353, 2013265921, 4294967291};
+  std::mt19937_64 rng(7);
+  for (uint64_t p : primes) {
+    ASSERT_TRUE(IsPrimeByTrial(p)) << p;
+    for (int i = 0; i < 40; ++i) {
+      const uint64_t x = rng() % p;
+      const uint64_t square = static_cast<uint64_t>(static_cast<unsigned __int128>(x) * x % p);
+      const uint64_t t = SquareRootModPrime(square, p);
+      EXPECT_EQ(static_cast<uint64_t>(static_cast<unsigned __int128>(t) * t % p), square)
+          << p << " " << x;
+    }
+  }
+}
+
+TEST(SiqsSquareRoot, InverseMultipliesToOne) {
+  std::mt19937_64 rng(8);
+  for (uint64_t p : {3ull, 65537ull, 4294967291ull, 1000000007ull}) {
+    for (int i = 0; i < 50; ++i) {
+      const uint64_t a = 1 + rng() % (p - 1);
+      EXPECT_EQ(MulMod64(a, InverseMod64(a, p), p), 1u) << p << " " << a;
+    }
+  }
+}
+
+BigNumber Big(const std::string& text) {
+  BigNumber n{};
+  EXPECT_TRUE(DecimalToBig(text, n));
+  return n;
+}
+
+// A C40 = p q with p, q the primes after two fixed 20-digit numbers.
+BigNumber FixtureC40() {
+  BigNumber p = Big("73167176531330624919");
+  BigNumber q = Big("96983520312774506326");
+  NextPrime(p);
+  NextPrime(q);
+  BigNumber n{};
+  MultiplyBig(p, q, n);
+  return n;
+}
+
+// Montgomery products of random residues against the plain product and remainder.
+TEST(SiqsWide, MontgomeryProductMatchesPlainRemainder) {
+  const BigNumber n = Big("1000000000000000000000000000000000000000000000000000000000000000000000000007");
+  const Wide nw = WideFromBig(n);
+  EXPECT_EQ(BigToDecimal(BigFromWide(nw)), BigToDecimal(n));
+  WideModulus m;
+  SetupModulus(m, nw);
+  std::mt19937_64 rng(9);
+  for (int i = 0; i < 50; ++i) {
+    Wide a, b;
+    for (int l = 0; l < nw.size; ++l) a.limb[l] = rng(), b.limb[l] = rng();
+    a.size = b.size = nw.size;
+    Normalise(a);
+    Normalise(b);
+    a = ReduceWide(a, nw);
+    b = ReduceWide(b, nw);
+    const Wide got = FromForm(m, MontgomeryMultiply(m, ToForm(m, a), ToForm(m, b)));
+    BigNumber product{}, q{}, r{};
+    MultiplyBig(BigFromWide(a), BigFromWide(b), product);
+    DivModBig(product, n, q, r);
+    EXPECT_EQ(BigToDecimal(BigFromWide(got)), BigToDecimal(r));
+  }
+}
+
+// Random sparse rows, a few columns each.
+std::vector<MatrixRow> RandomRows(int rows, uint32_t columns, int perRow, uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<MatrixRow> out(rows);
+  for (int i = 0; i < rows; ++i) {
+    std::set<uint32_t> cols;
+    // Skewed towards low columns, as factor-base primes are.
+    for (int k = 0; k < perRow; ++k) {
+      const uint32_t c = static_cast<uint32_t>((rng() % columns) * (rng() % columns) / columns);
+      if (!cols.insert(c).second) cols.erase(c);
+    }
+    out[i].columns.assign(cols.begin(), cols.end());
+    out[i].relations = {static_cast<uint32_t>(i)};
+  }
+  return out;
+}
+
+// The XOR of the original rows a dependency names (through the rows' relation lists).
+std::vector<uint32_t> XorOfOriginals(const std::vector<MatrixRow>& original,
+                                     const std::vector<MatrixRow>& reduced,
+                                     const std::vector<uint32_t>& dependency) {
+  std::vector<uint32_t> relations;
+  for (uint32_t r : dependency) relations = SymmetricDifference(relations, reduced[r].relations);
+  EXPECT_FALSE(relations.empty());
+  std::vector<uint32_t> sum;
+  for (uint32_t i : relations) sum = SymmetricDifference(sum, original[i].columns);
+  return sum;
+}
+
+TEST(SiqsLinearAlgebra, EveryDependencySumsToZero) {
+  for (uint64_t seed : {1u, 2u, 3u}) {
+    const auto rows = RandomRows(300, 260, 12, seed);
+    bool stopped = true;
+    const auto deps = FindDependencies(rows, 64, {}, stopped);
+    EXPECT_FALSE(stopped);
+    EXPECT_GE(deps.size(), 40u);  // at least rows - columns of them exist
+    std::set<std::vector<uint32_t>> distinct(deps.begin(), deps.end());
+    EXPECT_EQ(distinct.size(), deps.size());
+    for (const auto& d : deps) EXPECT_TRUE(XorOfOriginals(rows, rows, d).empty());
+  }
+}
+
+// Singletons removed and light columns merged: dependencies of the smaller matrix are still
+// dependencies of the original rows.
+TEST(SiqsLinearAlgebra, ReducedMatrixDependenciesHoldForTheOriginalRows) {
+  for (uint64_t seed : {4u, 5u}) {
+    auto original = RandomRows(900, 600, 10, seed);
+    // Light "large prime" columns shared by few rows.
+    std::mt19937_64 rng(seed);
+    for (auto& r : original) {
+      r.columns.push_back(600 + static_cast<uint32_t>(rng() % 200));
+      std::sort(r.columns.begin(), r.columns.end());
+      r.columns.erase(std::unique(r.columns.begin(), r.columns.end()), r.columns.end());
+    }
+    auto reduced = original;
+    ReduceMatrix(reduced, 800, 6, 1000);  // room for every row: no row is dropped for size
+    EXPECT_LT(reduced.size(), original.size());
+    bool stopped = true;
+    const auto deps = FindDependencies(reduced, 1000, {}, stopped);
+    // Removing singletons and merging keep the null space's dimension.
+    EXPECT_EQ(deps.size(), FindDependencies(original, 1000, {}, stopped).size());
+    EXPECT_GE(deps.size(), 10u);
+    for (const auto& d : deps) EXPECT_TRUE(XorOfOriginals(original, reduced, d).empty());
+  }
+}
+
+TEST(SiqsLinearAlgebra, StopAsksAndEndsEarly) {
+  const auto rows = RandomRows(300, 260, 12, 6);
+  int asked = 0;
+  bool stopped = false;
+  const auto deps = FindDependencies(rows, 64, [&asked] { return ++asked >= 2; }, stopped);
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(deps.empty());
+  EXPECT_EQ(asked, 2);
+}
+
+// Every relation the sieve keeps multiplies back to (a x + b)^2 - kN, in plain cell arithmetic.
+TEST(SiqsSieve, RelationsMultiplyBackToTheirValues) {
+  const BigNumber c40 = FixtureC40();
+  SieveContext c;
+  c.n = WideFromBig(c40);
+  c.multiplier = 1;
+  c.kN = c.n;
+  const SiqsParameters parameters = SiqsParametersFor(40);
+  ASSERT_EQ(BuildFactorBase(c.kN, c.n, parameters.factorBaseSize, c.base), 0u);
+  SetupSieve(c, parameters);
+  ACoefficientSequence sequence(c.base, TargetLog2OfA(c), 11);
+  c.sequence = &sequence;
+  SieveWorker worker(c);
+  std::vector<Relation> relations;
+  for (uint32_t e = 0; e < 3; ++e) {
+    ASSERT_TRUE(worker.StartA(e));
+    while (worker.NextPolynomial(relations)) {
+    }
+  }
+  ASSERT_GT(relations.size(), 10u);
+  RelationValues values(c);
+  for (const Relation& r : relations) {
+    const Wide z = values.Value(r).magnitude;
+    BigNumber square{};
+    MultiplyBig(BigFromWide(z), BigFromWide(z), square);
+    BigNumber value{};
+    AbsDiffBig(square, c40, value);
+    const bool negative = CompareBig(square, c40) == BigSmaller;
+    BigNumber product = SmallBig(1);
+    bool sign = false;
+    for (uint32_t col : r.columns) {
+      if (col == SignColumn) {
+        sign = !sign;
+        continue;
+      }
+      MultiplyBig(product, SmallBig(c.base.prime[col]), product);
+    }
+    for (uint64_t l : r.large) MultiplyBig(product, SmallBig(l), product);
+    EXPECT_EQ(sign, negative);
+    EXPECT_EQ(BigToDecimal(product), BigToDecimal(value)) << r.aIndex << " " << r.x;
+  }
+}
+
+TEST(SiqsPolynomial, EveryBSquaresToKnModA) {
+  const BigNumber n = FixtureC40();
+  FactorBase base;
+  const Wide kN = MultiplySmall(WideFromBig(n), 3);
+  ASSERT_EQ(BuildFactorBase(kN, WideFromBig(n), 600, base), 0u);
+  ACoefficientSequence sequence(base, 40.0, 12);
+  std::set<std::vector<uint32_t>> seen;
+  for (uint32_t e = 0; e < 20; ++e) {
+    const auto primes = sequence.Get(e);
+    ASSERT_GE(primes.size(), 2u);
+    EXPECT_TRUE(seen.insert(primes).second) << "a repeats at " << e;
+    const PolynomialA pa = MakePolynomialA(base, primes);
+    for (uint32_t g = 0; g < PolynomialCount(pa); ++g) {
+      const SignedWide b = BValue(pa, g);
+      for (uint32_t i : primes) {
+        const uint64_t q = base.prime[i];
+        const uint64_t bq = ModSmall(b.magnitude, static_cast<uint32_t>(q));
+        EXPECT_EQ(MulMod64(bq, bq, q), ModSmall(kN, static_cast<uint32_t>(q))) << e << " " << g;
+      }
+    }
+  }
+  // The same entries again from a fresh sequence with the same seed.
+  ACoefficientSequence again(base, 40.0, 12);
+  EXPECT_EQ(again.Get(7), sequence.Get(7));
+}
+
+}  // namespace

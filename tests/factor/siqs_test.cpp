@@ -1,0 +1,127 @@
+// The quadratic sieve splits composites of 30 to 50 digits made from seeded primes; the same
+// factor comes out on one thread and several; the poll stops it.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "bignum/decimal.h"
+#include "factor/factorise.h"
+#include "factor/siqs/siqs.h"
+
+namespace {
+
+// A probable prime of `digits` digits from a fixed seed.
+BigNumber SeededPrime(int digits, uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::string text(1, static_cast<char>('1' + rng() % 9));
+  while (static_cast<int>(text.size()) < digits) text += static_cast<char>('0' + rng() % 10);
+  BigNumber p{};
+  EXPECT_TRUE(DecimalToBig(text, p));
+  NextPrime(p);
+  EXPECT_TRUE(IsProbablePrime(p));
+  return p;
+}
+
+BigNumber Product(const BigNumber& a, const BigNumber& b) {
+  BigNumber r{};
+  MultiplyBig(a, b, r);
+  return r;
+}
+
+// The factor is a proper divisor: 1 < f < n and n = f * (n / f) exactly.
+void ExpectProperDivisor(const BigNumber& n, const BigNumber& f) {
+  ASSERT_EQ(CompareBig(f, SmallBig(1)), BigLarger) << BigToDecimal(f);
+  ASSERT_EQ(CompareBig(f, n), BigSmaller) << BigToDecimal(f);
+  BigNumber q{}, r{};
+  DivModBig(n, f, q, r);
+  EXPECT_TRUE(CompareBig(r, SmallBig(0)) == BigEqual) << BigToDecimal(f);
+  EXPECT_EQ(CompareBig(Product(q, f), n), BigEqual);
+}
+
+struct SplitCase {
+  const char* name;
+  std::vector<int> digits;  // of the prime factors
+  uint64_t seed;
+};
+
+class SiqsSplit : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SiqsSplit, FindsAProperDivisorMadeOfTheFactors) {
+  const SplitCase& c = GetParam();
+  BigNumber n = SmallBig(1);
+  std::vector<BigNumber> primes;
+  for (size_t i = 0; i < c.digits.size(); ++i) {
+    primes.push_back(SeededPrime(c.digits[i], c.seed + i));
+    n = Product(n, primes.back());
+  }
+  FactorControl control;
+  BigNumber f{};
+  ASSERT_EQ(SiqsFindFactor(n, control, f), FactorComplete) << BigToDecimal(n);
+  ExpectProperDivisor(n, f);
+  // Every prime divides either the factor or its cofactor, never both.
+  BigNumber rest{}, r{};
+  DivModBig(n, f, rest, r);
+  for (const BigNumber& p : primes) {
+    BigNumber q1{}, r1{}, q2{}, r2{};
+    DivModBig(f, p, q1, r1);
+    DivModBig(rest, p, q2, r2);
+    const bool inFactor = CompareBig(r1, SmallBig(0)) == BigEqual;
+    const bool inRest = CompareBig(r2, SmallBig(0)) == BigEqual;
+    EXPECT_NE(inFactor, inRest) << BigToDecimal(p);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Composites, SiqsSplit,
+    ::testing::Values(SplitCase{"C30", {15, 15}, 30}, SplitCase{"C40", {20, 20}, 40},
+                      SplitCase{"C50", {25, 25}, 50},
+                      SplitCase{"ThreePrimesC42", {13, 14, 15}, 42}),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+
+TEST(SiqsThreads, SameFactorOnOneThreadAndMany) {
+  const BigNumber n = Product(SeededPrime(22, 4501), SeededPrime(23, 4502));
+  BigNumber first{};
+  FactorControl control;
+  ASSERT_EQ(SiqsFindFactor(n, control, first), FactorComplete);
+  ExpectProperDivisor(n, first);
+  for (unsigned threads : {2u, 5u, 8u}) {
+    control.threads = threads;
+    BigNumber f{};
+    ASSERT_EQ(SiqsFindFactor(n, control, f), FactorComplete) << threads;
+    EXPECT_EQ(BigToDecimal(f), BigToDecimal(first)) << threads;
+  }
+}
+
+// A poll that answers true from its k-th call on.
+TEST(SiqsStop, PollTrueStopsWithInterrupted) {
+  const BigNumber n = Product(SeededPrime(25, 5001), SeededPrime(25, 5002));
+  for (unsigned threads : {1u, 4u}) {
+    for (int k : {1, 2, 30}) {
+      int calls = 0;
+      FactorControl control;
+      control.threads = threads;
+      control.poll = [&calls, k] { return ++calls >= k; };
+      BigNumber f{};
+      EXPECT_EQ(SiqsFindFactor(n, control, f), FactorInterrupted) << k << " " << threads;
+      EXPECT_EQ(calls, k);
+    }
+  }
+}
+
+TEST(Siqs, ProgressReportsRelationsTowardsTheNeed) {
+  const BigNumber n = Product(SeededPrime(20, 6001), SeededPrime(21, 6002));
+  FactorControl control;
+  std::vector<FactorProgress> reports;
+  control.progress = [&reports](const FactorProgress& p) { reports.push_back(p); };
+  BigNumber f{};
+  ASSERT_EQ(SiqsFindFactor(n, control, f), FactorComplete);
+  ASSERT_FALSE(reports.empty());
+  const FactorProgress& last = reports.back();
+  EXPECT_STREQ(last.method, "SIQS");
+  EXPECT_EQ(last.digits, 41);
+  EXPECT_GT(last.needed, 0u);
+  EXPECT_GE(last.done, last.needed);
+}
+
+}  // namespace
