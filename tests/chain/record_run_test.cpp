@@ -216,6 +216,8 @@ bool EscOnFirstPoll() { return pollsLeft-- == 0; }
 
 TEST_F(RecordRunTest, EscDuringTheFactorSearch) {
   // 276 reaches a term that needs the factor search after 58 steps, all of them above 280.
+  // The question after an Esc in the search is one worker's (several workers pause instead).
+  runSettings.threads = 1;
   for (const char answer : {'Y', 'N'}) {
     SCOPED_TRACE(answer);
     std::vector<int32_t> body(279, 1);
