@@ -41,7 +41,7 @@ inline PngImage ReadPng(std::string_view bytes) {
     image.error = "no PNG signature";
     return image;
   }
-  int channels = 0;
+  size_t channels = 0;
   std::string compressed;
   for (size_t at = 8; at + 12 <= bytes.size();) {
     const uint32_t length = BigEndian(bytes, at);
@@ -56,7 +56,7 @@ inline PngImage ReadPng(std::string_view bytes) {
         image.error = "not 8-bit RGB or RGBA without interlace";
         return image;
       }
-      channels = colour == 6 ? 4 : 3;
+      channels = colour == 6 ? 4u : 3u;
     } else if (type == "IDAT") {
       compressed.append(data);
     }
@@ -85,9 +85,9 @@ inline PngImage ReadPng(std::string_view bytes) {
       return image;
     }
     for (size_t i = 0; i < stride; ++i) {
-      const int a = i >= static_cast<size_t>(channels) ? row[i - channels] : 0;
+      const int a = i >= channels ? row[i - channels] : 0;
       const int b = previous[i];
-      const int c = i >= static_cast<size_t>(channels) ? previous[i - channels] : 0;
+      const int c = i >= channels ? previous[i - channels] : 0;
       int predictor = 0;
       if (filter == 1) predictor = a;
       else if (filter == 2) predictor = b;
