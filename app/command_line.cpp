@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "app/factor_numbers.h"
+#include "app/shard_roads.h"
+#include "app/interchange_options.h"
 
 namespace {
 
@@ -73,6 +75,24 @@ const Option options[] = {
      "reads the numbers from standard input, one a line; a part left\n"
      "composite is shown in parentheses and the exit status is then 1",
      nullptr, FactorNumbersAction},
+    {"elf", "FILE",
+     "write the chain of the chain file FILE in the elf layout, one term\n"
+     "a line (\"0 .   276 = 2^2 * 3 * 23\"), to standard output",
+     TakeInterchangeFile, ElfAction},
+    {"from-elf", "FILE",
+     "make the chain file of the elf listing FILE (named by its first\n"
+     "eight digits, as the a command names it), checking every term",
+     TakeInterchangeFile, FromElfAction},
+    {"force", nullptr, "let --from-elf replace a chain file that exists", TakeForce, nullptr},
+    {"plot", "FILE", "draw the chain file FILE as an SVG picture, to standard output",
+     TakeInterchangeFile, PlotAction},
+    {"out", "SVG", "the file --plot writes its picture to", TakeOutFile, nullptr},
+    {"shard", nullptr,
+     "FILE LO HI: make or resume the shard FILE, a record file of bound HI,\n"
+     "and fill in the start numbers LO..HI; FILE.shard keeps its settings",
+     nullptr, ShardAction},
+    {"merge", nullptr, "OUT SHARD...: merge finished shards into the new record file OUT",
+     nullptr, MergeAction},
     {"help", nullptr, "this text", nullptr, HelpAction},
     {"version", nullptr, "the version", nullptr, VersionAction},
 };
@@ -132,11 +152,13 @@ std::string UsageText() {
   std::string text =
       "Usage: aliquest [OPTION]... [FILE]\n"
       "       aliquest [OPTION]... --factor N...\n"
+      "       aliquest [OPTION]... --shard FILE LO HI\n"
+      "       aliquest --merge OUT SHARD...\n"
       "  aliquest                the command menu (press h for help)\n"
       "  aliquest FILE           fill the record file FILE with the targets of its numbers\n"
       "  aliquest --factor N...  print the prime factors of each number N\n"
       "Options come before FILE and N; -- ends them (a FILE named like an option: ./--name).\n";
-  constexpr size_t HelpColumn = 16;
+  constexpr size_t HelpColumn = 18;
   for (const Option& option : options) {
     std::string head = std::string("  --") + option.name;
     if (option.valueName != nullptr) head += std::string(" ") + option.valueName;

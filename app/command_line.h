@@ -21,6 +21,9 @@ struct CommandLine {
   OptionAction action = nullptr;                // the job option given, if any
   const char* actionName = nullptr;             // its name, for the clash of two
   std::vector<std::string> operands;            // what follows the options
+  std::string interchangeFile;                  // the FILE of --elf, --from-elf, --plot
+  std::string outFile;                          // --out: where --plot draws ("": stdout)
+  bool force = false;                           // --force: --from-elf may replace a file
 };
 
 // Parses argv[1 .. argc-1] into `line`: options until the first operand or "--", each as

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/interchange_options.h"
 #include "app/menu.h"
 #include "chain/chain_commands.h"
 #include "console/console_primitives.h"
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
   runSettings = line.settings;
   if (line.action == nullptr && line.operands.size() > 1)
     return UsageError("one FILE at most, not '" + line.operands[1] + "' after it");
+  if (const std::string stray = CheckInterchangeSwitches(line); !stray.empty())
+    return UsageError(stray);
   try {
     if (line.action != nullptr) return line.action(line);
     const char* argument = line.operands.empty() ? "" : line.operands[0].c_str();
@@ -64,7 +67,7 @@ int main(int argc, char** argv) {
   } catch (const RuntimeError& error) {
     return ReportRuntimeError(error);
   } catch (const std::bad_alloc&) {
-    return ReportRuntimeError(RuntimeError{ErrorOutOfMemory, std::source_location::current()});
+    return ReportRuntimeError(RuntimeError{ErrorOutOfMemory, CallSite::current()});
   } catch (...) {
     DisplayGuardExitStep();  // never leave the terminal raw, whatever went wrong
     throw;

@@ -141,40 +141,11 @@ int TrailingZeros(const u64* a, int n) {
   return 0;
 }
 
-}  // namespace
-
-namespace {
-
-// Binary gcd steps of odd x, y: the smaller stays, the larger becomes the odd part of the
-// difference. Written with selects, not branches: the comparisons are unpredictable.
-u128 Gcd128(u128 x, u128 y) {  // both odd
-  auto ctz = [](u128 v) {
-    u64 low = static_cast<u64>(v);
-    return low != 0 ? std::countr_zero(low) : 64 + std::countr_zero(static_cast<u64>(v >> 64));
-  };
-  while ((x >> 64) != 0 || (y >> 64) != 0) {
-    if (x == y) return x;
-    bool smaller = x < y;
-    u128 d = smaller ? y - x : x - y;
-    y = smaller ? x : y;
-    x = d >> ctz(d);
-  }
-  u64 p = static_cast<u64>(x);
-  u64 q = static_cast<u64>(y);
-  while (p != q) {
-    bool smaller = p < q;
-    u64 d = smaller ? q - p : p - q;
-    q = smaller ? p : q;
-    p = d >> std::countr_zero(d);
-  }
-  return p;
-}
-
 // gcd of odd u, v of at most N limbs, into u. Binary steps on N limbs until both fit N - 1.
 template <int N>
 void GcdOdd(u64* u, u64* v) {
   if constexpr (N <= 2) {
-    u128 g = Gcd128((static_cast<u128>(u[1]) << 64) | u[0], (static_cast<u128>(v[1]) << 64) | v[0]);
+    u128 g = limbs::GcdOdd128((static_cast<u128>(u[1]) << 64) | u[0], (static_cast<u128>(v[1]) << 64) | v[0]);
     u[0] = static_cast<u64>(g);
     u[1] = static_cast<u64>(g >> 64);
   } else {

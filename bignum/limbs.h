@@ -1,8 +1,9 @@
 #pragma once
-// The kernels behind the BigNumber cell: the 32 words seen as 64-bit limbs, least significant
-// first. Internal to bignum/; the cell stays the interface everywhere else.
+// The BigNumber cell's 32 words seen as 64-bit limbs, least significant first, and the limb
+// kernels on them: the one limb view of the program, for bignum/ and the factoring methods.
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "bignum/big_number.h"
 
@@ -80,4 +81,89 @@ inline u64 Div128(u64 hi, u64 lo, u64 d, u64& rem) {
 // Cost: about (m - n + 1) * n products.
 void DivModN(const u64* u, int m, const u64* v, int n, u64* q, u64* r);
 
+// gcd of odd x and y by binary steps: the smaller stays, the larger becomes the odd part of the
+// difference. Written with selects, not branches: the comparisons are unpredictable.
+inline u128 GcdOdd128(u128 x, u128 y) {
+  auto ctz = [](u128 v) {
+    const u64 low = static_cast<u64>(v);
+    return low != 0 ? std::countr_zero(low) : 64 + std::countr_zero(static_cast<u64>(v >> 64));
+  };
+  while ((x >> 64) != 0 || (y >> 64) != 0) {
+    if (x == y) return x;
+    const bool smaller = x < y;
+    const u128 d = smaller ? y - x : x - y;
+    y = smaller ? x : y;
+    x = d >> ctz(d);
+  }
+  u64 p = static_cast<u64>(x);
+  u64 q = static_cast<u64>(y);
+  while (p != q) {
+    const bool smaller = p < q;
+    const u64 d = smaller ? q - p : p - q;
+    q = smaller ? p : q;
+    p = d >> std::countr_zero(d);
+  }
+  return p;
+}
+
+// gcd(a, b) with gcd(0, b) = b. Cost: about 1.4 binary steps per bit.
+inline u128 Gcd128(u128 a, u128 b) {
+  if (a == 0) return b;
+  if (b == 0) return a;
+  auto ctz = [](u128 v) {
+    const u64 low = static_cast<u64>(v);
+    return low != 0 ? std::countr_zero(low) : 64 + std::countr_zero(static_cast<u64>(v >> 64));
+  };
+  const int ka = ctz(a);
+  const int kb = ctz(b);
+  return GcdOdd128(a >> ka, b >> kb) << (ka < kb ? ka : kb);
+}
+
+// gcd(a, b) with gcd(0, b) = b, on one limb.
+inline u64 Gcd64(u64 a, u64 b) {
+  if (a == 0) return b;
+  if (b == 0) return a;
+  const int shift = std::countr_zero(a | b);
+  a >>= std::countr_zero(a);
+  b >>= std::countr_zero(b);
+  while (a != b) {
+    const bool smaller = a < b;
+    const u64 d = smaller ? b - a : a - b;
+    b = smaller ? a : b;
+    a = d >> std::countr_zero(d);
+  }
+  return a << shift;
+}
+
 }  // namespace limbs
+
+// The cell as native numbers, for the one- and two-limb paths.
+inline bool FitsU64(const BigNumber& n) { return n.length <= 8; }
+inline bool FitsU128(const BigNumber& n) { return n.length <= 16; }
+
+// The value of n; precondition FitsU64(n).
+inline uint64_t CellToU64(const BigNumber& n) {
+  uint64_t v = 0;
+  std::memcpy(&v, n.word, n.length);
+  return v;
+}
+
+// The value of n; precondition FitsU128(n).
+inline unsigned __int128 CellToU128(const BigNumber& n) {
+  uint64_t limb[2] = {0, 0};
+  std::memcpy(limb, n.word, n.length);
+  return (static_cast<unsigned __int128>(limb[1]) << 64) | limb[0];
+}
+
+inline BigNumber U64ToCell(uint64_t v) {
+  BigNumber n;
+  limbs::Store(&v, 1, n);
+  return n;
+}
+
+inline BigNumber U128ToCell(unsigned __int128 v) {
+  const uint64_t limb[2] = {static_cast<uint64_t>(v), static_cast<uint64_t>(v >> 64)};
+  BigNumber n;
+  limbs::Store(limb, 2, n);
+  return n;
+}

@@ -6,19 +6,21 @@
 #include "bignum/decimal.h"
 #include "chain/chain.h"
 #include "chain/chain_commands.h"
-#include "factor/factorise.h"
-#include "platform/console.h"
 #include "console/console_primitives.h"
 #include "console/parameters.h"
 #include "console/progress_line.h"
 #include "console/prompts.h"
 #include "console/typed_number.h"
+#include "factor/factorise.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "platform/key_codes.h"
+#include "records/record_file.h"
 
 std::string ReadDigitString(size_t capacity) {
   std::string digits;
   for (;;) {
-    const char key = static_cast<char>(ReadKeyFromSet(KeySet("009\r"), KeySet()));
+    const char key = static_cast<char>(ReadKeyFromSet(KeySet("009") + static_cast<char>(KeyEnter), KeySet()));
     ConsoleWrite(std::string_view(&key, 1));
     if (key == KeyEnter) break;
     if (digits.size() < capacity) digits.push_back(key);
@@ -30,32 +32,92 @@ std::string ReadDigitString(size_t capacity) {
 
 namespace {
 
-// The last line of an existing chain file: the index and the term of an unfinished or complete
-// term line. False when the line holds no term head (a finished chain, an empty file).
-bool ReadContinuation(const std::string& name, uint16_t& index, std::string& termText) {
+// A term head "IIII. TERM = ...": the index before the first dot, the term between ". " and
+// the next blank. False for a line that holds none (an empty line, a finished chain's end).
+bool ParseTermHead(const std::string& line, uint16_t& index, std::string& termText) {
+  const size_t dot = line.find('.');
+  if (dot == std::string::npos || dot + 1 >= line.size() || line[dot + 1] != ' ') return false;
+  const size_t blank = line.find(' ', dot + 2);
+  if (blank == std::string::npos) return false;
+  const std::string term = line.substr(dot + 2, blank - dot - 2);
+  if (term.empty() || term.find_first_not_of("0123456789") != std::string::npos) return false;
+  int32_t value = 0;
+  if (!ParseNumberText(line.substr(0, dot), value)) return false;
+  index = static_cast<uint16_t>(value);
+  termText = term;
+  return true;
+}
+
+// What an existing chain file holds: the term of its first term line (whose chain it is) and
+// the head of its last line (where a continuation starts).
+struct ChainFileEnds {
+  std::string firstTerm;  // empty: no term line at all
+  bool continuable = false;
+  uint16_t lastIndex = 0;
+  std::string lastTerm;
+};
+
+ChainFileEnds ReadChainFileEnds(const std::string& name) {
+  ChainFileEnds ends;
   TextInput input;
   input.Open(name);
   std::string line;
   std::string last;
-  bool any = false;
+  uint16_t index = 0;
   while (input.ReadLine(line)) {
+    if (ends.firstTerm.empty()) ParseTermHead(line, index, ends.firstTerm);
     last = line;
-    any = true;
   }
   input.Close();
-  if (!any) return false;
-  // "IIII. TERM = ...": the index before the first dot, the term between ". " and a blank.
-  const size_t dot = last.find('.');
-  if (dot == std::string::npos || dot + 1 >= last.size() || last[dot + 1] != ' ') return false;
-  const size_t blank = last.find(' ', dot + 2);
-  if (blank == std::string::npos) return false;
-  const std::string term = last.substr(dot + 2, blank - dot - 2);
-  if (term.empty() || term.find_first_not_of("0123456789") != std::string::npos) return false;
-  int32_t value = 0;
-  if (!ParseNumberText(last.substr(0, dot), value)) return false;
-  index = static_cast<uint16_t>(value);
-  termText = term;
-  return true;
+  ends.continuable = ParseTermHead(last, ends.lastIndex, ends.lastTerm);
+  return ends;
+}
+
+// The value of a term text read from a chain file. No chain term is below 2: 1 is never
+// printed, 0 has no factorisation.
+bool IsChainTerm(const std::string& text, BigNumber& term) {
+  static const BigNumber two = SmallBig(2);
+  return !text.empty() && DecimalToBig(text, term) && CompareBig(term, two) != BigSmaller;
+}
+
+enum class ChainFileChoice { Write, ScreenOnly, Menu };
+
+// Opens the chain file `name` of the start number `current`: a new file, or an existing one
+// whose chain is this number's, continued from its last line (`current` and `termIndex` taken
+// from there). Any other file is left as it is.
+ChainFileChoice OpenChainFile(const std::string& name, TextOutput& chainFile, BigNumber& current,
+                              uint16_t& termIndex) {
+  if (IsRecordFile(name)) {
+    ConsoleWriteLine("Chain file " + name + " is the record file; not written.");
+    return ChainFileChoice::ScreenOnly;
+  }
+  if (!FileExists(name)) {
+    chainFile.CreateFile(name);
+    return ChainFileChoice::Write;
+  }
+  // A device or a pipe would be read without end.
+  if (!IsRegularFile(name)) {
+    ConsoleWriteLine("Chain file " + name + " is not a regular file.");
+    return ChainFileChoice::Menu;
+  }
+  const ChainFileEnds ends = ReadChainFileEnds(name);
+  // Two start numbers with the same first eight digits share a name, not a chain.
+  BigNumber first;
+  if (IsChainTerm(ends.firstTerm, first) && CompareBig(first, current) != BigEqual) {
+    ConsoleWriteLine("Chain file " + name + " holds the chain of " + ends.firstTerm + "; not written.");
+    return ChainFileChoice::ScreenOnly;
+  }
+  BigNumber last;
+  if (!ends.continuable || !IsChainTerm(ends.lastTerm, last)) {
+    ConsoleWriteLine("Chain file " + name + " holds no chain to continue.");
+    return ChainFileChoice::Menu;
+  }
+  current = last;
+  // The index on the file's last line is that term's own: the continued line keeps it.
+  termIndex = static_cast<uint16_t>(ends.lastIndex - 1);
+  chainFile.AppendFile(name);
+  chainFile.WriteLineEnd();
+  return ChainFileChoice::Write;
 }
 
 void WriteHead(uint16_t index, const std::string& termText, TextOutput* chainFile) {
@@ -98,24 +160,9 @@ void ComputeChainCommand(const std::function<bool()>& searchPoll) {
   }
   writingToFile = AskYesNo("Write to file");
   if (writingToFile) {
-    const std::string name = termText.substr(0, 8);
-    if (FileExists(name)) {
-      uint16_t lastIndex = 0;
-      std::string lastTerm;
-      // A term below 2 is no chain term (1 is never printed, 0 has no factorisation).
-      static const BigNumber two = SmallBig(2);
-      if (!ReadContinuation(name, lastIndex, lastTerm) || !DecimalToBig(lastTerm, current) ||
-          CompareBig(current, two) == BigSmaller) {
-        ConsoleWriteLine("Chain file " + name + " holds no chain to continue.");
-        return;
-      }
-      termIndex = static_cast<uint16_t>(lastIndex - 1);
-      if (parameters.startCounting == 0) termIndex = static_cast<uint16_t>(termIndex - 1);
-      chainFile.AppendFile(name);
-      chainFile.WriteLineEnd();
-    } else {
-      chainFile.CreateFile(name);
-    }
+    const ChainFileChoice choice = OpenChainFile(termText.substr(0, 8), chainFile, current, termIndex);
+    if (choice == ChainFileChoice::Menu) return;
+    writingToFile = choice == ChainFileChoice::Write;
   }
   TextOutput* const toFile = writingToFile ? &chainFile : nullptr;
   Chain chain;
@@ -169,7 +216,11 @@ void ComputeChainCommand(const std::function<bool()>& searchPoll) {
     ShowFactorisation(factorisation, toFile);
     if (status == StepTooLarge) {
       ConsoleWriteLine("Next term is too large.");
-      if (writingToFile) chainFile.Close();
+      // The chain ends here: its file ends as a finished chain, so it is not continued.
+      if (writingToFile) {
+        chainFile.WriteLineEnd();
+        chainFile.Close();
+      }
       return;
     }
     static const BigNumber one = SmallBig(1);

@@ -1,5 +1,6 @@
 #pragma once
 // The chain commands of the menu.
+#include <cstdint>
 #include <functional>
 
 void ComputeChainCommand();  // a: follow one chain on screen and into a chain file
@@ -7,3 +8,5 @@ void BuildRecords();         // r: fill the record file with the target of every
 // The same, with `searchPoll` in place of the keyboard's Esc during each factor search.
 void ComputeChainCommand(const std::function<bool()>& searchPoll);
 void BuildRecords(const std::function<bool()>& searchPoll);
+// The r run taking no start number below `lowestStart` (a shard's range begins there).
+void BuildRecordsFrom(int32_t lowestStart);

@@ -2,6 +2,7 @@
 // start number, merging into chains whose numbers already have a record.
 #include "chain/record_run.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,12 +12,13 @@
 #include "chain/chain.h"
 #include "chain/chain_commands.h"
 #include "chain/known_tails.h"
+#include "chain/parallel_run.h"
 #include "factor/factorise.h"
 #include "platform/console.h"
-#include "records/record_file.h"
 #include "records/report_dialogue.h"
 #include "console/parameters.h"
 #include "console/prompts.h"
+#include "records/record_file.h"
 
 namespace {
 
@@ -73,7 +75,8 @@ class RecordRun {
     control_.threads = runSettings.threads;
     control_.effortDigits = runSettings.effortDigits;  // an unattended run never stalls on one term
   }
-  void Run();
+  // Takes no start number below `lowestStart`.
+  void Run(int32_t lowestStart);
 
  private:
   ChainEnd FollowChain(int32_t& target);
@@ -170,12 +173,22 @@ ChainEnd RecordRun::FollowChain(int32_t& target) {
   }
 }
 
-void RecordRun::Run() {
+void RecordRun::Run(int32_t lowestStart) {
   if (!OpenRecordFile()) return;
   int64_t& currentNumber = currentNumber_;
-  currentNumber = recordFile.Read();
+  currentNumber = std::max<int64_t>(recordFile.Read(), lowestStart);
   upperBound = recordFile.Read();
   ConsoleWriteLineEnd();
+  if (runSettings.threads > 1 && currentNumber >= 0 && upperBound >= 1) {
+    int64_t stoppedAt = 0;
+    if (RunRecordsInParallel(currentNumber, runSettings.threads, control_, stoppedAt) ==
+        ParallelRunEnd::Stopped) {
+      StopRecordRun(static_cast<int32_t>(stoppedAt - 1));
+    } else {
+      ConsoleWriteLine("End of file reached.");
+    }
+    return;
+  }
   memberList_.reserve(2048);
   for (;; ++currentNumber) {
     memberList_.clear();
@@ -208,7 +221,13 @@ void BuildRecords() {
 void BuildRecords(const std::function<bool()>& searchPoll) {
   // The run's state is large (the known tails grow to many megabytes): on the heap.
   const auto run = std::make_unique<RecordRun>(searchPoll);
-  run->Run();
+  run->Run(0);
+}
+
+void BuildRecordsFrom(int32_t lowestStart) {
+  KeyboardPoll keyboard;
+  const auto run = std::make_unique<RecordRun>([&keyboard] { return keyboard(); });
+  run->Run(lowestStart);
 }
 
 void StopRecordRun(int32_t lastProcessed) {

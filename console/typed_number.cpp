@@ -45,9 +45,10 @@ bool ParseNumberText(std::string_view text, int32_t& value) {
   return true;
 }
 
-int32_t ReadTypedNumber(std::source_location where) {
+int32_t ReadTypedNumber(CallSite where) {
   for (;;) {
-    std::string line = ConsoleReadLine(255, where);
+    // Enter alone keeps the cursor after the prompt: the number typed next stands beside it.
+    std::string line = ConsoleReadLineKeepingEmpty(255, where);
     size_t start = 0;
     while (start < line.size() && IsBlank(line[start])) ++start;
     if (start == line.size()) continue;  // an empty line: wait for one that holds a number

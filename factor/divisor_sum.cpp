@@ -4,8 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "bignum/limbs.h"
 #include "factor/factorise.h"
-#include "factor/limbs.h"
 
 namespace {
 
@@ -18,8 +18,8 @@ struct SumValue {
 
 SumValue SumFromCell(const BigNumber& n) {
   SumValue v{};
-  CellToLimbs(n, v.limb);
-  v.count = UsedLimbs(n);
+  const int used = limbs::Load(n, v.limb);
+  v.count = used < 1 ? 1 : used;
   return v;
 }
 
@@ -66,19 +66,19 @@ bool DifferenceToCell(const SumValue& a, const SumValue& b, BigNumber& out) {
     d[i] = large->limb[i] - s;
   }
   if (d[8] != 0 || d[9] != 0) return false;
-  LimbsToCell(d, CellLimbs, out);
+  limbs::Store(d, limbs::CellLimbs, out);
   return true;
 }
 
 // The cell of a (cut to 2^512 - 1 when larger).
 void SumToCell(const SumValue& a, BigNumber& out) {
-  if (a.count > CellLimbs) {
-    uint64_t all[CellLimbs];
+  if (a.count > limbs::CellLimbs) {
+    uint64_t all[limbs::CellLimbs];
     std::memset(all, 0xFF, sizeof all);
-    LimbsToCell(all, CellLimbs, out);
+    limbs::Store(all, limbs::CellLimbs, out);
     return;
   }
-  LimbsToCell(a.limb, CellLimbs, out);
+  limbs::Store(a.limb, limbs::CellLimbs, out);
 }
 
 }  // namespace

@@ -10,12 +10,13 @@
 #include "factor/factor_search.h"
 
 #include <algorithm>
+#include <functional>
+#include <type_traits>
 
+#include "bignum/limbs.h"
 #include "bignum/modular.h"
+#include "bignum/montgomery.h"
 #include "factor/factorise.h"
-#include "factor/limbs.h"
-#include "factor/mont128.h"
-#include "factor/mont64.h"
 #include "factor/probable_prime.h"
 #include "console/parameters.h"
 
@@ -29,41 +30,58 @@ enum class Attempt { Found, Failed, Interrupted };
 // Null when the caller gave no poll, so that a step without one costs a single test.
 using Poll = std::function<bool()>;
 
-// One-limb moduli.
-struct Rho64 {
-  Mont64 m;
-  uint64_t c;  // the shift, in form
+// One- and two-limb moduli on the fixed-size kernels; gcds on the native numbers.
+template <int N>
+struct RhoFixed {
+  montgomery::Modulus<N> m;
+  montgomery::Residue<N> c;  // the shift, in form
 };
+template <int N>
+using Native = std::conditional_t<N == 1, uint64_t, unsigned __int128>;
 
-inline void RhoStep(const Rho64& a, uint64_t& y) { y = Mont64Add(a.m, Mont64Multiply(a.m, y, y), a.c); }
-inline void RhoAccumulate(const Rho64& a, uint64_t& q, uint64_t y, uint64_t x) {
-  q = Mont64Multiply(a.m, q, Mont64Subtract(a.m, y, x));
+template <int N>
+inline Native<N> ToNative(const montgomery::Residue<N>& v) {
+  if constexpr (N == 1) {
+    return v.limb[0];
+  } else {
+    return montgomery::ToU128(v.limb);
+  }
 }
-inline void RhoGcd(const Rho64& a, uint64_t v, uint64_t& g) { g = Gcd64(v, a.m.n); }
-inline void RhoDiffGcd(const Rho64& a, uint64_t y, uint64_t x, uint64_t& g) {
-  g = Gcd64(Mont64Subtract(a.m, y, x), a.m.n);
+template <int N>
+inline Native<N> NativeGcd(Native<N> a, Native<N> b) {
+  if constexpr (N == 1) {
+    return limbs::Gcd64(a, b);
+  } else {
+    return limbs::Gcd128(a, b);
+  }
+}
+
+template <int N>
+inline void RhoStep(const RhoFixed<N>& a, montgomery::Residue<N>& y) {
+  y = montgomery::Add(a.m, montgomery::Square(a.m, y), a.c);
+}
+template <int N>
+inline void RhoAccumulate(const RhoFixed<N>& a, montgomery::Residue<N>& q, const montgomery::Residue<N>& y,
+                          const montgomery::Residue<N>& x) {
+  q = montgomery::Multiply(a.m, q, montgomery::Subtract(a.m, y, x));
+}
+template <int N>
+inline void RhoGcd(const RhoFixed<N>& a, const montgomery::Residue<N>& v, Native<N>& g) {
+  g = NativeGcd<N>(ToNative(v), ToNative(a.m.n));
+}
+template <int N>
+inline void RhoDiffGcd(const RhoFixed<N>& a, const montgomery::Residue<N>& y, const montgomery::Residue<N>& x,
+                       Native<N>& g) {
+  RhoGcd(a, montgomery::Subtract(a.m, y, x), g);
 }
 inline bool GcdIsOne(uint64_t g) { return g == 1; }
-inline bool GcdIsModulus(const Rho64& a, uint64_t g) { return g == a.m.n; }
-inline bool CandidateIsPrime(uint64_t g) {
-  return IsProbablePrime64(g, ProbablePrimeBases(g >> 32 == 0));
+inline bool GcdIsOne(unsigned __int128 g) { return g == 1; }
+template <int N>
+inline bool GcdIsModulus(const RhoFixed<N>& a, Native<N> g) {
+  return g == ToNative(a.m.n);
 }
-
-// Two-limb moduli.
-struct Rho128 {
-  Mont128 m;
-  U128 c;  // the shift, in form
-};
-
-inline void RhoStep(const Rho128& a, U128& y) { y = Mont128Add(a.m, Mont128Multiply(a.m, y, y), a.c); }
-inline void RhoAccumulate(const Rho128& a, U128& q, U128 y, U128 x) {
-  q = Mont128Multiply(a.m, q, Mont128Subtract(a.m, y, x));
-}
-inline void RhoGcd(const Rho128& a, U128 v, U128& g) { g = Gcd128(v, a.m.n); }
-inline void RhoDiffGcd(const Rho128& a, U128 y, U128 x, U128& g) { g = Gcd128(Mont128Subtract(a.m, y, x), a.m.n); }
-inline bool GcdIsOne(U128 g) { return g == 1; }
-inline bool GcdIsModulus(const Rho128& a, U128 g) { return g == a.m.n; }
-inline bool CandidateIsPrime(U128 g) { return IsProbablePrime(U128ToCell(g)); }
+inline bool CandidateIsPrime(uint64_t g) { return IsProbablePrime64(g, ProbablePrimeBases(g >> 32 == 0)); }
+inline bool CandidateIsPrime(unsigned __int128 g) { return IsProbablePrime(U128ToCell(g)); }
 
 // Wider moduli, on the Montgomery context of the arithmetic.
 struct RhoWide {
@@ -83,7 +101,7 @@ inline void RhoAccumulate(const RhoWide& a, ModResidue& q, const ModResidue& y, 
 }
 inline void RhoGcd(const RhoWide& a, const ModResidue& v, BigNumber& g) {
   BigNumber value;
-  LimbsToCell(v.limb, a.context.limbs, value);
+  limbs::Store(v.limb, a.context.limbs, value);
   GcdBig(value, a.n, g);
 }
 inline void RhoDiffGcd(const RhoWide& a, const ModResidue& y, const ModResidue& x, BigNumber& g) {
@@ -148,18 +166,21 @@ Attempt RhoAttempt(const A& a, R y, const R& one, int period, const Poll* poll, 
   return Attempt::Failed;
 }
 
-Attempt Attempt64(uint64_t n, uint16_t shift, int period, const Poll* poll, uint64_t& factor) {
-  Rho64 a;
-  a.m = Mont64Setup(n);
-  a.c = Mont64ToForm(a.m, shift);
-  return RhoAttempt(a, Mont64ToForm(a.m, parameters.initialValue), a.m.one, period, poll, factor);
-}
-
-Attempt Attempt128(U128 n, uint16_t shift, int period, const Poll* poll, U128& factor) {
-  Rho128 a;
-  a.m = Mont128Setup(n);
-  a.c = Mont128ToForm(a.m, shift);
-  return RhoAttempt(a, Mont128ToForm(a.m, parameters.initialValue), a.m.one, period, poll, factor);
+template <int N>
+Attempt AttemptFixed(Native<N> n, uint16_t shift, int period, const Poll* poll, Native<N>& factor) {
+  montgomery::Residue<N> modulus;
+  if constexpr (N == 1) {
+    modulus.limb[0] = n;
+  } else {
+    montgomery::FromU128(n, modulus.limb);
+  }
+  RhoFixed<N> a;
+  a.m = montgomery::MakeModulus(modulus);
+  montgomery::Residue<N> plain{};
+  plain.limb[0] = shift;
+  a.c = montgomery::ToForm(a.m, plain);
+  plain.limb[0] = parameters.initialValue;
+  return RhoAttempt(a, montgomery::ToForm(a.m, plain), a.m.one, period, poll, factor);
 }
 
 Attempt AttemptWide(const RhoWide& base, uint16_t shift, int period, const Poll* poll, BigNumber& factor) {
@@ -191,11 +212,11 @@ uint16_t FindFactor(const BigNumber& n, uint16_t& shift, BigNumber& factor,
     Attempt result;
     if (FitsU64(n)) {
       uint64_t g = 0;
-      result = Attempt64(CellToU64(n), shift, period, poll, g);
+      result = AttemptFixed<1>(CellToU64(n), shift, period, poll, g);
       if (result == Attempt::Found) factor = U64ToCell(g);
     } else if (FitsU128(n)) {
-      U128 g = 0;
-      result = Attempt128(CellToU128(n), shift, period, poll, g);
+      unsigned __int128 g = 0;
+      result = AttemptFixed<2>(CellToU128(n), shift, period, poll, g);
       if (result == Attempt::Found) factor = U128ToCell(g);
     } else {
       result = AttemptWide(wide, shift, period, poll, factor);

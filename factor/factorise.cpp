@@ -3,7 +3,7 @@
 #include "factor/factorise.h"
 
 #include "factor/factor_search.h"
-#include "factor/limbs.h"
+#include "bignum/limbs.h"
 #include "factor/probable_prime.h"
 #include "factor/trial_division.h"
 #include "console/parameters.h"

@@ -4,10 +4,10 @@
 // cheaper exact test may give it: then the seven bases of Jim Sinclair, exact below 2^64.
 #include "factor/probable_prime.h"
 
+#include "bignum/limbs.h"
 #include "bignum/modular.h"
+#include "bignum/montgomery.h"
 #include "factor/factorise.h"
-#include "factor/limbs.h"
-#include "factor/mont64.h"
 #include "console/parameters.h"
 
 namespace {
@@ -16,40 +16,49 @@ constexpr int MaxBases = 100;
 constexpr int ExactBases64 = 12;
 constexpr uint64_t Sinclair[] = {2, 325, 9375, 28178, 450775, 9780504, 1795265022};
 
+using Modulus64 = montgomery::Modulus<1>;
+using Residue64 = montgomery::Residue<1>;
+
+inline uint64_t Mul(const Modulus64& m, uint64_t a, uint64_t b) {
+  return montgomery::Multiply(m, Residue64{a}, Residue64{b}).limb[0];
+}
+inline uint64_t Twice(const Modulus64& m, uint64_t a) {
+  return montgomery::Add(m, Residue64{a}, Residue64{a}).limb[0];
+}
+
 // The last steps of one strong test, from x = a^d (in form): passed when x is 1 or n - 1, or
 // when one of s - 1 squarings gives n - 1.
-bool StrongTestFinish(const Mont64& m, uint64_t x, int s) {
-  const uint64_t minusOne = m.n - m.one;
-  if (x == m.one || x == minusOne) return true;
+bool StrongTestFinish(const Modulus64& m, uint64_t x, int s) {
+  const uint64_t minusOne = m.n.limb[0] - m.one.limb[0];
+  if (x == m.one.limb[0] || x == minusOne) return true;
   for (int i = 1; i < s; ++i) {
-    x = Mont64Multiply(m, x, x);
+    x = Mul(m, x, x);
     if (x == minusOne) return true;
   }
   return false;
 }
 
 // The strong test to base 2, where a multiplication by the base is a doubling.
-bool StrongTestBaseTwo(const Mont64& m, uint64_t d, int s) {
-  const uint64_t two = Mont64Add(m, m.one, m.one);
-  uint64_t x = two;
+bool StrongTestBaseTwo(const Modulus64& m, uint64_t d, int s) {
+  uint64_t x = Twice(m, m.one.limb[0]);
   for (int bit = 62 - __builtin_clzll(d); bit >= 0; --bit) {
-    x = Mont64Multiply(m, x, x);
-    if ((d >> bit) & 1) x = Mont64Add(m, x, x);
+    x = Mul(m, x, x);
+    if ((d >> bit) & 1) x = Twice(m, x);
   }
   return StrongTestFinish(m, x, s);
 }
 
 // The strong tests to count bases (plain numbers; a multiple of n passes) at once: the powers
 // share the exponent's bits, so their products run side by side.
-bool StrongTestMany(const Mont64& m, const uint64_t* base, int count, uint64_t d, int s) {
+bool StrongTestMany(const Modulus64& m, const uint64_t* base, int count, uint64_t d, int s) {
   constexpr int Most = 12;
   uint64_t power[Most];
   uint64_t x[Most];
-  for (int i = 0; i < count; ++i) x[i] = power[i] = Mont64ToForm(m, base[i]);
+  for (int i = 0; i < count; ++i) x[i] = power[i] = Mul(m, base[i] % m.n.limb[0], m.rSquared.limb[0]);
   for (int bit = 62 - __builtin_clzll(d); bit >= 0; --bit) {
-    for (int i = 0; i < count; ++i) x[i] = Mont64Multiply(m, x[i], x[i]);
+    for (int i = 0; i < count; ++i) x[i] = Mul(m, x[i], x[i]);
     if ((d >> bit) & 1) {
-      for (int i = 0; i < count; ++i) x[i] = Mont64Multiply(m, x[i], power[i]);
+      for (int i = 0; i < count; ++i) x[i] = Mul(m, x[i], power[i]);
     }
   }
   for (int i = 0; i < count; ++i) {
@@ -94,7 +103,7 @@ int ProbablePrimeBases(bool below2To32) {
 bool IsProbablePrime64(uint64_t n, int bases) {
   if (n < 13) return n == 2 || n == 3 || n == 5 || n == 7 || n == 11;
   if (n % 2 == 0) return false;
-  const Mont64 m = Mont64Setup(n);
+  const Modulus64 m = montgomery::MakeModulus(Residue64{n});
   uint64_t d = n - 1;
   const int s = __builtin_ctzll(d);
   d >>= s;

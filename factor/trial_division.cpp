@@ -3,7 +3,8 @@
 // numbers are reduced modulo p from their 32-bit pieces and a table of 2^(32 j) mod p.
 #include <cstring>
 
-#include "factor/limbs.h"
+#include "bignum/limbs.h"
+#include "bignum/montgomery.h"
 #include "factor/trial_division.h"
 
 namespace {
@@ -21,9 +22,7 @@ TrialTables BuildTrialTables() {
   TrialTables t{};
   for (int i = 0; i < TrialPrimeCount; ++i) {
     const uint64_t p = PrimeTable[i];
-    uint64_t inv = p;
-    for (int k = 0; k < 5; ++k) inv *= 2 - p * inv;  // meaningless for p = 2, never used
-    t.inverse[i] = inv;
+    t.inverse[i] = montgomery::InverseMod2To64(p);  // meaningless for p = 2, never used
     t.limit[i] = UINT64_MAX / p;
     t.square[i] = static_cast<uint32_t>(p * p);
     uint64_t power = 1;
@@ -109,9 +108,8 @@ bool TrialDivide(BigNumber& n, FactorTable& factors, ExponentTable& exponents) {
     return complete;
   }
   const TrialTables& t = Tables();
-  uint64_t limb[CellLimbs];
-  CellToLimbs(n, limb);
-  int count = UsedLimbs(n);
+  uint64_t limb[limbs::CellLimbs];
+  int count = limbs::Load(n, limb);
   uint32_t piece[CellPieces];
   std::memcpy(piece, limb, sizeof piece);
   int pieces = 2 * count;
@@ -140,6 +138,6 @@ bool TrialDivide(BigNumber& n, FactorTable& factors, ExponentTable& exponents) {
       return complete;
     }
   }
-  LimbsToCell(limb, count, n);
+  limbs::Store(limb, count, n);
   return false;
 }

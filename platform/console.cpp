@@ -104,13 +104,13 @@ std::optional<KeyEvent> ConsoleWaitKeyEvent() {
   return backend->WaitKey();
 }
 
-KeyEvent ConsoleReadKeyEvent(std::source_location where) {
+KeyEvent ConsoleReadKeyEvent(CallSite where) {
   std::optional<KeyEvent> key = ConsoleWaitKeyEvent();
   if (!key) Fail(ErrorReadPastEnd, where);
   return *key;
 }
 
-uint8_t ConsoleReadKey(std::source_location where) { return ConsoleReadKeyEvent(where).character; }
+uint8_t ConsoleReadKey(CallSite where) { return ConsoleReadKeyEvent(where).character; }
 
 std::optional<KeyEvent> ConsolePollKey() {
   ConsoleBackend* backend = ActiveBackend();
@@ -118,7 +118,9 @@ std::optional<KeyEvent> ConsolePollKey() {
   return backend->PollKey();
 }
 
-std::string ConsoleReadLine(size_t capacity, std::source_location where) {
+namespace {
+
+std::string ReadLine(size_t capacity, bool endEmptyLine, CallSite where) {
   capacity = std::min<size_t>(capacity, 255);
   std::string line;
   for (;;) {
@@ -147,8 +149,18 @@ std::string ConsoleReadLine(size_t capacity, std::source_location where) {
     line.push_back(static_cast<char>(character));
     PutCharacter(tab ? ' ' : static_cast<char>(character));  // a Tab is echoed as one blank
   }
-  ConsoleWriteLineEnd();
+  if (endEmptyLine || !line.empty()) ConsoleWriteLineEnd();
   return line;
+}
+
+}  // namespace
+
+std::string ConsoleReadLine(size_t capacity, CallSite where) {
+  return ReadLine(capacity, true, where);
+}
+
+std::string ConsoleReadLineKeepingEmpty(size_t capacity, CallSite where) {
+  return ReadLine(capacity, false, where);
 }
 
 int CursorRow() { return screen.cursorRow; }

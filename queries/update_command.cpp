@@ -2,15 +2,17 @@
 // the numbers it names.
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "platform/console.h"
-#include "platform/files.h"
-#include "queries/query_commands.h"
-#include "queries/update_lines.h"
-#include "records/record_file.h"
 #include "console/console_primitives.h"
 #include "console/prompts.h"
 #include "console/typed_number.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/runtime_error.h"
+#include "queries/query_commands.h"
+#include "queries/update_lines.h"
+#include "records/record_file.h"
 
 namespace {
 
@@ -40,12 +42,30 @@ void CountUpdate(UpdateProgress& progress) {
   ConsoleFlush();
 }
 
-// Stores `target` as the record of n when n names a number of the file. Records 0 and 1 are
-// the header and are never written from here.
-void UpdateNumber(UpdateProgress& progress, int32_t target, int32_t n, int32_t bound) {
-  if (n < 2 || n > bound) return;
-  WriteRecord(target, n);
-  CountUpdate(progress);
+// The numbers of a listing whose records receive the target: 2 up to the file's bound (records
+// 0 and 1 are the header and are never written from here).
+struct UpdateNumbers {
+  int32_t bound = 0;
+  std::vector<int32_t> numbers;
+
+  void Add(int32_t n) {
+    if (n >= 2 && n <= bound) numbers.push_back(n);
+  }
+};
+
+// Writes the target into every listed record, in the order of the lines. The whole listing is
+// checked first: a number past the file's physical end (a short file) is a read beyond the
+// end, error 100, before any record is written, so the file never grows a gap of zeros.
+void WriteTargets(const UpdateNumbers& listed, int32_t target, UpdateProgress& progress) {
+  const int64_t records = recordFile.Count();
+  for (const int32_t n : listed.numbers) {
+    if (n >= records) Fail(ErrorReadPastEnd);
+  }
+  ShowProgressLine(progress, target);
+  for (const int32_t n : listed.numbers) {
+    WriteRecord(target, n);
+    CountUpdate(progress);
+  }
 }
 
 void Reject(std::string_view text, TextInput& input) {
@@ -58,54 +78,52 @@ void Reject(std::string_view text, TextInput& input) {
 
 // Answer Y: the target from the last line (the one before an empty last line), then every
 // term line. False when the target text is unusable (reported, files closed).
-bool UpdateFromChainListing(TextInput& input, int32_t bound, UpdateProgress& progress) {
+bool UpdateFromChainListing(TextInput& input, UpdateNumbers& listed, UpdateProgress& progress) {
+  ListingLines lines(input);
   std::string line;
   std::string last;
   std::string beforeLast;
-  while (input.ReadLine(line)) {
+  while (lines.ReadLine(line)) {
     beforeLast = std::move(last);
     last = line;
   }
-  // An empty last line (a finished chain) hands over to the line before it.
-  const std::string& targetLine = last.empty() ? beforeLast : last;
-  const std::string targetText = TextAfterLast(targetLine, '=');
+  const std::string targetText = TextAfterLast(ChainTargetLine(last, beforeLast), '=');
   int32_t target = 0;
   if (!ChainTargetValue(targetText, target)) {
     Reject(targetText, input);
     return false;
   }
-  ShowProgressLine(progress, target);
-  input.Rewind();
-  while (input.ReadLine(line)) {
+  lines.Rewind();
+  while (lines.ReadLine(line)) {
     int32_t n = 0;
-    if (TermLineNumber(line, n)) UpdateNumber(progress, target, n, bound);
+    if (TermLineNumber(line, n)) listed.Add(n);
   }
+  WriteTargets(listed, target, progress);
   return true;
 }
 
 // Answer N: the first line that is neither empty nor a comment is the target, each further
 // one a number. False when the target line is unusable (reported, files closed).
-bool UpdateFromNumberList(TextInput& input, int32_t bound, UpdateProgress& progress) {
+bool UpdateFromNumberList(TextInput& input, UpdateNumbers& listed, UpdateProgress& progress) {
+  ListingLines lines(input);
   std::string line;
   std::string targetLine;
-  while (input.ReadLine(line)) {
+  while (lines.ReadLine(line)) {
     if (!IsListCommentOrEmpty(line)) {
       targetLine = line;
       break;
     }
   }
   int32_t target = 0;
-  if (!ParseNumberText(targetLine, target)) {
+  if (!ParseNumberText(targetLine, target) || !IsUsableTarget(target)) {
     Reject(targetLine, input);
     return false;
   }
-  ShowProgressLine(progress, target);
-  while (input.ReadLine(line)) {
+  while (lines.ReadLine(line)) {
     int32_t n = 0;
-    if (!IsListCommentOrEmpty(line) && ParseNumberText(line, n)) {
-      UpdateNumber(progress, target, n, bound);
-    }
+    if (!IsListCommentOrEmpty(line) && ParseNumberText(line, n)) listed.Add(n);
   }
+  WriteTargets(listed, target, progress);
   return true;
 }
 
@@ -120,8 +138,9 @@ void UpdateCommand() {
   }
   TextInput input;
   input.Open(name);
+  UpdateNumbers listed;
   recordFile.Seek(1);
-  const int32_t bound = recordFile.Read();
+  listed.bound = recordFile.Read();
 
   ConsoleWrite("Has ");
   ConsoleWrite(name);
@@ -135,8 +154,8 @@ void UpdateCommand() {
   ConsoleWriteLineEnd();
 
   UpdateProgress progress;
-  const bool done = chainListing ? UpdateFromChainListing(input, bound, progress)
-                                 : UpdateFromNumberList(input, bound, progress);
+  const bool done = chainListing ? UpdateFromChainListing(input, listed, progress)
+                                 : UpdateFromNumberList(input, listed, progress);
   if (!done) return;
   ConsoleWriteLineEnd();
   CloseRecordFile();

@@ -3,12 +3,39 @@
 
 #include "console/typed_number.h"
 
+bool ListingLines::ReadLine(std::string& line) {
+  if (ended_ || !input_.ReadLine(line)) return false;
+  const size_t end = line.find('\x1a');
+  if (end == std::string::npos) return true;
+  ended_ = true;
+  line.resize(end);
+  return end > 0;
+}
+
+void ListingLines::Rewind() {
+  input_.Rewind();
+  ended_ = false;
+}
+
 bool ChainTargetValue(std::string_view targetText, int32_t& target) {
   if (targetText == " ") {
     target = 0;
     return true;
   }
-  return ParseNumberText(targetText, target);
+  return ParseNumberText(targetText, target) && IsUsableTarget(target);
+}
+
+namespace {
+
+bool IsBlankLine(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+
+}  // namespace
+
+const std::string& ChainTargetLine(const std::string& last, const std::string& beforeLast) {
+  static const std::string empty;
+  if (!IsBlankLine(last)) return last;
+  // A blank line before the end counts as empty as well: no target text.
+  return IsBlankLine(beforeLast) ? empty : beforeLast;
 }
 
 bool TermLineNumber(std::string_view line, int32_t& n) {

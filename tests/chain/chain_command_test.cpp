@@ -94,12 +94,19 @@ TEST_F(ChainCommandTest, NineDigitNumbersShareTheFileOfTheirFirstEightDigits) {
   Type("100000007\ny\x1bn");
   ComputeChainCommand();
   ASSERT_EQ(ReadBytes("10000000"), "   1. 100000007 = \r\n");
-  // The neighbour continues the stopped chain of the first number.
+  // The neighbour's chain is not the file's: it is followed on the screen only, and the file
+  // stays as it is.
   Type("100000009\ny");
   ComputeChainCommand();
+  EXPECT_EQ(ScriptedTranscript().substr(0, 132),
+            "Enter the start number: 100000009\nWrite to file? Y\n"
+            "Chain file 10000000 holds the chain of 100000007; not written.\n   1. 100000009 = ");
+  EXPECT_EQ(ReadBytes("10000000"), "   1. 100000007 = \r\n");
+  // The file's own number continues it; a finished chain is not continued.
+  Type("100000007\ny");
+  ComputeChainCommand();
   EXPECT_EQ(ReadBytes("10000000"), "   1. 100000007 = \r\n\r\n   1. 100000007 = 100000007\r\n\r\n");
-  // A finished chain is not continued.
-  Type("100000009\ny");
+  Type("100000007\ny");
   ComputeChainCommand();
   EXPECT_NE(ScriptedTranscript().find("Chain file 10000000 holds no chain to continue.\n"),
             std::string::npos);
@@ -112,7 +119,9 @@ TEST_F(ChainCommandTest, ContinuesAStoppedChainFromItsLastLine) {
     const char* appended;
   } cases[] = {
       {1, "\n   4. 9 = 3^2\n   5. 4 = 2^2\n   6. 3 = 3\n\n"},
-      {0, "\n   3. 9 = 3^2\n   4. 4 = 2^2\n   5. 3 = 3\n\n"},
+      // The index on the file's last line is already that term's: startCounting does not
+      // shift it.
+      {0, "\n   4. 9 = 3^2\n   5. 4 = 2^2\n   6. 3 = 3\n\n"},
   };
   for (const auto& c : cases) {
     parameters.startCounting = c.startCounting;
@@ -196,7 +205,9 @@ TEST_F(ChainCommandTest, NumbersThatDoNotFit) {
   ComputeChainCommand();
   EXPECT_EQ(ScriptedTranscript(), "Enter the start number: " + n + "\nWrite to file? Y\n   1. " +
                                       n + " = 2^510 * 3\nNext term is too large.\n");
-  EXPECT_EQ(ReadBytes(n.substr(0, 8)), "   1. " + n + " = 2^510 * 3\r\n");
+  // The chain ends there, so its file ends as a finished chain: a later run does not
+  // continue it with the same term again.
+  EXPECT_EQ(ReadBytes(n.substr(0, 8)), "   1. " + n + " = 2^510 * 3\r\n\r\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "factor/factorise.h"
 #include "platform/backend.h"
 #include "tests/records/record_fixture.h"
+#include "tests/support/small_aliquot.h"
 
 namespace {
 
@@ -26,16 +27,6 @@ class ChainStepTest : public RecordFixture {
   Factorisation f;
 };
 
-uint64_t ProperDivisorSum(uint64_t n) {
-  uint64_t sum = n > 1 ? 1 : 0;
-  for (uint64_t d = 2; d * d <= n; ++d) {
-    if (n % d != 0) continue;
-    sum += d;
-    if (d != n / d) sum += n / d;
-  }
-  return sum;
-}
-
 uint64_t Low64(const BigNumber& n) {
   uint64_t v = 0;
   for (int i = n.length / 2 - 1; i >= 0; --i) v = (v << 16) | n.word[i];
@@ -51,7 +42,7 @@ TEST_F(ChainStepTest, NextTermIsTheProperDivisorSum) {
   for (const uint64_t n : numbers) {
     BigNumber next = SmallBig(12345);
     ASSERT_EQ(ChainStep(SmallBig(n), next, f), FactorComplete) << n;
-    EXPECT_EQ(Low64(next), ProperDivisorSum(n)) << n;
+    EXPECT_EQ(Low64(next), small_aliquot::Next(n)) << n;
   }
 }
 

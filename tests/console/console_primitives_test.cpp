@@ -6,7 +6,7 @@
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/runtime_error.h"
-#include "tests/console/fake_keys.h"
+#include "tests/support/fake_keys.h"
 
 namespace {
 

@@ -1,9 +1,6 @@
 // The progress line: its text, its delay and its rate, and where it never goes.
 #include "console/progress_line.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +12,7 @@
 #include "platform/terminal_backend.h"
 #include "platform/virtual_screen.h"
 #include "tests/support/model_terminal.h"
+#include "tests/support/terminal_on_pipe.h"
 
 namespace {
 
@@ -38,27 +36,13 @@ TEST(ProgressText, StageDigitsCountsAndTenthsOfSeconds) {
 }
 
 // The terminal back end on a pipe (no size known: the window title carries the line).
-class ProgressOnTerminal : public ::testing::Test {
+class ProgressOnTerminal : public TerminalPipeFixture {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(pipe(keys_), 0);
-    ASSERT_EQ(pipe(output_), 0);
-    fcntl(output_[0], F_SETFL, O_NONBLOCK);
-    ClearVirtualScreen();
-    InstallBackend(MakeTerminalBackendOn(keys_[0], output_[1], 30));
-  }
-  void TearDown() override {
-    InstallBackend(nullptr);
-    for (int fd : {keys_[0], keys_[1], output_[0], output_[1]}) close(fd);
-  }
+  void SetUp() override { Start(30, true); }
   ModelTerminal& Played() {
-    char buffer[4096];
-    for (ssize_t n; (n = read(output_[0], buffer, sizeof buffer)) > 0;)
-      terminal_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+    terminal_.Feed(Output());
     return terminal_;
   }
-  int keys_[2] = {-1, -1};
-  int output_[2] = {-1, -1};
   ModelTerminal terminal_{25, 80};
 };
 

@@ -5,7 +5,7 @@
 
 #include "platform/backend.h"
 #include "platform/console.h"
-#include "tests/console/fake_keys.h"
+#include "tests/support/fake_keys.h"
 #include "tests/support/run_program.h"
 
 namespace {

@@ -12,34 +12,22 @@
 #include "platform/terminal_backend.h"
 #include "platform/virtual_screen.h"
 #include "console/prompts.h"
+#include "tests/support/terminal_on_pipe.h"
 
 namespace {
 
-class EscOnTerminal : public ::testing::Test {
+class EscOnTerminal : public TerminalPipeFixture {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(pipe(keys_), 0);
-    output_ = open("/dev/null", O_WRONLY);
-    ClearVirtualScreen();
-    // Esc timeout 0: an ESC that ends what has arrived is a lone Esc at once.
-    InstallBackend(MakeTerminalBackendOn(keys_[0], output_, 0));
-  }
-  void TearDown() override {
-    InstallBackend(nullptr);
-    close(keys_[0]);
-    close(keys_[1]);
-    close(output_);
-  }
+  // Esc timeout 0: an ESC that ends what has arrived is a lone Esc at once.
+  void SetUp() override { Start(0); }
   // Keys typed one after another: each burst reaches the keyboard buffer before the next.
   void TypeKeys(std::initializer_list<std::string_view> bursts) {
     for (std::string_view burst : bursts) {
-      ASSERT_EQ(write(keys_[1], burst.data(), burst.size()), static_cast<ssize_t>(burst.size()));
+      Type(burst);
       ConsoleWrite(".");
       ActiveBackend()->Flush(true);
     }
   }
-  int keys_[2] = {-1, -1};
-  int output_ = -1;
 };
 
 TEST_F(EscOnTerminal, LeavesTheKeysAfterTheEsc) {

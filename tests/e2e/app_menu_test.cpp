@@ -10,14 +10,14 @@
 
 namespace {
 
-const char start[] = " \n> Press <h> for help.\n> ";
+const std::string start = menuStartText;
 
 const std::string help = std::string(helpScreenLines) + "> ";
 
 class Program : public ::testing::Test {
  protected:
   TempFolder folder;
-  ProgramRun Run(std::string_view input, std::vector<std::string> arguments = {}) {
+  ProgramRun Run(std::string_view input, const std::vector<std::string>& arguments = {}) {
     return RunAliquest(arguments, input, folder.path());
   }
 };
@@ -48,7 +48,7 @@ TEST_F(Program, ParametersScreenShowsChangedValues) {
                        "p1-1\n7-3\n265536\n3$1F\n\rq");
   EXPECT_EQ(run.exitCode, 0);
   const std::string screen = std::string(defaultParametersScreen) + " \n> ";
-  EXPECT_EQ(run.transcript.substr(0, sizeof start - 1 + screen.size()), start + screen);
+  EXPECT_EQ(run.transcript.substr(0, start.size() + screen.size()), start + screen);
   for (const char* shown : {"[1] Number of seeds:  1000\n", "[1] Number of seeds:  65535\n",
                             "[7] Start counting:     -3\n", "[2] Initial shift:  0\n",
                             "[3] Initial value:  31\n", "Enter new value: $1F\n"})

@@ -1,13 +1,17 @@
 // The a command driven through the built program: console transcript and chain file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 
 #include "tests/support/run_program.h"
+#include "tests/support/screen_texts.h"
 
 namespace {
 
-const char start[] = " \n> Press <h> for help.\n> ";
+const std::string start = menuStartText;
 
 TEST(ChainCommandProgram, FollowsTwelveIntoAChainFile) {
   TempFolder folder;
@@ -46,6 +50,68 @@ TEST(ChainCommandProgram, TypedAheadEscStopsBetweenTerms) {
                                 "Enter the start number: 12\nWrite to file? Y\n"
                                 "   1. 12 = \nContinue? N\n> ");
   EXPECT_EQ(folder.Read("12"), "   1. 12 = \r\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChainFileProgram, ContinuedWithStartCountingZeroKeepsTheIndices) {
+  TempFolder folder;
+  const ProgramRun run = RunAliquest({}, "p7\n0\n\ra12\ny\x1bna12\nyq", folder.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(folder.Read("12"), "   0. 12 = \r\n\r\n   0. 12 = 2^2 * 3\r\n   1. 16 = 2^4\r\n"
+                               "   2. 15 = 3 * 5\r\n   3. 9 = 3^2\r\n   4. 4 = 2^2\r\n   5. 3 = 3\r\n\r\n");
+}
+
+TEST(ChainFileProgram, FileOfAnotherNumberWithTheSameEightDigitsIsNotWritten) {
+  TempFolder folder;
+  // 100000009 = 149 * 671141, stopped before it is factored; then the prime 100000007.
+  const ProgramRun run = RunAliquest({}, "a100000009\ny\x1bna100000007\nyq", folder.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.transcript.find("Enter the start number: 100000007\nWrite to file? Y\n"
+                                "Chain file 10000000 holds the chain of 100000009; not written.\n"
+                                "   1. 100000007 = 100000007\n\n> "),
+            std::string::npos)
+      << run.transcript;
+  EXPECT_EQ(folder.Read("10000000"), "   1. 100000009 = \r\n");
+}
+
+TEST(ChainFileProgram, ChainWhoseNextTermIsTooLargeEndsItsFile) {
+  TempFolder folder;
+  // 3 * 2^510: the divisor sum does not fit 512 bits.
+  const std::string n =
+      "1005585594745694782468051874865438459560952436544429503329267108279132302255516023260140"
+      "5723625177570767523893639864538140315412108959927459825236754563072";
+  const ProgramRun run = RunAliquest({}, "a" + n + "\ny" + "a" + n + "\nyq", folder.path());
+  EXPECT_EQ(run.exitCode, 0);
+  const std::string line = "   1. " + n + " = 2^510 * 3";
+  EXPECT_NE(run.transcript.find(line + "\nNext term is too large.\n> "), std::string::npos)
+      << run.transcript;
+  // The second run finds a finished chain and leaves the file as it is.
+  EXPECT_NE(run.transcript.find("Chain file 10055855 holds no chain to continue.\n> "),
+            std::string::npos)
+      << run.transcript;
+  EXPECT_EQ(folder.Read("10055855"), line + "\r\n\r\n");
+}
+
+TEST(ChainFileProgram, ChainFileNameThatIsNoRegularFileIsLeftAlone) {
+  const struct {
+    const char* kind;
+    void (*make)(const std::filesystem::path& path);
+  } cases[] = {
+      {"pipe", [](const std::filesystem::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+      {"device", [](const std::filesystem::path& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    c.make(folder.path() / "28");
+    const ProgramRun run = RunAliquest({}, "a28\nyq", folder.path(), 20);
+    EXPECT_EQ(run.exitCode, 0) << c.kind;
+    EXPECT_EQ(run.transcript, std::string(start) + "Enter the start number: 28\nWrite to file? Y\n"
+                                                   "Chain file 28 is not a regular file.\n> ")
+        << c.kind;
+  }
 }
 
 }  // namespace

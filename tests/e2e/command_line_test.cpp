@@ -8,13 +8,14 @@
 
 #include "tests/support/literal_bignum.h"
 #include "tests/support/run_program.h"
+#include "tests/support/screen_texts.h"
 
 namespace {
 
 class CommandLineProgram : public ::testing::Test {
  protected:
   TempFolder folder;
-  ProgramRun Run(std::vector<std::string> arguments, std::string_view input = "") {
+  ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input = "") {
     return RunAliquest(arguments, input, folder.path());
   }
 };
@@ -50,7 +51,7 @@ TEST_F(CommandLineProgram, HelpListsEveryOptionOnStandardOutput) {
 TEST_F(CommandLineProgram, OptionsWithoutFileStartTheMenuAndFileFailuresKeepTheirReport) {
   const ProgramRun menu = Run({"--threads", "4", "--effort=20"}, "q");
   EXPECT_EQ(menu.exitCode, 0);
-  EXPECT_EQ(menu.transcript, " \n> Press <h> for help.\n> ");
+  EXPECT_EQ(menu.transcript, menuStartText);
   // After "--" an option's name is a FILE; a missing one is still DOS error 2.
   const ProgramRun missing = Run({"--threads", "2", "--", "--threads"}, "");
   EXPECT_EQ(missing.exitCode, 2);

@@ -45,3 +45,88 @@ TEST(UpdateProgram, TakesTheChainFilesOfTheACommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records 0..20: lastProcessed 20, upperBound 20, every record the target 7.
+std::vector<int32_t> FilledTo20() {
+  std::vector<int32_t> records(21, 7);
+  records[0] = 20;
+  records[1] = 20;
+  return records;
+}
+
+const char chain12[] = "   1. 12 = 2^2 * 3\r\n   2. 16 = 2^4\r\n   3. 15 = 3 * 5\r\n"
+                       "   4. 9 = 3^2\r\n   5. 4 = 2^2\r\n   6. 3 = 3\r\n";
+
+TEST(UpdateProgram, NumberPastTheEndOfAShortFileWritesNothing) {
+  TempFolder folder;
+  // What an interrupted creation leaves: 16384 records of a file meant to hold 100000.
+  std::vector<int32_t> records(16384, -1);
+  records[0] = 2;
+  records[1] = 100000;
+  folder.Write("short.dat", RecordBytes(records));
+  folder.Write("list.txt", "7\n5\n16383\n50000\n");
+  const ProgramRun run = RunAliquest({}, "ushort.dat\nlist.txt\nnq", folder.path());
+  EXPECT_EQ(run.exitCode, 100);
+  EXPECT_NE(run.transcript.find("Adding list.txt to short.dat...\nRuntime error 100 at "),
+            std::string::npos)
+      << run.transcript;
+  // Not grown, and not even the numbers before the far one are written.
+  EXPECT_EQ(RecordValues(folder.Read("short.dat")), records);
+}
+
+TEST(UpdateProgram, TargetBelowMinusOneIsRefused) {
+  const struct {
+    const char* listing;
+    char answer;
+    const char* shown;
+  } cases[] = {
+      {"-5\n10\n", 'n', "-5"},
+      {"# a comment\n-2147483648\n10\n", 'n', "-2147483648"},
+      {"   1. 10 = 2 * 5\r\n   2. 8 = -2\r\n\r\n", 'y', " -2"},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    folder.Write("r.dat", RecordBytes(FilledTo20()));
+    folder.Write("in.txt", c.listing);
+    const ProgramRun run = RunAliquest({}, std::string("ur.dat\nin.txt\n") + c.answer + "q", folder.path());
+    EXPECT_EQ(run.exitCode, 0) << c.listing;
+    EXPECT_NE(run.transcript.find("Adding in.txt to r.dat...\n" + std::string(c.shown) +
+                                  " cannot be used here.\n> "),
+              std::string::npos)
+        << run.transcript;
+    EXPECT_EQ(RecordValues(folder.Read("r.dat")), FilledTo20()) << c.listing;
+  }
+  // -1 is a value the file holds: the numbers become not processed again.
+  TempFolder folder;
+  folder.Write("r.dat", RecordBytes(FilledTo20()));
+  folder.Write("in.txt", "-1\n10\n");
+  const ProgramRun run = RunAliquest({}, "ur.dat\nin.txt\nnq", folder.path());
+  EXPECT_EQ(run.exitCode, 0);
+  std::vector<int32_t> expected = FilledTo20();
+  expected[10] = -1;
+  EXPECT_EQ(RecordValues(folder.Read("r.dat")), expected);
+}
+
+TEST(UpdateProgram, BlankLastLineAndCtrlZEndTakeTheTargetOfTheChain) {
+  const std::string listings[] = {
+      std::string(chain12) + " \r\n",               // a blank after the finished chain
+      std::string(chain12) + "\r\n\x1a",            // the DOS end of the text
+      std::string(chain12) + "\x1a\r\n   7. 1 = 1\r\n",  // nothing after Ctrl-Z counts
+  };
+  for (const std::string& listing : listings) {
+    TempFolder folder;
+    folder.Write("r.dat", RecordBytes(FilledTo20()));
+    folder.Write("in.txt", listing);
+    const ProgramRun run = RunAliquest({}, "ur.dat\nin.txt\nyq", folder.path());
+    EXPECT_EQ(run.exitCode, 0) << listing;
+    EXPECT_NE(run.transcript.find("Target prime: 3\n6    records updated.\nDone\n> "), std::string::npos)
+        << run.transcript;
+    std::vector<int32_t> expected = FilledTo20();
+    for (int n : {12, 16, 15, 9, 4, 3}) expected[n] = 3;
+    EXPECT_EQ(RecordValues(folder.Read("r.dat")), expected) << listing;
+  }
+}
+
+}  // namespace

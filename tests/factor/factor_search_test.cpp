@@ -3,7 +3,7 @@
 #include <random>
 
 #include "factor/factor_search.h"
-#include "factor/limbs.h"
+#include "bignum/limbs.h"
 #include "tests/factor/factor_oracle.h"
 #include "tests/factor/test_values.h"
 #include "tests/support/literal_bignum.h"

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "bignum/limbs.h"
 #include "factor/factorise.h"
-#include "factor/limbs.h"
 #include "tests/factor/test_values.h"
 
 namespace {

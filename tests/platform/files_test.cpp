@@ -2,25 +2,22 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
+#include <filesystem>
 #include <functional>
 #include <random>
 
 #include "platform/backend.h"
 #include "platform/runtime_error.h"
+#include "platform/signals.h"
+#include "tests/support/error_of.h"
 #include "tests/support/run_program.h"
 
 namespace {
-
-int ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& error) {
-    return error.number;
-  }
-  return 0;
-}
 
 class Files : public ::testing::Test {
  protected:
@@ -130,6 +127,80 @@ TEST_F(Files, TextOutputEndsLinesWithCrLfAndFlushesThem) {
   out.CreateFile(Path("t.txt"));
   out.Close();
   EXPECT_EQ(folder.Read("t.txt"), "");
+}
+
+TEST_F(Files, ReportReachesTheFileAtCloseOrWhenUnwound) {
+  {
+    TextOutput report;
+    report.CreateReport(Path("r.txt"));
+    report.WriteInt(7, 3);
+    report.WriteLine(" lines");
+    EXPECT_EQ(folder.Read("r.txt"), "");  // held back: one write at the end
+    report.Close();
+    EXPECT_EQ(folder.Read("r.txt"), "  7 lines\r\n");
+  }
+  // A run-time error unwinds the command: its report keeps every line written before.
+  const int error = ErrorOf([&] {
+    TextOutput report;
+    report.CreateReport(Path("r.txt"));
+    for (int n = 1; n <= 20000; ++n) report.WriteInt(n, 8);  // past the buffer, not a line
+    report.WriteLineEnd();
+    Fail(ErrorReadPastEnd);
+  });
+  EXPECT_EQ(error, 100);
+  std::string expected;
+  for (int n = 1; n <= 20000; ++n) {
+    const std::string digits = std::to_string(n);
+    expected += std::string(8 - digits.size(), ' ') + digits;
+  }
+  EXPECT_EQ(folder.Read("r.txt"), expected + "\r\n");
+}
+
+TEST_F(Files, ReportIsWrittenOutAtASignalEnd) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    InstallSignalHandlers();
+    TextOutput chain;
+    chain.CreateFile(Path("chain.txt"));
+    chain.WriteLine("   1. 12 = 2^2 * 3");
+    chain.Write("   2. 16 = ");  // an unfinished line stays unwritten, as before a kill
+    TextOutput report;
+    report.CreateReport(Path("report.txt"));
+    report.WriteLine("first");
+    report.Write("last, unended");
+    raise(SIGTERM);
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_EQ(folder.Read("report.txt"), "first\r\nlast, unended");
+  EXPECT_EQ(folder.Read("chain.txt"), "   1. 12 = 2^2 * 3\r\n");
+}
+
+TEST_F(Files, RecordFileIsKnownByAnyPathAlsoAfterClose) {
+  folder.Write("r.dat", "12345678");
+  folder.Write("other.dat", "12345678");
+  std::filesystem::create_symlink("r.dat", folder.path() / "link");
+  std::filesystem::create_hard_link(folder.path() / "r.dat", folder.path() / "hard");
+  RecordIo io;
+  EXPECT_FALSE(io.IsSameFile(Path("r.dat")));  // nothing opened yet
+  io.Open(Path("r.dat"));
+  io.Close();
+  const struct {
+    std::string name;
+    bool same;
+  } cases[] = {
+      {Path("r.dat"), true}, {folder.path().string() + "/./r.dat", true}, {Path("link"), true},
+      {Path("hard"), true},  {Path("other.dat"), false},  {Path("missing"), false}, {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(io.IsSameFile(c.name), c.same) << c.name;
+  EXPECT_TRUE(IsRegularFile(Path("link")));
+  EXPECT_FALSE(IsRegularFile(folder.path().string()));
+  EXPECT_FALSE(IsRegularFile("/dev/null"));
+  EXPECT_FALSE(IsRegularFile(Path("missing")));
 }
 
 TEST_F(Files, TextOutputToTheConsole) {

@@ -31,7 +31,9 @@ TEST(UpdateLines, TermLineNumbers) {
     int32_t n = 0;
     const bool isTerm = TermLineNumber(c.line, n);
     EXPECT_EQ(isTerm, c.isTerm) << '"' << c.line << '"';
-    if (isTerm) EXPECT_EQ(n, c.n) << c.line;
+    if (isTerm) {
+      EXPECT_EQ(n, c.n) << c.line;
+    }
   }
 }
 
@@ -50,11 +52,35 @@ TEST(UpdateLines, ChainTargets) {
       {" 43 ", false, 0},
       {" 2147483647", true, 2147483647},
       {" 2147483648", false, 0},
+      {" -1", true, -1},               // NotProcessed: the one negative value a record holds
+      {" -2", false, 0},
+      {" -2147483648", false, 0},
   };
   for (const auto& c : cases) {
     int32_t target = -99;
     EXPECT_EQ(ChainTargetValue(c.text, target), c.usable) << '"' << c.text << '"';
-    if (c.usable) EXPECT_EQ(target, c.target);
+    if (c.usable) {
+      EXPECT_EQ(target, c.target);
+    }
+  }
+}
+
+TEST(UpdateLines, TargetLineOfAChainListing) {
+  const struct {
+    const char* last;
+    const char* beforeLast;
+    const char* targetLine;
+  } cases[] = {
+      {"   6. 3 = 3", "   5. 4 = 2^2", "   6. 3 = 3"},
+      {"", "   6. 3 = 3", "   6. 3 = 3"},   // a finished chain's empty line
+      {" ", "   6. 3 = 3", "   6. 3 = 3"},  // blanks count as empty
+      {"    ", "   6. 3 = 3", "   6. 3 = 3"},
+      {"   4. 9 = ", "   3. 15 = 3 * 5", "   4. 9 = "},  // an interrupted chain
+      {"  ", "", ""},                        // two empty lines: no target text
+      {"", " ", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChainTargetLine(c.last, c.beforeLast), c.targetLine) << '"' << c.last << '"';
   }
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,12 +24,21 @@ struct SignalTrigger {
 
 ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input,
                const std::filesystem::path& folder, int timeoutSeconds,
-               std::optional<SignalTrigger> trigger) {
+               std::optional<SignalTrigger> trigger, std::optional<long> fileSizeLimit = std::nullopt) {
   int toChild[2];
   int fromChild[2];
   int errorsFromChild[2];
   if (pipe(toChild) != 0 || pipe(fromChild) != 0 || pipe(errorsFromChild) != 0)
     throw std::runtime_error("pipe failed");
+  // The input the pipe holds is there before the program starts, as from a file: a key such as
+  // Esc is then seen at the program's first look, however late this process is scheduled.
+  fcntl(toChild[1], F_SETFL, O_NONBLOCK);
+  size_t written = 0;
+  while (written < input.size()) {
+    ssize_t n = write(toChild[1], input.data() + written, input.size() - written);
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -38,6 +48,10 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
     for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1], errorsFromChild[0], errorsFromChild[1]})
       close(fd);
     if (chdir(folder.c_str()) != 0) _exit(126);
+    if (fileSizeLimit) {
+      const rlimit limit{static_cast<rlim_t>(*fileSizeLimit), static_cast<rlim_t>(*fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     setenv("ALIQUEST_CONSOLE", "stream", 1);
     std::vector<char*> argv;
     std::string binary = ALIQUEST_BINARY;
@@ -52,15 +66,13 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
   close(fromChild[1]);
   close(errorsFromChild[1]);
   signal(SIGPIPE, SIG_IGN);
-  fcntl(toChild[1], F_SETFL, O_NONBLOCK);
 
   ProgramRun run{"", -1, ""};
   bool outputOpen = true;
   bool errorsOpen = true;
-  size_t written = 0;
   bool inputOpen = true;
   bool signalled = false;
-  if (input.empty() && !trigger) {
+  if (written == input.size() && !trigger) {
     close(toChild[1]);
     inputOpen = false;
   }
@@ -133,6 +145,12 @@ ProgramRun RunAliquestUntil(const std::vector<std::string>& arguments, std::stri
                             const std::filesystem::path& folder, std::string_view trigger,
                             int signalNumber, int timeoutSeconds) {
   return Run(arguments, input, folder, timeoutSeconds, SignalTrigger{trigger, signalNumber});
+}
+
+ProgramRun RunAliquestWithFileLimit(const std::vector<std::string>& arguments,
+                                    std::string_view input, const std::filesystem::path& folder,
+                                    long limitBytes, int timeoutSeconds) {
+  return Run(arguments, input, folder, timeoutSeconds, std::nullopt, limitBytes);
 }
 
 TempFolder::TempFolder() {

@@ -22,6 +22,12 @@ ProgramRun RunAliquestUntil(const std::vector<std::string>& arguments, std::stri
                             const std::filesystem::path& folder, std::string_view trigger,
                             int signalNumber, int timeoutSeconds = 60);
 
+// As RunAliquest with a file-size limit of `limitBytes` (ulimit -f) on the program: a write
+// past it fails (or, where SIGXFSZ is not ignored, kills the program).
+ProgramRun RunAliquestWithFileLimit(const std::vector<std::string>& arguments,
+                                    std::string_view input, const std::filesystem::path& folder,
+                                    long limitBytes, int timeoutSeconds = 60);
+
 // A fresh empty folder, removed with its contents at the end of the test.
 class TempFolder {
  public:

@@ -1,0 +1,62 @@
+// --shard and --merge: their operands, their refusals, and the run of one shard.
+#include "app/shard_roads.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+
+#include "chain/chain_commands.h"
+#include "console/console_primitives.h"
+#include "console/display_guard.h"
+#include "console/parameters.h"
+#include "platform/console.h"
+#include "records/record_file.h"
+#include "records/shard_file.h"
+#include "records/shard_merge.h"
+
+namespace {
+
+int Refuse(const std::string& reason) {
+  std::fprintf(stderr, "aliquest: %s\n", reason.c_str());
+  return ExitDataError;
+}
+
+bool ParseStart(const std::string& word, int32_t& value) {
+  const char* end = word.data() + word.size();
+  const auto [stop, error] = std::from_chars(word.data(), end, value);
+  return !word.empty() && error == std::errc() && stop == end;
+}
+
+}  // namespace
+
+int ShardAction(const CommandLine& line) {
+  const std::vector<std::string>& words = line.operands;
+  if (words.size() != 3) return UsageError("--shard needs FILE LO HI");
+  ShardDescription shard;
+  if (!ParseStart(words[1], shard.low) || !ParseStart(words[2], shard.high)) {
+    return UsageError("--shard: LO and HI must be whole numbers below 2^31");
+  }
+  if (shard.low < 2 || shard.high < shard.low) {
+    return UsageError("--shard: the range must satisfy 2 <= LO <= HI");
+  }
+  shard.parameters = parameters;
+  shard.effort = line.settings.effortDigits;  // the threads change no target: not recorded
+  shard.version = ALIQUEST_VERSION;
+  const std::string& name = words[0];
+  if (const std::string reason = PrepareShard(name, shard); !reason.empty()) return Refuse(reason);
+  InitConsoleSettings();
+  if (!StartDisplayGuard()) return 0;
+  ScreenWriteLine(" ");
+  BindRecordFile(name);
+  BuildRecordsFrom(shard.low);
+  DisplayGuardExitStep();
+  return 0;
+}
+
+int MergeAction(const CommandLine& line) {
+  const std::vector<std::string>& words = line.operands;
+  if (words.size() < 2) return UsageError("--merge needs OUT and at least one SHARD");
+  const std::vector<std::string> shards(words.begin() + 1, words.end());
+  if (const std::string reason = MergeShards(words[0], shards); !reason.empty()) return Refuse(reason);
+  return 0;
+}

@@ -1,0 +1,320 @@
+#pragma once
+// Montgomery arithmetic modulo an odd n of N 64-bit limbs (R = 2^(64 N)), the limb count fixed at
+// compile time: one family for every size. One limb and two limbs work on native integers; three
+// and more by product scanning. The stored inverse is always -n^-1 mod 2^64. Every residue is
+// below n, so equal residues are equal numbers mod n. Residues may be outputs of their own inputs.
+#include <cstdint>
+
+#include "bignum/limbs.h"
+
+// The kernels are meant to vanish into their callers' loops: without the attribute the compiler
+// keeps the wide unrolled ones as calls.
+#define MONTGOMERY_INLINE [[gnu::always_inline]] inline
+
+namespace montgomery {
+
+using limbs::u128;
+using limbs::u64;
+
+// n^-1 mod 2^64 for an odd n. Newton's step x := x (2 - n x) doubles the correct low bits;
+// x = n is right to 3 bits (n * n = 1 mod 8), five steps reach 96.
+constexpr u64 InverseMod2To64(u64 odd) {
+  u64 x = odd;
+  for (int i = 0; i < 5; ++i) x *= 2 - odd * x;
+  return x;
+}
+
+template <int N>
+struct Residue {
+  u64 limb[N];
+  friend bool operator==(const Residue&, const Residue&) = default;
+};
+
+// The two-limb residue as one native number and back.
+MONTGOMERY_INLINE u128 ToU128(const u64* limb) { return (static_cast<u128>(limb[1]) << 64) | limb[0]; }
+MONTGOMERY_INLINE void FromU128(u128 v, u64* limb) {
+  limb[0] = static_cast<u64>(v);
+  limb[1] = static_cast<u64>(v >> 64);
+}
+
+namespace kernel {
+
+// Three-limb column accumulator of the product scanning.
+struct Column {
+  u64 low = 0;
+  u64 middle = 0;
+  u64 high = 0;
+};
+
+MONTGOMERY_INLINE void MultiplyAdd(Column& c, u64 x, u64 y) {
+  u128 p = static_cast<u128>(x) * y;
+  u128 s = ((static_cast<u128>(c.middle) << 64) | c.low) + p;
+  c.high += s < p;
+  c.low = static_cast<u64>(s);
+  c.middle = static_cast<u64>(s >> 64);
+}
+
+// out := t - n when t >= n, else t; t has N + 1 limbs and is below 2n. Chosen without a branch.
+template <int N>
+MONTGOMERY_INLINE void SubtractOnceBelow(const u64* t, const u64* n, u64* out) {
+  u64 d[N];
+  u64 borrow = 0;
+#pragma GCC unroll 8
+  for (int j = 0; j < N; ++j) {
+    u128 x = static_cast<u128>(t[j]) - n[j] - borrow;
+    d[j] = static_cast<u64>(x);
+    borrow = static_cast<u64>(x >> 64) & 1;
+  }
+  u64 keep = 0 - static_cast<u64>(borrow > t[N]);  // all ones when t < n
+#pragma GCC unroll 8
+  for (int j = 0; j < N; ++j) out[j] = (t[j] & keep) | (d[j] & ~keep);
+}
+
+// One limb: (a b + m n) / 2^64 with m = a b (-n^-1) mod 2^64 equals high(a b) - high(m' n) for
+// m' = -m; the low halves cancel.
+MONTGOMERY_INLINE u64 Multiply1(u64 a, u64 b, u64 n, u64 inverse) {
+  const u128 p = static_cast<u128>(a) * b;
+  const u64 m = static_cast<u64>(p) * (0 - inverse);
+  const u64 mnHigh = static_cast<u64>((static_cast<u128>(m) * n) >> 64);
+  const u64 pHigh = static_cast<u64>(p >> 64);
+  const u64 t = pHigh - mnHigh;
+  return pHigh < mnHigh ? t + n : t;
+}
+
+// Two limbs: the four partial products side by side, then two rounds of word-by-word reduction
+// of the 256-bit product.
+MONTGOMERY_INLINE u128 Multiply2(u128 a, u128 b, u128 n, u64 inverse) {
+  const u64 a0 = static_cast<u64>(a), a1 = static_cast<u64>(a >> 64);
+  const u64 b0 = static_cast<u64>(b), b1 = static_cast<u64>(b >> 64);
+  const u64 n0 = static_cast<u64>(n), n1 = static_cast<u64>(n >> 64);
+  const u128 p00 = static_cast<u128>(a0) * b0, p01 = static_cast<u128>(a0) * b1;
+  const u128 p10 = static_cast<u128>(a1) * b0, p11 = static_cast<u128>(a1) * b1;
+  // a * b = high * 2^128 + t1 * 2^64 + t0
+  const u64 t0 = static_cast<u64>(p00);
+  const u128 middle = (p00 >> 64) + static_cast<u64>(p01) + static_cast<u64>(p10);
+  const u64 t1 = static_cast<u64>(middle);
+  const u128 high = p11 + (p01 >> 64) + (p10 >> 64) + (middle >> 64);  // a * b < n^2 < 2^256
+  // (t + q0 * n) / 2^64: the low word vanishes
+  const u64 q0 = t0 * inverse;
+  const u128 low = static_cast<u128>(q0) * n0 + t0;
+  const u128 next = static_cast<u128>(q0) * n1 + t1 + static_cast<u64>(low >> 64);
+  const u64 u1 = static_cast<u64>(next);
+  const u128 h = high + static_cast<u64>(next >> 64);
+  u64 top = h < high;
+  // and once more with the next word
+  const u64 q1 = u1 * inverse;
+  const u128 low1 = static_cast<u128>(q1) * n0 + u1;
+  const u128 add = static_cast<u128>(q1) * n1 + static_cast<u64>(low1 >> 64);
+  const u128 r = h + add;
+  top += r < add;
+  // r + top * 2^128 < 2n
+  return (top != 0 || r >= n) ? r - n : r;
+}
+
+// N >= 3, product scanning: column by column, a * b and the reduction multiples m * n are summed
+// together, so one short carry chain serves both (Montgomery's "FIPS" order). 2 N^2 products.
+template <int N>
+MONTGOMERY_INLINE void MultiplyScanning(const u64* a, const u64* b, const u64* n, u64 inverse, u64* out) {
+  u64 m[N];
+  u64 t[N + 1];
+  Column c;
+#pragma GCC unroll 8
+  for (int i = 0; i < N; ++i) {
+#pragma GCC unroll 8
+    for (int j = 0; j < i; ++j) {
+      MultiplyAdd(c, a[j], b[i - j]);
+      MultiplyAdd(c, m[j], n[i - j]);
+    }
+    MultiplyAdd(c, a[i], b[0]);
+    m[i] = c.low * inverse;  // makes the column's low limb 0
+    MultiplyAdd(c, m[i], n[0]);
+    c = Column{c.middle, c.high, 0};
+  }
+#pragma GCC unroll 8
+  for (int i = N; i < 2 * N - 1; ++i) {
+#pragma GCC unroll 8
+    for (int j = i - N + 1; j < N; ++j) {
+      MultiplyAdd(c, a[j], b[i - j]);
+      MultiplyAdd(c, m[j], n[i - j]);
+    }
+    t[i - N] = c.low;
+    c = Column{c.middle, c.high, 0};
+  }
+  t[N - 1] = c.low;
+  t[N] = c.middle;
+  SubtractOnceBelow<N>(t, n, out);
+}
+
+// As MultiplyScanning for a * a, each cross product a[j] * a[i - j] formed once and doubled.
+// N (N + 1) / 2 + N^2 products.
+template <int N>
+MONTGOMERY_INLINE void SquareScanning(const u64* a, const u64* n, u64 inverse, u64* out) {
+  u64 m[N];
+  u64 t[N + 1];
+  Column c;
+#pragma GCC unroll 16
+  for (int i = 0; i < 2 * N - 1; ++i) {
+    int lo = i < N ? 0 : i - N + 1;
+    Column cross;
+    for (int j = lo; 2 * j < i; ++j) MultiplyAdd(cross, a[j], a[i - j]);
+    // c += 2 * cross
+    u128 twice = ((static_cast<u128>(cross.middle) << 64) | cross.low) << 1;
+    u64 twiceHigh = (cross.high << 1) | (cross.middle >> 63);
+    u128 sum = ((static_cast<u128>(c.middle) << 64) | c.low) + twice;
+    c.high += twiceHigh + (sum < twice);
+    c.low = static_cast<u64>(sum);
+    c.middle = static_cast<u64>(sum >> 64);
+    if (i % 2 == 0) MultiplyAdd(c, a[i / 2], a[i / 2]);
+    const int mEnd = i < N ? i : N;
+#pragma GCC unroll 8
+    for (int j = lo; j < mEnd; ++j) MultiplyAdd(c, m[j], n[i - j]);
+    if (i < N) {
+      m[i] = c.low * inverse;
+      MultiplyAdd(c, m[i], n[0]);
+    } else {
+      t[i - N] = c.low;
+    }
+    c = Column{c.middle, c.high, 0};
+  }
+  t[N - 1] = c.low;
+  t[N] = c.middle;
+  SubtractOnceBelow<N>(t, n, out);
+}
+
+}  // namespace kernel
+
+// out := a b / R mod n on N limbs; a, b < n; inverse = -n^-1 mod 2^64; out may be a or b.
+// Cost: 2 N^2 products.
+template <int N>
+MONTGOMERY_INLINE void MultiplyLimbs(const u64* a, const u64* b, const u64* n, u64 inverse, u64* out) {
+  if constexpr (N == 1) {
+    out[0] = kernel::Multiply1(a[0], b[0], n[0], inverse);
+  } else if constexpr (N == 2) {
+    FromU128(kernel::Multiply2(ToU128(a), ToU128(b), ToU128(n), inverse), out);
+  } else {
+    kernel::MultiplyScanning<N>(a, b, n, inverse, out);
+  }
+}
+
+// out := a a / R mod n; out may be a. Up to four limbs the doubling of the cross products costs
+// what it saves, so the product serves. Cost: N (N + 1) / 2 + N^2 products from five limbs.
+template <int N>
+MONTGOMERY_INLINE void SquareLimbs(const u64* a, const u64* n, u64 inverse, u64* out) {
+  if constexpr (N <= 4) {
+    MultiplyLimbs<N>(a, a, n, inverse, out);
+  } else {
+    kernel::SquareScanning<N>(a, n, inverse, out);
+  }
+}
+
+// out := a + b mod n for a, b < n; out may be a or b.
+template <int N>
+MONTGOMERY_INLINE void AddLimbs(const u64* a, const u64* b, const u64* n, u64* out) {
+  if constexpr (N == 1) {
+    const u64 s = a[0] + b[0];
+    out[0] = (s < a[0] || s >= n[0]) ? s - n[0] : s;
+  } else if constexpr (N == 2) {
+    const u128 x = ToU128(a), m = ToU128(n);
+    const u128 s = x + ToU128(b);
+    FromU128((s < x || s >= m) ? s - m : s, out);
+  } else {
+    u64 t[N + 1];
+    t[N] = limbs::AddN(t, a, b, N);
+    kernel::SubtractOnceBelow<N>(t, n, out);
+  }
+}
+
+// out := a - b mod n for a, b < n; out may be a or b.
+template <int N>
+MONTGOMERY_INLINE void SubtractLimbs(const u64* a, const u64* b, const u64* n, u64* out) {
+  if constexpr (N == 1) {
+    out[0] = a[0] >= b[0] ? a[0] - b[0] : a[0] - b[0] + n[0];
+  } else if constexpr (N == 2) {
+    const u128 x = ToU128(a), y = ToU128(b);
+    FromU128(x >= y ? x - y : x - y + ToU128(n), out);
+  } else {
+    u64 d[N];
+    const u64 mask = 0 - limbs::SubN(d, a, b, N);  // all ones when a < b: add n back
+    u64 carry = 0;
+#pragma GCC unroll 8
+    for (int j = 0; j < N; ++j) {
+      const u128 s = static_cast<u128>(d[j]) + (n[j] & mask) + carry;
+      out[j] = static_cast<u64>(s);
+      carry = static_cast<u64>(s >> 64);
+    }
+  }
+}
+
+// An odd modulus n of N limbs (the top limb non-zero, n >= 3) with the constants of its form.
+template <int N>
+struct Modulus {
+  Residue<N> n;
+  u64 inverse;          // -n^-1 mod 2^64
+  Residue<N> one;       // R mod n
+  Residue<N> rSquared;  // R^2 mod n
+};
+
+// The modulus n with its constants. Precondition: n odd, n >= 3, top limb non-zero. Cost: one
+// 128-bit division at one limb, 128 doublings at two, two long divisions above.
+template <int N>
+inline Modulus<N> MakeModulus(const Residue<N>& n) {
+  Modulus<N> m;
+  m.n = n;
+  m.inverse = 0 - InverseMod2To64(n.limb[0]);
+  if constexpr (N == 1) {
+    m.one.limb[0] = (0 - n.limb[0]) % n.limb[0];
+    m.rSquared.limb[0] = static_cast<u64>((static_cast<u128>(m.one.limb[0]) * m.one.limb[0]) % n.limb[0]);
+  } else if constexpr (N == 2) {
+    const u128 v = ToU128(n.limb);
+    FromU128((0 - v) % v, m.one.limb);
+    m.rSquared = m.one;  // R, doubled 128 times: R^2
+    for (int i = 0; i < 128; ++i) AddLimbs<2>(m.rSquared.limb, m.rSquared.limb, n.limb, m.rSquared.limb);
+  } else {
+    u64 power[2 * N + 1] = {};
+    power[N] = 1;
+    limbs::DivModN(power, N + 1, n.limb, N, nullptr, m.one.limb);
+    power[N] = 0;
+    power[2 * N] = 1;
+    limbs::DivModN(power, 2 * N + 1, n.limb, N, nullptr, m.rSquared.limb);
+  }
+  return m;
+}
+
+template <int N>
+MONTGOMERY_INLINE Residue<N> Multiply(const Modulus<N>& m, const Residue<N>& a, const Residue<N>& b) {
+  Residue<N> r;
+  MultiplyLimbs<N>(a.limb, b.limb, m.n.limb, m.inverse, r.limb);
+  return r;
+}
+template <int N>
+MONTGOMERY_INLINE Residue<N> Square(const Modulus<N>& m, const Residue<N>& a) {
+  Residue<N> r;
+  SquareLimbs<N>(a.limb, m.n.limb, m.inverse, r.limb);
+  return r;
+}
+template <int N>
+MONTGOMERY_INLINE Residue<N> Add(const Modulus<N>& m, const Residue<N>& a, const Residue<N>& b) {
+  Residue<N> r;
+  AddLimbs<N>(a.limb, b.limb, m.n.limb, r.limb);
+  return r;
+}
+template <int N>
+MONTGOMERY_INLINE Residue<N> Subtract(const Modulus<N>& m, const Residue<N>& a, const Residue<N>& b) {
+  Residue<N> r;
+  SubtractLimbs<N>(a.limb, b.limb, m.n.limb, r.limb);
+  return r;
+}
+// value R mod n for a plain value below n. Cost: one product.
+template <int N>
+MONTGOMERY_INLINE Residue<N> ToForm(const Modulus<N>& m, const Residue<N>& value) {
+  return Multiply(m, value, m.rSquared);
+}
+// The plain value of a residue. Cost: one product.
+template <int N>
+MONTGOMERY_INLINE Residue<N> FromForm(const Modulus<N>& m, const Residue<N>& a) {
+  Residue<N> unit{};
+  unit.limb[0] = 1;
+  return Multiply(m, a, unit);
+}
+
+}  // namespace montgomery

@@ -1,0 +1,167 @@
+// The shard description beside a shard's record file, and making or resuming a shard.
+#include "records/shard_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "console/prompts.h"
+#include "platform/files.h"
+#include "platform/runtime_error.h"
+#include "records/record_file.h"
+
+namespace {
+
+constexpr std::string_view Heading = "aliquest shard";
+
+// The settings in the order they are written, after the range: what a target depends on.
+constexpr const char* settingKeys[] = {"seedCount",      "initialShift", "initialValue",
+                                       "gcdPeriod",      "chainfileSaved", "saveInterval",
+                                       "startCounting",  "shiftBound",   "effort"};
+constexpr int SettingCount = sizeof settingKeys / sizeof settingKeys[0];
+
+int64_t SettingValue(const ShardDescription& s, int k) {
+  const Parameters& p = s.parameters;
+  switch (k) {
+    case 0: return p.seedCount;
+    case 1: return p.initialShift;
+    case 2: return p.initialValue;
+    case 3: return p.gcdPeriod;
+    case 4: return p.chainfileSaved;
+    case 5: return p.saveInterval;
+    case 6: return p.startCounting;
+    case 7: return p.shiftBound;
+    default: return s.effort;
+  }
+}
+
+// Sets setting k to v; false when v is outside the setting's type.
+bool SetSetting(ShardDescription& s, int k, int64_t v) {
+  Parameters& p = s.parameters;
+  if (k == 6 || k == 8) {
+    if (v < (k == 6 ? INT32_MIN : 0) || v > INT32_MAX) return false;
+    if (k == 6) p.startCounting = static_cast<int32_t>(v);
+    else s.effort = static_cast<int>(v);
+    return true;
+  }
+  if (v < 0 || v > UINT16_MAX) return false;
+  uint16_t* const fields[] = {&p.seedCount, &p.initialShift, &p.initialValue, &p.gcdPeriod,
+                              &p.chainfileSaved, &p.saveInterval, nullptr, &p.shiftBound};
+  *fields[k] = static_cast<uint16_t>(v);
+  return true;
+}
+
+bool ParseInteger(std::string_view text, int64_t& value) {
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  return error == std::errc() && stop == end && !text.empty();
+}
+
+}  // namespace
+
+std::string ShardDescriptionName(const std::string& recordName) { return recordName + ".shard"; }
+
+void WriteShardDescription(const std::string& name, const ShardDescription& shard) {
+  TextOutput out;
+  out.CreateFile(name);
+  out.WriteLine(Heading);
+  out.WriteLine("low " + std::to_string(shard.low));
+  out.WriteLine("high " + std::to_string(shard.high));
+  for (int k = 0; k < SettingCount; ++k) {
+    out.WriteLine(std::string(settingKeys[k]) + " " + std::to_string(SettingValue(shard, k)));
+  }
+  out.WriteLine("version " + shard.version);
+  out.Close();
+}
+
+bool ReadShardDescription(const std::string& name, ShardDescription& shard, std::string& reason) {
+  if (!FileExists(name)) {
+    reason = name + " is missing";
+    return false;
+  }
+  TextInput in;
+  in.Open(name);
+  std::string line;
+  const auto refuse = [&](const std::string& why) {
+    reason = name + " is not a shard description: " + why;
+    return false;
+  };
+  if (!in.ReadLine(line) || line != Heading) return refuse("it does not begin \"aliquest shard\"");
+  // Every key once, in the order written.
+  std::vector<std::string> keys{"low", "high"};
+  for (const char* key : settingKeys) keys.emplace_back(key);
+  keys.emplace_back("version");
+  for (size_t k = 0; k < keys.size(); ++k) {
+    if (!in.ReadLine(line)) return refuse("no " + keys[k] + " line");
+    const size_t blank = line.find(' ');
+    if (blank == std::string::npos || line.substr(0, blank) != keys[k]) {
+      return refuse("line " + std::to_string(k + 2) + " is not the " + keys[k] + " line");
+    }
+    const std::string_view value = std::string_view(line).substr(blank + 1);
+    if (keys[k] == "version") {
+      shard.version = std::string(value);
+      continue;
+    }
+    int64_t number = 0;
+    const bool fits = ParseInteger(value, number) &&
+                      (k >= 2 ? SetSetting(shard, static_cast<int>(k) - 2, number)
+                              : number >= 2 && number <= INT32_MAX);
+    if (!fits) return refuse("the " + keys[k] + " value \"" + std::string(value) + "\" is not valid");
+    if (k == 0) shard.low = static_cast<int32_t>(number);
+    if (k == 1) shard.high = static_cast<int32_t>(number);
+  }
+  if (in.ReadLine(line)) return refuse("it goes on after the version line");
+  if (shard.high < shard.low) return refuse("high is below low");
+  return true;
+}
+
+std::string ShardDifference(const ShardDescription& a, const ShardDescription& b) {
+  for (int k = 0; k < SettingCount; ++k) {
+    if (SettingValue(a, k) != SettingValue(b, k)) return settingKeys[k];
+  }
+  return a.version == b.version ? "" : "version";
+}
+
+std::string PrepareShard(const std::string& recordName, const ShardDescription& wanted) {
+  const std::string descriptionName = ShardDescriptionName(recordName);
+  if (!FileExists(recordName)) {
+    WriteShardDescription(descriptionName, wanted);
+    const std::string partName = recordName + ".part";
+    RecordIo file;
+    file.Create(partName);
+    // Record 0 says every number below low is another shard's: the run starts at low.
+    const int32_t header[2] = {wanted.low - 1, wanted.high};
+    file.WriteBlock(header, 2);
+    const std::vector<int32_t> run(1 << 16, NotProcessed);
+    for (int64_t n = 2; n <= wanted.high;) {
+      const size_t count = static_cast<size_t>(std::min<int64_t>(run.size(), wanted.high - n + 1));
+      file.WriteBlock(run.data(), count);
+      n += static_cast<int64_t>(count);
+    }
+    file.Close();
+    if (std::rename(partName.c_str(), recordName.c_str()) != 0) Fail(ErrorAccessDenied);
+    return "";
+  }
+  ShardDescription made;
+  std::string reason;
+  if (!ReadShardDescription(descriptionName, made, reason)) {
+    return recordName + " exists but is no shard: " + reason;
+  }
+  if (made.low != wanted.low || made.high != wanted.high) {
+    return recordName + " is the shard of " + std::to_string(made.low) + ".." +
+           std::to_string(made.high) + ", not of " + std::to_string(wanted.low) + ".." +
+           std::to_string(wanted.high);
+  }
+  const std::string difference = ShardDifference(made, wanted);
+  if (!difference.empty()) {
+    return recordName + " was made with another " + difference + " (see " + descriptionName + ")";
+  }
+  RecordIo file;
+  file.Open(recordName);
+  if (file.Count() != int64_t{wanted.high} + 1) {
+    return recordName + " does not hold the records 0.." + std::to_string(wanted.high);
+  }
+  return "";
+}

@@ -1,0 +1,33 @@
+#pragma once
+// A shard: an ordinary record file of upper bound `high` whose run takes only the start numbers
+// low..high, and beside it the text file NAME.shard that says what its targets depend on, so
+// that shards made on several machines can be checked against each other and merged.
+#include <cstdint>
+#include <string>
+
+#include "console/parameters.h"
+
+struct ShardDescription {
+  int32_t low = 2;   // the lowest start number
+  int32_t high = 2;  // the highest start number, the file's upper bound
+  Parameters parameters;
+  int effort = 0;       // how far past rho the run's factorisations go
+  std::string version;  // the program's version
+};
+
+// The name of the description beside the record file `recordName`.
+std::string ShardDescriptionName(const std::string& recordName);
+// Writes `shard` as the text file `name` (one "key value" per line, CR LF), replacing it.
+void WriteShardDescription(const std::string& name, const ShardDescription& shard);
+// Reads the description `name`; false with `reason` when it is missing or not a description.
+bool ReadShardDescription(const std::string& name, ShardDescription& shard, std::string& reason);
+// The key of the first setting other than the range in which `a` and `b` differ; empty when
+// they agree in all of them.
+std::string ShardDifference(const ShardDescription& a, const ShardDescription& b);
+
+// Makes the shard `recordName` for `wanted` (the description first, then the record file
+// under a temporary name, renamed when complete, so a kill leaves nothing half made), or checks
+// that an existing one was made for the same range and settings, so it can be resumed. Empty
+// when the shard is ready to run; otherwise the reason it cannot be. Cost: one write per
+// thousand records when the file is made.
+std::string PrepareShard(const std::string& recordName, const ShardDescription& wanted);

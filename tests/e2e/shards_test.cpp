@@ -1,0 +1,311 @@
+// Shards driven through the built program: ranges run apart (in any order, killed and resumed,
+// under GNU parallel) and merged give the very file one plain run of 2..3000 makes; shards that
+// cannot make that file are refused with a reason and leave no output behind.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/record_bytes.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+constexpr int32_t Bound = 3000;
+
+struct Range {
+  int32_t low;
+  int32_t high;
+};
+
+std::string ShardName(const Range& range) {
+  std::string name(1, 's');  // built up, since "s" + text trips a false -Wrestrict of g++ 12
+  name += std::to_string(range.low);
+  return name + ".dat";
+}
+
+// A fresh file of bound `bound` as the e2e tests build it: header 2, bound, then NotProcessed.
+std::string FreshFile(int32_t bound) {
+  std::vector<int32_t> records{2, bound};
+  records.resize(static_cast<size_t>(bound) + 1, -1);
+  return RecordBytes(records);
+}
+
+ProgramRun RunShard(const TempFolder& folder, const Range& range, const std::vector<std::string>& options) {
+  std::vector<std::string> arguments(options);
+  for (const std::string& word : {std::string("--shard"), ShardName(range), std::to_string(range.low),
+                                  std::to_string(range.high)}) {
+    arguments.push_back(word);
+  }
+  return RunAliquest(arguments, "", folder.path(), 300);
+}
+
+// The record file of one plain run over 2..Bound, made once: the truth every merge must match.
+class Shards : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    TempFolder folder;
+    folder.Write("one.dat", FreshFile(Bound));
+    const ProgramRun run = RunAliquest({"one.dat"}, "", folder.path(), 300);
+    ASSERT_EQ(run.exitCode, 0) << run.transcript;
+    oneMachine_ = new std::string(folder.Read("one.dat"));
+  }
+  static void TearDownTestSuite() {
+    delete oneMachine_;
+    oneMachine_ = nullptr;
+  }
+  static const std::string& OneMachine() { return *oneMachine_; }
+
+  // Runs every range as its own shard; false when one of them did not end normally.
+  void MakeShards(const std::vector<Range>& ranges, const std::vector<std::string>& options = {}) {
+    for (const Range& range : ranges) {
+      const ProgramRun run = RunShard(folder_, range, options);
+      ASSERT_EQ(run.exitCode, 0) << run.transcript;
+    }
+  }
+  ProgramRun Merge(const std::vector<std::string>& shards, const std::string& out = "m.dat") {
+    std::vector<std::string> arguments{"--merge", out};
+    arguments.insert(arguments.end(), shards.begin(), shards.end());
+    return RunAliquest(arguments, "", folder_.path());
+  }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(folder_.path() / name); }
+
+  TempFolder folder_;
+
+ private:
+  static std::string* oneMachine_;
+};
+
+std::string* Shards::oneMachine_ = nullptr;
+
+// Splits that cut between a ring's members (220 | 221..283 | 284), give one shard a single
+// number, and list the shards to the merge out of order.
+struct Split {
+  const char* name;
+  std::vector<Range> ranges;
+};
+
+void PrintTo(const Split& split, std::ostream* out) { *out << split.name; }
+
+class ShardSplits : public Shards, public ::testing::WithParamInterface<Split> {};
+
+TEST_P(ShardSplits, MergedShardsEqualTheOneMachineFile) {
+  const std::vector<Range>& ranges = GetParam().ranges;
+  MakeShards(ranges);
+  std::vector<std::string> names;
+  for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) names.push_back(ShardName(*range));
+  const ProgramRun merge = Merge(names);
+  ASSERT_EQ(merge.exitCode, 0) << merge.transcript;
+  EXPECT_EQ(merge.transcript, "");
+  const std::string merged = folder_.Read("m.dat");
+  EXPECT_EQ(merged.size(), OneMachine().size());
+  EXPECT_TRUE(merged == OneMachine()) << "the merged file differs from the one-machine file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Splits, ShardSplits,
+    ::testing::Values(Split{"Whole", {{2, Bound}}}, Split{"RingCut", {{2, 220}, {221, 283}, {284, Bound}}},
+                      Split{"Thirds", {{2, 1000}, {1001, 2000}, {2001, Bound}}},
+                      Split{"SingleNumbers", {{2, 10}, {11, 2999}, {3000, Bound}}}),
+    [](const ::testing::TestParamInfo<Split>& info) { return std::string(info.param.name); });
+
+// The threads of a shard's run change no record; they are not part of its description.
+using ShardThreads = Shards;
+
+TEST_F(ShardThreads, ShardsRunOnManyThreadsMergeToTheOneMachineFile) {
+  MakeShards({{2, 1200}}, {"--threads", "1"});
+  MakeShards({{1201, Bound}}, {"--threads", "4"});
+  ASSERT_EQ(Merge({"s2.dat", "s1201.dat"}).exitCode, 0);
+  EXPECT_TRUE(folder_.Read("m.dat") == OneMachine()) << "the merged file differs from the one-machine file";
+}
+
+TEST_F(Shards, AShardIsARecordFileOfItsBoundWithItsDescriptionBeside) {
+  MakeShards({{1001, 2000}});
+  std::string version = RunAliquest({"--version"}, "", folder_.path()).transcript;  // "aliquest V\n"
+  ASSERT_EQ(version.rfind("aliquest ", 0), 0u);
+  ASSERT_EQ(version.back(), '\n');
+  version.erase(0, 9);
+  version.pop_back();
+  const std::vector<int32_t> records = RecordValues(folder_.Read("s1001.dat"));
+  ASSERT_EQ(records.size(), 2001u);
+  EXPECT_EQ(records[0], 1000);  // every number below the range is another shard's
+  EXPECT_EQ(records[1], 2000);
+  const std::vector<int32_t> truth = RecordValues(OneMachine());
+  for (int32_t n = 2; n <= 2000; ++n) {
+    // Its own range whole; below it only what its chains met, as one run wrote it.
+    if (n >= 1001) {
+      ASSERT_GE(records[n], 0) << n;
+    }
+    if (records[n] >= 0) {
+      ASSERT_EQ(records[n], truth[n]) << n;
+    }
+  }
+  EXPECT_EQ(folder_.Read("s1001.dat.shard"),
+            "aliquest shard\r\nlow 1001\r\nhigh 2000\r\nseedCount 20\r\ninitialShift 1\r\n"
+            "initialValue 3\r\ngcdPeriod 5\r\nchainfileSaved 100\r\nsaveInterval 10\r\n"
+            "startCounting 1\r\nshiftBound 5\r\neffort 0\r\nversion " +
+                version + "\r\n");
+}
+
+TEST_F(Shards, AShardKilledBySigtermResumesToTheSameMerge) {
+  MakeShards({{2, 1000}});
+  const std::vector<std::string> arguments{"--shard", "s1001.dat", "1001", std::to_string(Bound)};
+  const ProgramRun killed = RunAliquestUntil(arguments, "", folder_.path(), "\n    1010", SIGTERM, 300);
+  EXPECT_EQ(killed.exitCode, 128 + SIGTERM);
+  const std::vector<int32_t> cut = RecordValues(folder_.Read("s1001.dat"));
+  ASSERT_EQ(cut.size(), static_cast<size_t>(Bound) + 1);
+  ASSERT_LT(*std::min_element(cut.begin() + 1001, cut.end()), 0) << "the run ended before the signal";
+
+  const ProgramRun resumed = RunAliquest(arguments, "", folder_.path(), 300);
+  ASSERT_EQ(resumed.exitCode, 0) << resumed.transcript;
+  // The resumed run starts after what was written: the numbers done before the kill get no line.
+  EXPECT_EQ(resumed.transcript.find("\n    1005 "), std::string::npos);
+  ASSERT_EQ(Merge({"s2.dat", "s1001.dat"}).exitCode, 0);
+  EXPECT_TRUE(folder_.Read("m.dat") == OneMachine()) << "the merged file differs from the one-machine file";
+}
+
+TEST_F(Shards, AnExistingFileOfAnotherRangeOrNoShardIsNotResumed) {
+  MakeShards({{1001, 2000}});
+  folder_.Write("plain.dat", FreshFile(2000));
+  const struct {
+    std::vector<std::string> arguments;
+    std::string reason;
+  } cases[] = {
+      {{"--shard", "s1001.dat", "1001", "2500"}, "aliquest: s1001.dat is the shard of 1001..2000, not of 1001..2500\n"},
+      {{"--shard", "s1001.dat", "1000", "2000"}, "aliquest: s1001.dat is the shard of 1001..2000, not of 1000..2000\n"},
+      {{"--shard", "plain.dat", "1001", "2000"},
+       "aliquest: plain.dat exists but is no shard: plain.dat.shard is missing\n"},
+  };
+  const std::string before = folder_.Read("s1001.dat");
+  for (const auto& c : cases) {
+    const ProgramRun run = RunAliquest(c.arguments, "", folder_.path());
+    EXPECT_EQ(run.exitCode, 65) << c.arguments[1];
+    EXPECT_EQ(run.errors, c.reason);
+  }
+  EXPECT_TRUE(folder_.Read("s1001.dat") == before);
+  EXPECT_TRUE(folder_.Read("plain.dat") == FreshFile(2000));
+}
+
+TEST_F(Shards, ResumingWithOtherSettingsIsRefused) {
+  MakeShards({{1001, 2000}});
+  const std::string before = folder_.Read("s1001.dat");
+  // Another effort on the command line, then another shift bound in the description.
+  ProgramRun run = RunAliquest({"--effort", "3", "--shard", "s1001.dat", "1001", "2000"}, "", folder_.path());
+  EXPECT_EQ(run.exitCode, 65);
+  EXPECT_EQ(run.errors, "aliquest: s1001.dat was made with another effort (see s1001.dat.shard)\n");
+  std::string description = folder_.Read("s1001.dat.shard");
+  description.replace(description.find("shiftBound 5"), 12, "shiftBound 9");
+  folder_.Write("s1001.dat.shard", description);
+  run = RunAliquest({"--shard", "s1001.dat", "1001", "2000"}, "", folder_.path());
+  EXPECT_EQ(run.exitCode, 65);
+  EXPECT_EQ(run.errors, "aliquest: s1001.dat was made with another shiftBound (see s1001.dat.shard)\n");
+  EXPECT_TRUE(folder_.Read("s1001.dat") == before);
+}
+
+TEST_F(Shards, BadWordsAreAUsageError) {
+  const std::vector<std::string> cases[] = {
+      {"--shard", "s.dat", "2"},        {"--shard", "s.dat", "1", "100"}, {"--shard", "s.dat", "50", "49"},
+      {"--shard", "s.dat", "2", "1e3"}, {"--shard", "s.dat", "2", "2147483648"},
+      {"--merge", "m.dat"},
+  };
+  for (const auto& arguments : cases) {
+    const ProgramRun run = RunAliquest(arguments, "", folder_.path());
+    EXPECT_EQ(run.exitCode, 64) << arguments.back();
+    EXPECT_EQ(run.errors.rfind("aliquest: ", 0), 0u) << run.errors;
+    EXPECT_NE(run.errors.find("Usage: aliquest"), std::string::npos);
+  }
+  EXPECT_FALSE(Exists("s.dat"));
+  EXPECT_FALSE(Exists("s.dat.shard"));
+}
+
+// Every refusal: exit 65, one line naming the reason, and no output file.
+TEST_F(Shards, MergesThatCannotGiveTheOneMachineFileAreRefused) {
+  MakeShards({{2, 1000}, {1001, 2000}, {2001, Bound}, {1500, Bound}, {2101, Bound}});
+  // The copies below are changed one way each.
+  const auto copy = [&](const std::string& from, const std::string& to) {
+    folder_.Write(to, folder_.Read(from));
+    folder_.Write(to + ".shard", folder_.Read(from + ".shard"));
+  };
+  copy("s1001.dat", "params.dat");
+  std::string description = folder_.Read("params.dat.shard");
+  description.replace(description.find("gcdPeriod 5"), 11, "gcdPeriod 6");
+  folder_.Write("params.dat.shard", description);
+
+  // A record below the shard's range that its chains wrote, changed: the owner says otherwise.
+  copy("s1001.dat", "disagree.dat");
+  std::vector<int32_t> records = RecordValues(folder_.Read("disagree.dat"));
+  int32_t met = 2;
+  while (met < 1001 && records[met] < 0) ++met;
+  ASSERT_LT(met, 1001) << "the shard's chains met no number below its range";
+  const int32_t truth = records[met];
+  records[met] = truth + 1;
+  folder_.Write("disagree.dat", RecordBytes(records));
+
+  copy("s1001.dat", "unfinished.dat");
+  records = RecordValues(folder_.Read("unfinished.dat"));
+  records[1777] = -1;
+  folder_.Write("unfinished.dat", RecordBytes(records));
+
+  folder_.Write("bare.dat", folder_.Read("s1001.dat"));
+  folder_.Write("exists.dat", "");
+
+  const struct {
+    std::vector<std::string> arguments;
+    std::string reason;
+  } cases[] = {
+      {{"m.dat", "s2.dat", "s1001.dat", "s1500.dat"}, "s1001.dat (1001..2000) and s1500.dat (1500..3000) overlap"},
+      {{"m.dat", "s2.dat", "s2.dat", "s1001.dat", "s2001.dat"}, "s2.dat (2..1000) and s2.dat (2..1000) overlap"},
+      {{"m.dat", "s2.dat", "s1001.dat", "s2101.dat"}, "the numbers 2001..2100 are in no shard"},
+      {{"m.dat", "s1001.dat", "s2001.dat"}, "the numbers 2..1000 are in no shard"},
+      {{"m.dat", "s2.dat", "params.dat", "s2001.dat"}, "params.dat and s2.dat differ in gcdPeriod"},
+      {{"m.dat", "s2.dat", "disagree.dat", "s2001.dat"},
+       "disagree.dat and s2.dat disagree on " + std::to_string(met) + " (" + std::to_string(truth + 1) + " and " +
+           std::to_string(truth) + ")"},
+      {{"m.dat", "s2.dat", "unfinished.dat", "s2001.dat"}, "1777 is not processed in unfinished.dat"},
+      {{"m.dat", "s2.dat", "bare.dat", "s2001.dat"}, "bare.dat.shard is missing"},
+      {{"s2001.dat", "s2.dat", "s1001.dat", "s2001.dat"}, "s2001.dat is one of the shards"},
+      {{"./s2.dat", "s2.dat", "s1001.dat", "s2001.dat"}, "./s2.dat is one of the shards"},
+      {{"exists.dat", "s2.dat", "s1001.dat", "s2001.dat"}, "exists.dat exists"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments{"--merge"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const std::string outBefore = Exists(c.arguments[0]) ? folder_.Read(c.arguments[0]) : "";
+    const ProgramRun run = RunAliquest(arguments, "", folder_.path());
+    EXPECT_EQ(run.exitCode, 65) << c.reason;
+    EXPECT_EQ(run.errors, "aliquest: " + c.reason + "\n");
+    if (c.arguments[0] == "m.dat") {
+      EXPECT_FALSE(Exists("m.dat")) << c.reason;
+    } else {
+      EXPECT_TRUE(folder_.Read(c.arguments[0]) == outBefore) << c.reason;
+    }
+  }
+  // The same shards, mended, do merge.
+  ASSERT_EQ(Merge({"s2.dat", "s1001.dat", "s2001.dat"}).exitCode, 0);
+  EXPECT_TRUE(folder_.Read("m.dat") == OneMachine());
+}
+
+// GNU parallel runs the shards as its jobs, here on this machine; with --sshlogin the same
+// command spreads them over machines (the README shows both).
+TEST_F(Shards, JobsOfGnuParallelMergeToTheOneMachineFile) {
+  if (std::system("parallel --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "GNU parallel is not installed";
+  const std::string command = "cd '" + folder_.path().string() +
+                              "' && ALIQUEST_CONSOLE=stream parallel --will-cite --colsep ' ' -j 4 '" ALIQUEST_BINARY
+                              "' --shard s{1}.dat {1} {2} '</dev/null' '>/dev/null' ::: '2 750' '751 1500' "
+                              "'1501 2250' '2251 3000'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(Merge({"s2.dat", "s751.dat", "s1501.dat", "s2251.dat"}).exitCode, 0);
+  EXPECT_TRUE(folder_.Read("m.dat") == OneMachine()) << "the merged file differs from the one-machine file";
+}
+
+}  // namespace
