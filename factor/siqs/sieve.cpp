@@ -21,9 +21,8 @@ uint32_t SubtractMod(uint32_t r, uint32_t d, uint32_t p) {
 }
 
 // Indices i in [begin, end) whose prime divides pos - root1[i] or pos - root2[i], into `out`;
-// returns their count. Sixteen primes at a time in a loop the compiler vectorises (AVX2 where
-// the processor has it, plain SSE2 otherwise).
-__attribute__((target_clones("avx2", "default"))) uint32_t RootHits(
+// returns their count. Sixteen primes at a time in a loop the compiler vectorises.
+__attribute__((always_inline)) inline uint32_t RootHitsBody(
     const uint32_t* prime, const uint32_t* root1, const uint32_t* root2, const uint32_t* inverse,
     const uint32_t* bound, uint32_t begin, uint32_t end, uint32_t pos, uint32_t* out) {
   uint32_t count = 0;
@@ -54,7 +53,7 @@ __attribute__((target_clones("avx2", "default"))) uint32_t RootHits(
 }
 
 // Prime indices of the bucket entries at `offset`, into `out`; returns their count.
-__attribute__((target_clones("avx2", "default"))) uint32_t BucketHits(
+__attribute__((always_inline)) inline uint32_t BucketHitsBody(
     const uint32_t* entry, uint32_t entries, uint32_t offset, uint32_t* out) {
   uint32_t count = 0;
   uint32_t k = 0;
@@ -70,6 +69,35 @@ __attribute__((target_clones("avx2", "default"))) uint32_t BucketHits(
     if ((entry[k] & (BlockBytes - 1)) == offset) out[count++] = entry[k] >> BlockShift;
   }
   return count;
+}
+
+// The same loops compiled for AVX2 and for the baseline; the processor is asked once.
+__attribute__((target("avx2"))) uint32_t RootHitsAvx2(
+    const uint32_t* prime, const uint32_t* root1, const uint32_t* root2, const uint32_t* inverse,
+    const uint32_t* bound, uint32_t begin, uint32_t end, uint32_t pos, uint32_t* out) {
+  return RootHitsBody(prime, root1, root2, inverse, bound, begin, end, pos, out);
+}
+uint32_t RootHitsPortable(const uint32_t* prime, const uint32_t* root1, const uint32_t* root2,
+                          const uint32_t* inverse, const uint32_t* bound, uint32_t begin,
+                          uint32_t end, uint32_t pos, uint32_t* out) {
+  return RootHitsBody(prime, root1, root2, inverse, bound, begin, end, pos, out);
+}
+__attribute__((target("avx2"))) uint32_t BucketHitsAvx2(const uint32_t* entry, uint32_t entries,
+                                                          uint32_t offset, uint32_t* out) {
+  return BucketHitsBody(entry, entries, offset, out);
+}
+uint32_t BucketHitsPortable(const uint32_t* entry, uint32_t entries, uint32_t offset,
+                            uint32_t* out) {
+  return BucketHitsBody(entry, entries, offset, out);
+}
+
+bool HasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+#else
+  return false;
+#endif
 }
 
 }  // namespace
@@ -112,11 +140,11 @@ void SetupSieve(SieveContext& c, const SiqsParameters& parameters) {
 }
 
 SieveWorker::SieveWorker(const SieveContext& context)
-    : c_(context), bucketFill_(static_cast<size_t>(context.blocks) + 1, 0) {
+    : c_(context), bucketFill_(static_cast<size_t>(context.blocks) + 1, 0), avx2_(HasAvx2()) {
   // A prime p of the buckets hits a block at most L / p + 1 times per root.
   bucketCapacity_ = 0;
   for (size_t i = c_.largeStart; i < c_.base.prime.size(); ++i) {
-    bucketCapacity_ += 2 * (BlockBytes / c_.base.prime[i] + 1);
+    bucketCapacity_ += 2 * size_t{BlockBytes / c_.base.prime[i] + 1};
   }
   // Every bucket prime p writes ceil(2M / p) places per root without a branch, the ones past
   // the interval into one spare bucket after the others.
@@ -125,7 +153,7 @@ SieveWorker::SieveWorker(const SieveContext& context)
   hits_.assign(c_.base.prime.size(), 0);
   for (size_t i = c_.largeStart; i < c_.base.prime.size(); ++i) {
     hits_[i] = static_cast<uint8_t>((interval - 1) / c_.base.prime[i] + 1);
-    spare += 2 * hits_[i];
+    spare += 2 * size_t{hits_[i]};
   }
   bucket_.assign(bucketCapacity_ * static_cast<size_t>(context.blocks) + spare, 0);
   const size_t size = c_.base.prime.size();
@@ -266,7 +294,7 @@ void SieveWorker::SieveBlock(int block) {
     next2[i] = hi - L;
   }
   const uint8_t* logp = c_.logp.data();
-  const uint32_t* entry = &bucket_[block * bucketCapacity_];
+  const uint32_t* entry = bucket_.data() + block * bucketCapacity_;
   for (uint32_t k = 0, end = bucketFill_[block]; k < end; ++k) {
     sieve[entry[k] & (L - 1)] += logp[entry[k] >> BlockShift];
   }
@@ -323,7 +351,9 @@ void SieveWorker::TryCandidate(int block, uint32_t offset, std::vector<Relation>
   const uint32_t* r2 = root2_.data();
   for (uint32_t from = 2; from < c_.largeStart;) {
     const uint32_t to = std::min<uint32_t>(c_.largeStart, from + 128);
-    const uint32_t found = RootHits(prime, r1, r2, inverse, bound, from, to, pos, hit);
+    const uint32_t found =
+        avx2_ ? RootHitsAvx2(prime, r1, r2, inverse, bound, from, to, pos, hit)
+              : RootHitsPortable(prime, r1, r2, inverse, bound, from, to, pos, hit);
     for (uint32_t k = 0; k < found; ++k) divideOut(hit[k]);
     from = to;
   }
@@ -331,10 +361,11 @@ void SieveWorker::TryCandidate(int block, uint32_t offset, std::vector<Relation>
     divideOut(i);
     r.columns.push_back(i);  // the factor a itself
   }
-  const uint32_t* entry = &bucket_[block * bucketCapacity_];
+  const uint32_t* entry = bucket_.data() + block * bucketCapacity_;
   for (uint32_t from = 0, end = bucketFill_[block]; from < end;) {
     const uint32_t to = std::min<uint32_t>(end, from + 128);
-    const uint32_t found = BucketHits(entry + from, to - from, offset, hit);
+    const uint32_t found = avx2_ ? BucketHitsAvx2(entry + from, to - from, offset, hit)
+                                 : BucketHitsPortable(entry + from, to - from, offset, hit);
     for (uint32_t k = 0; k < found; ++k) divideOut(hit[k]);
     from = to;
   }

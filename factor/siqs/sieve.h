@@ -66,6 +66,7 @@ class SieveWorker {
   std::vector<uint32_t> bucketFill_;  // entries in use per block
   size_t bucketCapacity_ = 0;
   std::vector<uint8_t> hits_;         // bucket primes: ceil(2M / p)
+  bool avx2_ = false;                 // the candidate searches may use AVX2
   alignas(64) uint8_t sieve_[BlockBytes];
   uint64_t candidates_ = 0;
 };

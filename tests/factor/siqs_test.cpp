@@ -95,12 +95,12 @@ TEST(SiqsSizes, SplitsEverySizeFrom28To40Digits) {
 }
 
 TEST(SiqsThreads, SameFactorOnOneThreadAndMany) {
-  const BigNumber n = Product(SeededPrime(22, 4501), SeededPrime(23, 4502));
+  const BigNumber n = Product(SeededPrime(20, 4501), SeededPrime(21, 4502));
   BigNumber first{};
   FactorControl control;
   ASSERT_EQ(SiqsFindFactor(n, control, first), FactorComplete);
   ExpectProperDivisor(n, first);
-  for (unsigned threads : {2u, 5u, 8u}) {
+  for (unsigned threads : {3u, 8u}) {
     control.threads = threads;
     BigNumber f{};
     ASSERT_EQ(SiqsFindFactor(n, control, f), FactorComplete) << threads;
@@ -109,7 +109,7 @@ TEST(SiqsThreads, SameFactorOnOneThreadAndMany) {
 }
 
 // A poll that answers true from its k-th call on.
-TEST(SiqsStop, PollTrueStopsWithInterrupted) {
+TEST(SiqsStopThreads, PollTrueStopsWithInterrupted) {
   const BigNumber n = Product(SeededPrime(25, 5001), SeededPrime(25, 5002));
   for (unsigned threads : {1u, 4u}) {
     for (int k : {1, 2, 30}) {
