@@ -28,7 +28,7 @@ n, k = $N, $K
 size = (n - 1 + k - 1) // k
 print(' '.join('%d,%d' % (lo, min(n, lo + size - 1)) for lo in range(2, n + 1, size)))")
 # shellcheck disable=SC2086
-parallel --will-cite --colsep , -j "$K" "$BIN" --shard s{1}.dat {1} {2} '</dev/null' '>/dev/null' ::: $RANGES
+parallel --will-cite --colsep , -j "$K" --joblog jobs.log "$BIN" --shard s{1}.dat {1} {2} '</dev/null' '>/dev/null' ::: $RANGES
 T2=$(now)
 # shellcheck disable=SC2046
 "$BIN" --merge merged.dat $(for r in $RANGES; do echo "s${r%%,*}.dat"; done)
@@ -38,4 +38,11 @@ python3 -c "
 t0, t1, t2, t3 = $T0, $T1, $T2, $T3
 print('N=$N one-machine=%.2fs shards(K=$K, GNU parallel)=%.2fs merge=%.3fs merged file $SAME'
       % (t1 - t0, t2 - t1, t3 - t2))"
+# Each shard's own time: every shard also follows the open families its chains meet.
+python3 - jobs.log <<'PY'
+import sys
+rows = [line.rstrip("\n").split("\t") for line in open(sys.argv[1])][1:]
+times = sorted((int(r[8].split()[3]), float(r[3])) for r in rows)
+print("per shard: " + ", ".join("LO=%d %.2fs" % t for t in times))
+PY
 [ "$SAME" = identical ]

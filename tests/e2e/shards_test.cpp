@@ -41,9 +41,13 @@ std::string FreshFile(int32_t bound) {
   return RecordBytes(records);
 }
 
-ProgramRun RunShard(const TempFolder& folder, const Range& range) {
-  return RunAliquest({"--shard", ShardName(range), std::to_string(range.low), std::to_string(range.high)},
-                     "", folder.path(), 300);
+ProgramRun RunShard(const TempFolder& folder, const Range& range, const std::vector<std::string>& options) {
+  std::vector<std::string> arguments(options);
+  for (const std::string& word : {std::string("--shard"), ShardName(range), std::to_string(range.low),
+                                  std::to_string(range.high)}) {
+    arguments.push_back(word);
+  }
+  return RunAliquest(arguments, "", folder.path(), 300);
 }
 
 // The record file of one plain run over 2..Bound, made once: the truth every merge must match.
@@ -63,9 +67,9 @@ class Shards : public ::testing::Test {
   static const std::string& OneMachine() { return *oneMachine_; }
 
   // Runs every range as its own shard; false when one of them did not end normally.
-  void MakeShards(const std::vector<Range>& ranges) {
+  void MakeShards(const std::vector<Range>& ranges, const std::vector<std::string>& options = {}) {
     for (const Range& range : ranges) {
-      const ProgramRun run = RunShard(folder_, range);
+      const ProgramRun run = RunShard(folder_, range, options);
       ASSERT_EQ(run.exitCode, 0) << run.transcript;
     }
   }
@@ -114,6 +118,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Split{"Thirds", {{2, 1000}, {1001, 2000}, {2001, Bound}}},
                       Split{"SingleNumbers", {{2, 10}, {11, 2999}, {3000, Bound}}}),
     [](const ::testing::TestParamInfo<Split>& info) { return std::string(info.param.name); });
+
+// The threads of a shard's run change no record; they are not part of its description.
+using ShardThreads = Shards;
+
+TEST_F(ShardThreads, ShardsRunOnManyThreadsMergeToTheOneMachineFile) {
+  MakeShards({{2, 1200}}, {"--threads", "1"});
+  MakeShards({{1201, Bound}}, {"--threads", "4"});
+  ASSERT_EQ(Merge({"s2.dat", "s1201.dat"}).exitCode, 0);
+  EXPECT_TRUE(folder_.Read("m.dat") == OneMachine()) << "the merged file differs from the one-machine file";
+}
 
 TEST_F(Shards, AShardIsARecordFileOfItsBoundWithItsDescriptionBeside) {
   MakeShards({{1001, 2000}});
