@@ -44,8 +44,7 @@ void AddTarget(TargetTable& table, int32_t target) {
 
 namespace {
 
-// The bubble sort this replaces wrote a dot at every pass number k in 2..m that is a
-// multiple of 50; the user sees the same dots.
+// The sorts' progress on the screen: one dot for each multiple of 50 up to the entry count.
 void WriteSortDots(int32_t m) {
   for (int32_t k = 50; k <= m; k += 50) {
     ConsoleWrite(".");
