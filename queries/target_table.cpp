@@ -44,7 +44,8 @@ void AddTarget(TargetTable& table, int32_t target) {
 
 namespace {
 
-// The sorts' progress on the screen: one dot for each multiple of 50 up to the entry count.
+// The sort's progress: a dot for every multiple of 50 up to the entry count m, all written
+// before the sort, which itself takes no time the user could see.
 void WriteSortDots(int32_t m) {
   for (int32_t k = 50; k <= m; k += 50) {
     ConsoleWrite(".");

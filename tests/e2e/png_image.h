@@ -51,7 +51,8 @@ inline PngImage ReadPng(std::string_view bytes) {
     if (type == "IHDR") {
       image.width = BigEndian(data, 0);
       image.height = BigEndian(data, 4);
-      const int depth = data[8], colour = data[9], interlace = data[12];
+      const int depth = static_cast<unsigned char>(data[8]), colour = static_cast<unsigned char>(data[9]),
+                interlace = static_cast<unsigned char>(data[12]);
       if (depth != 8 || (colour != 2 && colour != 6) || interlace != 0) {
         image.error = "not 8-bit RGB or RGBA without interlace";
         return image;
