@@ -64,8 +64,8 @@ class ParallelRun {
     slots_.resize(Window);
     nextStart_ = first;
     commitPoint_ = first;
-    for (unsigned id = 0; id < workers; ++id) threads_.emplace_back([this, id] { Worker(id); });
   }
+  // Stops and joins the workers, whatever ended the run.
   ~ParallelRun() {
     StopWorkers();
     if (progressShown_) ClearProgress();
@@ -371,15 +371,20 @@ void ParallelRun::ReportProgress(int64_t current) {
 
 // Frees the slot of the number before `next` and moves the window on.
 void ParallelRun::Advance(int64_t next) {
+  bool windowWasFull = false;
   {
     const std::lock_guard lock(mutex_);
     slots_[(next - 1) % Window] = {};
+    windowWasFull = nextStart_ >= commitPoint_ + Window;
     commitPoint_ = next;
   }
-  workCv_.notify_all();
+  if (windowWasFull) workCv_.notify_all();  // only then can a worker be waiting for it
 }
 
 ParallelRunEnd ParallelRun::Run(int64_t& stoppedAt) {
+  for (unsigned id = 0; id < workerStart_.size(); ++id) {
+    threads_.emplace_back([this, id] { Worker(id); });
+  }
   for (int64_t n = first_;; ++n) {
     ForgetDiscarded();
     ReportProgress(n);
