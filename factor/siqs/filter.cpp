@@ -69,8 +69,8 @@ std::vector<MatrixRow> BuildRows(const std::vector<const Relation*>& relations,
   return rows;
 }
 
-void ReduceMatrix(std::vector<MatrixRow>& rows, uint32_t columnCount, int maxMerge,
-                  int keepExcess) {
+bool ReduceMatrix(std::vector<MatrixRow>& rows, uint32_t columnCount, int maxMerge,
+                  int keepExcess, const std::function<bool()>& stop) {
   std::vector<uint32_t> weight(columnCount, 0);
   for (const MatrixRow& r : rows) {
     for (uint32_t c : r.columns) ++weight[c];
@@ -105,7 +105,8 @@ void ReduceMatrix(std::vector<MatrixRow>& rows, uint32_t columnCount, int maxMer
       if (tracked[c]) toggle(c, row);
     }
   };
-  while (!queue.empty()) {
+  for (uint64_t step = 1; !queue.empty(); ++step) {
+    if (stop && step % 4096 == 0 && stop()) return false;
     const auto [w, c] = *queue.begin();
     if (w > static_cast<uint32_t>(maxMerge)) break;
     std::vector<uint32_t> list = rowsOf[c];
@@ -156,6 +157,7 @@ void ReduceMatrix(std::vector<MatrixRow>& rows, uint32_t columnCount, int maxMer
   }
   for (uint32_t i : order) kept.push_back(std::move(rows[i]));
   rows = std::move(kept);
+  return true;
 }
 
 }  // namespace siqs

@@ -3,6 +3,7 @@
 // prime and per large prime, rows of odd exponents; singletons removed and light columns
 // merged away (structured elimination), each row remembering the relations it multiplies.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "factor/siqs/relations.h"
@@ -23,10 +24,11 @@ std::vector<MatrixRow> BuildRows(const std::vector<const Relation*>& relations,
 
 // Removes rows with a column of weight 1 until none is left, merges columns of weight up to
 // `maxMerge` into one row each, and drops the heaviest rows while the rows exceed the columns
-// in use by more than `keepExcess`. Deterministic. Cost: about the rows' total weight times the
-// merge width.
-void ReduceMatrix(std::vector<MatrixRow>& rows, uint32_t columnCount, int maxMerge,
-                  int keepExcess);
+// in use by more than `keepExcess`. Deterministic. `stop` (may be empty) is asked every few
+// thousand steps; false when it answered true (the rows are then unusable). Cost: about the
+// rows' total weight times the merge width.
+bool ReduceMatrix(std::vector<MatrixRow>& rows, uint32_t columnCount, int maxMerge,
+                  int keepExcess, const std::function<bool()>& stop);
 
 // The symmetric difference of two ascending lists.
 std::vector<uint32_t> SymmetricDifference(const std::vector<uint32_t>& a,
