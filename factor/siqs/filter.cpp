@@ -4,6 +4,7 @@
 #include <map>
 #include <numeric>
 #include <set>
+#include <unordered_map>
 
 namespace siqs {
 namespace {
@@ -19,6 +20,29 @@ std::vector<uint32_t> SymmetricDifference(const std::vector<uint32_t>& a,
   out.reserve(a.size() + b.size());
   std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
   return out;
+}
+
+std::vector<const Relation*> DropLargePrimeSingletons(
+    const std::vector<const Relation*>& relations) {
+  std::vector<const Relation*> kept = relations;
+  for (;;) {
+    std::unordered_map<uint64_t, uint32_t> count;
+    for (const Relation* r : kept) {
+      for (uint64_t l : r->large) {
+        if (l != 1) ++count[l];
+      }
+    }
+    std::vector<const Relation*> next;
+    next.reserve(kept.size());
+    for (const Relation* r : kept) {
+      bool alone = false;
+      for (uint64_t l : r->large) alone = alone || (l != 1 && count[l] == 1);
+      // p^2 from two equal large primes counts twice and never stands alone
+      if (!alone) next.push_back(r);
+    }
+    if (next.size() == kept.size()) return kept;
+    kept = std::move(next);
+  }
 }
 
 std::vector<MatrixRow> BuildRows(const std::vector<const Relation*>& relations,

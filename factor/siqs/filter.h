@@ -15,6 +15,11 @@ struct MatrixRow {
   std::vector<uint32_t> relations;  // ascending, the relations whose product the row is
 };
 
+// The relations left when those with a large prime no other kept relation has are dropped,
+// again and again (a double-large relation may lose its partner). Order is kept.
+// Cost: a few hash look-ups per relation and pass.
+std::vector<const Relation*> DropLargePrimeSingletons(const std::vector<const Relation*>& relations);
+
 // Rows for the relations whose `keys` (two words of |a x + b|, one pair per relation) are new;
 // factor-base columns are 0 .. baseSize - 1, large primes follow in ascending order.
 // `columnCount` receives the number of columns.

@@ -215,7 +215,7 @@ uint16_t siqs::SiqsRun(const BigNumber& n, const FactorControl& control,
     const bool enough = collector.CollectUntil(needed, interrupted);
     if (interrupted) return FactorInterrupted;
     if (!enough) return FactorFailed;
-    const std::vector<const Relation*> relations = collector.Counted();
+    const std::vector<const Relation*> relations = DropLargePrimeSingletons(collector.Counted());
     std::vector<std::pair<uint64_t, uint64_t>> keys;
     keys.reserve(relations.size());
     RelationValues values(context);
