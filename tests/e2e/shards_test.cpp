@@ -174,6 +174,18 @@ TEST_F(Shards, AShardKilledBySigtermResumesToTheSameMerge) {
   EXPECT_TRUE(folder_.Read("m.dat") == OneMachine()) << "the merged file differs from the one-machine file";
 }
 
+TEST_F(Shards, WhatAKilledCreationLeftIsMadeAfresh) {
+  // A kill while the file was being made leaves its description and a part of its records under
+  // the temporary name; the record file itself does not exist yet.
+  folder_.Write("s2.dat.shard", "aliquest shard\r\nlow 2\r\n");
+  folder_.Write("s2.dat.part", RecordBytes({1, Bound, 7, 7, 7}));
+  MakeShards({{2, Bound}});
+  EXPECT_FALSE(Exists("s2.dat.part"));
+  EXPECT_TRUE(folder_.Read("s2.dat").substr(8) == OneMachine().substr(8));
+  ASSERT_EQ(Merge({"s2.dat"}).exitCode, 0);
+  EXPECT_TRUE(folder_.Read("m.dat") == OneMachine());
+}
+
 TEST_F(Shards, AnExistingFileOfAnotherRangeOrNoShardIsNotResumed) {
   MakeShards({{1001, 2000}});
   folder_.Write("plain.dat", FreshFile(2000));
