@@ -16,7 +16,8 @@ namespace {
 
 constexpr std::string_view Heading = "aliquest shard";
 
-// The settings in the order they are written, after the range: what a target depends on.
+// The settings in the order they are written, after the range: the eight parameters and the
+// effort, all that two shards must share to be merged.
 constexpr const char* settingKeys[] = {"seedCount",      "initialShift", "initialValue",
                                        "gcdPeriod",      "chainfileSaved", "saveInterval",
                                        "startCounting",  "shiftBound",   "effort"};
