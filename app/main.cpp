@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   } catch (const RuntimeError& error) {
     return ReportRuntimeError(error);
   } catch (const std::bad_alloc&) {
-    return ReportRuntimeError(RuntimeError{ErrorOutOfMemory, std::source_location::current()});
+    return ReportRuntimeError(RuntimeError{ErrorOutOfMemory, CallSite::current()});
   } catch (...) {
     DisplayGuardExitStep();  // never leave the terminal raw, whatever went wrong
     throw;

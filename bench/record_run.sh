@@ -1,10 +1,12 @@
 #!/bin/sh
 # Times an unattended record-building run: creates a record file for 2..N, runs `aliquest FILE`
 # with standard input from /dev/null, prints the wall time and the resolved/unresolved counts.
-# Usage: bench/record_run.sh N [path/to/aliquest]
+# Usage: bench/record_run.sh N [path/to/aliquest [option ...]], e.g. the options
+# --threads 1 --effort 0 (the options go before the record file).
 set -eu
-N=${1:?usage: record_run.sh N [aliquest]}
+N=${1:?usage: record_run.sh N [aliquest [option ...]]}
 BIN=${2:-$(dirname "$0")/../build/release/aliquest}
+[ $# -ge 2 ] && shift 2 || shift $#
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 FILE=$WORK/records.dat
@@ -17,7 +19,7 @@ with open(path, "wb") as f:
     f.write(struct.pack("<i", -1) * max(0, n - 1))
 PY
 START=$(date +%s.%N)
-ALIQUEST_CONSOLE=stream "$BIN" "$FILE" </dev/null >"$WORK/transcript.txt"
+ALIQUEST_CONSOLE=stream "$BIN" "$@" "$FILE" </dev/null >"$WORK/transcript.txt"
 END=$(date +%s.%N)
 python3 - "$FILE" "$START" "$END" <<'PY'
 import struct, sys

@@ -147,7 +147,7 @@ void ComputeChainCommand() {
   ComputeChainCommand([&keyboard] { return keyboard(); });
 }
 
-void ComputeChainCommand(const std::function<bool()>& searchPoll) {
+void ComputeChainCommand(const std::function<bool()>& searchPoll, int effortDigits) {
   TextOutput chainFile;  // the chain file, when the answer to "Write to file" was yes
   ScreenWrite("Enter the start number: ");
   std::string termText = ReadDigitString(255);
@@ -170,7 +170,7 @@ void ComputeChainCommand(const std::function<bool()>& searchPoll) {
   FactorControl control;
   control.poll = searchPoll;
   control.threads = runSettings.threads;  // the a command factors with everything it has
-  control.effortDigits = FullEffort;
+  control.effortDigits = effortDigits;
   ProgressLine progress;
   control.progress = [&progress](const FactorProgress& stage) {
     progress.Report(stage.method, stage.digits, stage.done, stage.needed);

@@ -19,9 +19,12 @@ bool InFile(const BigNumber& n, int32_t bound) {
 }  // namespace
 
 bool KnownTails::LookUp(const BigNumber& term, KnownTail& tail) const {
-  if (tails_.empty()) return false;
-  const auto found = tails_.find(KeyOf(term));
-  if (found == tails_.end()) return false;
+  if (size_.load(std::memory_order_relaxed) == 0) return false;
+  const std::string key = KeyOf(term);
+  const Shard& shard = shards_[std::hash<std::string>{}(key) % ShardCount];
+  const std::lock_guard lock(shard.mutex);
+  const auto found = shard.tails.find(key);
+  if (found == shard.tails.end()) return false;
   tail = found->second;
   return true;
 }
@@ -33,8 +36,11 @@ void KnownTails::Keep(const std::vector<BigNumber>& terms, KnownTail tail, int32
     if (InFile(terms[i], bound)) {
       tail.steps = 0;
       tail.end = TailEnd::RecordFound;
-    } else if (tails_.size() < MaxKnownTails) {
-      tails_.try_emplace(KeyOf(terms[i]), tail);
+    } else if (size_.load(std::memory_order_relaxed) < MaxKnownTails) {
+      std::string key = KeyOf(terms[i]);
+      Shard& shard = shards_[std::hash<std::string>{}(key) % ShardCount];
+      const std::lock_guard lock(shard.mutex);
+      if (shard.tails.try_emplace(std::move(key), tail).second) size_.fetch_add(1, std::memory_order_relaxed);
     }
     ++tail.steps;
   }

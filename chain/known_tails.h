@@ -6,7 +6,10 @@
 // the tail that lie in the file received the target. So the run jumps to that end instead of
 // factoring the tail again, which for tails whose factoring gives up is almost all of the run's
 // time. Chains that ended in a ring are not kept: where a ring is seen depends on the blocks.
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,7 +30,7 @@ struct KnownTail {
 };
 
 // The known tails of one record-building run (a new run starts empty: the parameters may
-// have changed).
+// have changed). Safe to use from several threads at once.
 class KnownTails {
  public:
   // The outcome of `term`'s chain when it is known. Cost: one hash lookup.
@@ -39,5 +42,13 @@ class KnownTails {
   void Keep(const std::vector<BigNumber>& terms, KnownTail tail, int32_t bound);
 
  private:
-  std::unordered_map<std::string, KnownTail> tails_;
+  // Sharded by the term's hash, so that workers looking up and a writer keeping rarely meet.
+  struct Shard {
+    mutable std::mutex mutex;
+    std::unordered_map<std::string, KnownTail> tails;
+  };
+  static constexpr size_t ShardCount = 64;
+
+  std::array<Shard, ShardCount> shards_;
+  std::atomic<size_t> size_{0};
 };

@@ -20,7 +20,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -31,7 +30,12 @@
 #include "platform/console.h"
 #include "records/record_file.h"
 
-std::function<void(const RunProgress&)> recordRunProgress;
+std::string RunProgressText(const RunProgress& progress) {
+  std::string text = "Record run: " + std::to_string(progress.done) + " numbers done, " +
+                     std::to_string(static_cast<int64_t>(progress.rate + 0.5)) + " a second";
+  if (progress.slowestStart > 0) text += ", slowest worker at " + std::to_string(progress.slowestStart);
+  return text;
+}
 
 namespace {
 
@@ -43,6 +47,7 @@ constexpr int64_t Window = 1 << 16;
 constexpr size_t MaxKeptTerms = 100000;
 constexpr std::string_view NoSteps = "         ";
 constexpr auto CoordinatorTick = std::chrono::milliseconds(50);
+constexpr auto ProgressDelay = std::chrono::seconds(1);
 constexpr auto ProgressEvery = std::chrono::milliseconds(250);
 
 int32_t EndPointTarget(const BigNumber& n) {
@@ -61,7 +66,10 @@ class ParallelRun {
     commitPoint_ = first;
     for (unsigned id = 0; id < workers; ++id) threads_.emplace_back([this, id] { Worker(id); });
   }
-  ~ParallelRun() { StopWorkers(); }
+  ~ParallelRun() {
+    StopWorkers();
+    if (progressShown_) ClearProgress();
+  }
 
   ParallelRunEnd Run(int64_t& stoppedAt);
 
@@ -83,8 +91,9 @@ class ParallelRun {
   // The calling thread's side.
   bool AskToContinue();
   bool EscContinues(int64_t n);
-  void Commit(RunPath& path);
+  void Commit(const std::shared_ptr<RunPath>& written);
   void Forget(RunPath& path);
+  void ForgetLater(std::shared_ptr<RunPath> path);
   void ForgetDiscarded();
   void ReportProgress(int64_t current);
   void Advance(int64_t next);
@@ -96,16 +105,17 @@ class ParallelRun {
   // The records of the file, read at the start and kept as they are written.
   std::unique_ptr<std::atomic<int32_t>[]> records_;
   PathTable paths_;
-  std::shared_mutex tailsMutex_;
   KnownTails tails_;
 
   std::atomic<int> state_{Running};
-  std::mutex mutex_;  // guards slots_, nextStart_, commitPoint_, failure_
+  std::mutex mutex_;  // guards slots_, nextStart_, commitPoint_, toForget_, failure_
   std::condition_variable workCv_;    // workers: the window moved, the run resumed or stopped
   std::condition_variable endedCv_;   // the calling thread: a path ended
   std::vector<Slot> slots_;           // start number n in slot n % Window
   int64_t nextStart_;
   int64_t commitPoint_;
+  // Written chains whose tails are to be kept and terms forgotten, by the next free worker.
+  std::vector<std::shared_ptr<RunPath>> toForget_;
   std::exception_ptr failure_;
   std::vector<std::atomic<int64_t>> workerStart_;
   std::vector<std::thread> threads_;
@@ -113,6 +123,7 @@ class ParallelRun {
   std::vector<std::shared_ptr<RunPath>> discarded_;  // chains of numbers written meanwhile
   std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point lastProgress_ = began_;
+  bool progressShown_ = false;
 };
 
 void ParallelRun::LoadRecords() {
@@ -162,17 +173,29 @@ void ParallelRun::Worker(unsigned id) {
     control.poll = [this] { return WaitWhilePaused(); };
     for (;;) {
       std::shared_ptr<RunPath> path;
+      std::shared_ptr<RunPath> written;
       {
         std::unique_lock lock(mutex_);
         workCv_.wait(lock, [this] {
           return state_ == Stopped ||
-                 (state_ == Running && (nextStart_ > bound_ || nextStart_ < commitPoint_ + Window));
+                 (state_ == Running && (!toForget_.empty() || nextStart_ > bound_ ||
+                                        nextStart_ < commitPoint_ + Window));
         });
-        if (state_ == Stopped || nextStart_ > bound_) return;
-        const int64_t n = nextStart_++;
-        if (records_[n].load(std::memory_order_acquire) >= 0) continue;
-        path = std::make_shared<RunPath>(n);
-        slots_[n % Window] = {true, path};
+        if (state_ == Stopped) return;
+        if (!toForget_.empty()) {
+          written = std::move(toForget_.back());
+          toForget_.pop_back();
+        } else {
+          if (nextStart_ > bound_) return;
+          const int64_t n = nextStart_++;
+          if (records_[n].load(std::memory_order_acquire) >= 0) continue;
+          path = std::make_shared<RunPath>(n);
+          slots_[n % Window] = {true, path};
+        }
+      }
+      if (written) {
+        Forget(*written);
+        continue;
       }
       workerStart_[id].store(path->start);
       Follow(path, chain, factorisation, control);
@@ -226,12 +249,7 @@ void ParallelRun::Follow(const std::shared_ptr<RunPath>& path, Chain& chain,
       }
     } else {
       KnownTail tail;
-      bool known = false;
-      {
-        const std::shared_lock lock(tailsMutex_);
-        known = tails_.LookUp(current, tail);
-      }
-      if (known) {
+      if (tails_.LookUp(current, tail)) {
         addTerm(current);
         p.endTail = tail;
         return Ended(p, RunPath::End::Target);
@@ -285,7 +303,8 @@ bool ParallelRun::EscContinues(int64_t n) {
   return true;
 }
 
-void ParallelRun::Commit(RunPath& path) {
+void ParallelRun::Commit(const std::shared_ptr<RunPath>& written) {
+  RunPath& path = *written;
   const int32_t target = PathTarget(path);
   // Counted as one worker counts them, in 16 bits: the file holds the records it would have
   // found by now.
@@ -307,22 +326,29 @@ void ParallelRun::Commit(RunPath& path) {
     WriteRecord(target, m);
     records_[m].store(target, std::memory_order_release);
   }
-  Forget(path);
+  ForgetLater(written);
 }
 
 // Keeps the tails of a path whose records are written, and drops its terms from the table.
 void ParallelRun::Forget(RunPath& path) {
   if (const std::optional<KnownTail> tail = PathEndTail(path, bound_)) {
-    const std::unique_lock lock(tailsMutex_);
     tails_.Keep(path.terms, *tail, bound_);
   }
   paths_.Release(path);
 }
 
+void ParallelRun::ForgetLater(std::shared_ptr<RunPath> path) {
+  {
+    const std::lock_guard lock(mutex_);
+    toForget_.push_back(std::move(path));
+  }
+  workCv_.notify_one();
+}
+
 void ParallelRun::ForgetDiscarded() {
   auto settled = [this](const std::shared_ptr<RunPath>& path) {
     if (!paths_.Settled(*path)) return false;
-    if (path->end != RunPath::End::Abandoned) Forget(*path);
+    if (path->end != RunPath::End::Abandoned) ForgetLater(path);
     return true;
   };
   discarded_.erase(std::remove_if(discarded_.begin(), discarded_.end(), settled), discarded_.end());
@@ -330,8 +356,9 @@ void ParallelRun::ForgetDiscarded() {
 
 void ParallelRun::ReportProgress(int64_t current) {
   const auto now = std::chrono::steady_clock::now();
-  if (!recordRunProgress || now - lastProgress_ < ProgressEvery) return;
+  if (now - began_ < ProgressDelay || now - lastProgress_ < ProgressEvery) return;
   lastProgress_ = now;
+  progressShown_ = true;
   RunProgress progress{current - first_, 0.0, 0};
   const double seconds = std::chrono::duration<double>(now - began_).count();
   if (seconds > 0) progress.rate = static_cast<double>(progress.done) / seconds;
@@ -339,7 +366,7 @@ void ParallelRun::ReportProgress(int64_t current) {
     const int64_t s = start.load(std::memory_order_relaxed);
     if (s != 0 && (progress.slowestStart == 0 || s < progress.slowestStart)) progress.slowestStart = s;
   }
-  recordRunProgress(progress);
+  ShowProgress(RunProgressText(progress));
 }
 
 // Frees the slot of the number before `next` and moves the window on.
@@ -355,6 +382,7 @@ void ParallelRun::Advance(int64_t next) {
 ParallelRunEnd ParallelRun::Run(int64_t& stoppedAt) {
   for (int64_t n = first_;; ++n) {
     ForgetDiscarded();
+    ReportProgress(n);
     if (n > bound_) {
       StopWorkers();
       return ParallelRunEnd::EndOfFile;
@@ -395,7 +423,7 @@ ParallelRunEnd ParallelRun::Run(int64_t& stoppedAt) {
         return ParallelRunEnd::Stopped;
       }
     }
-    Commit(*path);
+    Commit(path);
     Advance(n + 1);
   }
 }

@@ -4,18 +4,19 @@
 // file, and writes every chain's records and run line in start-number order, so the file is
 // the one a single worker writes.
 #include <cstdint>
-#include <functional>
+#include <string>
 
 #include "factor/factor_control.h"
 
-// The run's progress, a few times a second while it waits for a chain.
+// The run's progress, shown in the progress place (outside the 80 x 25 screen) a few times a
+// second once the run has gone on for a second.
 struct RunProgress {
   int64_t done;          // start numbers dealt with since the run began
   double rate;           // of them per second
   int64_t slowestStart;  // the lowest start number a worker is following (0: none)
 };
-// Where the run reports its progress; empty: nowhere. It is never the 80 x 25 screen.
-extern std::function<void(const RunProgress&)> recordRunProgress;
+// "Record run: 12345 numbers done, 850 a second, slowest worker at 276".
+std::string RunProgressText(const RunProgress& progress);
 
 enum class ParallelRunEnd { EndOfFile, Stopped };
 

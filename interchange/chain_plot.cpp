@@ -106,9 +106,12 @@ std::string ChainPlotSvg(const ListedChain& chain, const ChainEnd& end) {
   const long xRange = std::max<long>(static_cast<long>(count) - 1, 1);
   const long xStep = TickStep(xRange);
   const long yStep = TickStep(static_cast<long>(maxDigits));
-  const long yRange = (static_cast<long>(maxDigits) + yStep - 1) / yStep * yStep;
-  auto x = [&](double index) { return AreaLeft + (AreaRight - AreaLeft) * index / xRange; };
-  auto y = [&](double digits) { return AreaBottom - (AreaBottom - AreaTop) * digits / yRange; };
+  // The tick above the largest term, so the curve never runs along the frame.
+  const long yRange = (static_cast<long>(maxDigits) / yStep + 1) * yStep;
+  const double xSpan = static_cast<double>(xRange);
+  const double ySpan = static_cast<double>(yRange);
+  auto x = [&](double index) { return AreaLeft + (AreaRight - AreaLeft) * index / xSpan; };
+  auto y = [&](double digits) { return AreaBottom - (AreaBottom - AreaTop) * digits / ySpan; };
 
   std::string svg;
   const std::string width = std::to_string(PlotWidth);
@@ -134,11 +137,11 @@ std::string ChainPlotSvg(const ListedChain& chain, const ChainEnd& end) {
   const std::string bottom = Number(AreaBottom);
   Put(svg, "<g stroke=\"#dddddd\" stroke-width=\"1\">\n");
   for (long t = 0; t <= xRange; t += xStep) {
-    const std::string at = Number(x(t));
+    const std::string at = Number(x(static_cast<double>(t)));
     Put(svg, "<line x1=\"", at, "\" y1=\"", top, "\" x2=\"", at, "\" y2=\"", bottom, "\"/>\n");
   }
   for (long t = 0; t <= yRange; t += yStep) {
-    const std::string at = Number(y(t));
+    const std::string at = Number(y(static_cast<double>(t)));
     Put(svg, "<line x1=\"", left, "\" y1=\"", at, "\" x2=\"", right, "\" y2=\"", at, "\"/>\n");
   }
   Put(svg, "</g>\n");
@@ -146,11 +149,11 @@ std::string ChainPlotSvg(const ListedChain& chain, const ChainEnd& end) {
       "\" height=\"", Number(AreaBottom - AreaTop), "\" fill=\"none\" stroke=\"#333333\"/>\n");
   Put(svg, "<g font-size=\"11\" fill=\"#333333\">\n");
   for (long t = 0; t <= xRange; t += xStep) {
-    Put(svg, "<text x=\"", Number(x(t)), "\" y=\"", Number(AreaBottom + 15),
+    Put(svg, "<text x=\"", Number(x(static_cast<double>(t))), "\" y=\"", Number(AreaBottom + 15),
         "\" text-anchor=\"middle\">", std::to_string(t), "</text>\n");
   }
   for (long t = 0; t <= yRange; t += yStep) {
-    Put(svg, "<text x=\"", Number(AreaLeft - 6), "\" y=\"", Number(y(t) + 4),
+    Put(svg, "<text x=\"", Number(AreaLeft - 6), "\" y=\"", Number(y(static_cast<double>(t)) + 4),
         "\" text-anchor=\"end\">", std::to_string(t), "</text>\n");
   }
   Put(svg, "</g>\n");

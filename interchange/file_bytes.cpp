@@ -12,7 +12,7 @@
 
 namespace {
 
-void WriteAll(int fd, std::string_view bytes, std::source_location where) {
+void WriteAll(int fd, std::string_view bytes, CallSite where) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -23,7 +23,7 @@ void WriteAll(int fd, std::string_view bytes, std::source_location where) {
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& name, std::source_location where) {
+std::string ReadFileBytes(const std::string& name, CallSite where) {
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) Fail(DosErrorFromErrno(errno, name), where);
   struct stat info;
@@ -48,14 +48,14 @@ std::string ReadFileBytes(const std::string& name, std::source_location where) {
   return bytes;
 }
 
-void WriteFileBytes(const std::string& name, std::string_view bytes, std::source_location where) {
+void WriteFileBytes(const std::string& name, std::string_view bytes, CallSite where) {
   const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) Fail(DosErrorFromErrno(errno, name), where);
   WriteAll(fd, bytes, where);
   if (::close(fd) != 0) Fail(ErrorWriteFailed, where);
 }
 
-void WriteStandardOutput(std::string_view bytes, std::source_location where) {
+void WriteStandardOutput(std::string_view bytes, CallSite where) {
   std::fflush(stdout);  // whatever stdio holds goes first
   WriteAll(STDOUT_FILENO, bytes, where);
 }

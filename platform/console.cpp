@@ -104,13 +104,13 @@ std::optional<KeyEvent> ConsoleWaitKeyEvent() {
   return backend->WaitKey();
 }
 
-KeyEvent ConsoleReadKeyEvent(std::source_location where) {
+KeyEvent ConsoleReadKeyEvent(CallSite where) {
   std::optional<KeyEvent> key = ConsoleWaitKeyEvent();
   if (!key) Fail(ErrorReadPastEnd, where);
   return *key;
 }
 
-uint8_t ConsoleReadKey(std::source_location where) { return ConsoleReadKeyEvent(where).character; }
+uint8_t ConsoleReadKey(CallSite where) { return ConsoleReadKeyEvent(where).character; }
 
 std::optional<KeyEvent> ConsolePollKey() {
   ConsoleBackend* backend = ActiveBackend();
@@ -120,7 +120,7 @@ std::optional<KeyEvent> ConsolePollKey() {
 
 namespace {
 
-std::string ReadLine(size_t capacity, bool endEmptyLine, std::source_location where) {
+std::string ReadLine(size_t capacity, bool endEmptyLine, CallSite where) {
   capacity = std::min<size_t>(capacity, 255);
   std::string line;
   for (;;) {
@@ -155,11 +155,11 @@ std::string ReadLine(size_t capacity, bool endEmptyLine, std::source_location wh
 
 }  // namespace
 
-std::string ConsoleReadLine(size_t capacity, std::source_location where) {
+std::string ConsoleReadLine(size_t capacity, CallSite where) {
   return ReadLine(capacity, true, where);
 }
 
-std::string ConsoleReadLineKeepingEmpty(size_t capacity, std::source_location where) {
+std::string ConsoleReadLineKeepingEmpty(size_t capacity, CallSite where) {
   return ReadLine(capacity, false, where);
 }
 

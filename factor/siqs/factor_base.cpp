@@ -30,7 +30,7 @@ uint32_t BuildFactorBase(const Wide& kN, const Wide& n, int size, FactorBase& ba
     base.bound.resize(2);
     for (uint32_t p = 3; p <= limit && static_cast<int>(base.prime.size()) < size; p += 2) {
       if (composite[p]) continue;
-      for (uint64_t q = static_cast<uint64_t>(p) * p; q <= limit; q += 2 * p) composite[q] = true;
+      for (uint64_t q = static_cast<uint64_t>(p) * p; q <= limit; q += 2 * uint64_t{p}) composite[q] = true;
       const uint32_t r = ModSmall(kN, p);
       uint32_t t;
       if (r == 0) {

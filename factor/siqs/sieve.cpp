@@ -100,7 +100,7 @@ bool SieveWorker::StartA(uint32_t aIndex) {
     const uint64_t mm = c_.halfInterval % p;
     const uint64_t t = c_.base.root[i];
     root1_[i] = static_cast<uint32_t>((MulMod64(ai, (t + p - bm) % p, p) + mm) % p);
-    root2_[i] = static_cast<uint32_t>((MulMod64(ai, (2 * p - t - bm) % p, p) + mm) % p);
+    root2_[i] = static_cast<uint32_t>((MulMod64(ai, (2 * uint64_t{p} - t - bm) % p, p) + mm) % p);
   }
   return true;
 }

@@ -176,7 +176,9 @@ std::string PlainRun(std::vector<int32_t>& records) {
         }
         members.push_back(m);
       }
-      const uint16_t status = ChainStep(current, next, factorisation);
+      FactorControl control;
+      control.effortDigits = runSettings.effortDigits;  // the run's reach past rho
+      const uint16_t status = ChainStep(current, next, factorisation, control);
       if (status != FactorComplete) break;  // given up: target 0
       if (CompareBig(next, SmallBig(1)) == BigEqual || CompareBig(next, current) == BigEqual) {
         int32_t value = 0;

@@ -15,7 +15,7 @@ namespace {
 class CommandLineProgram : public ::testing::Test {
  protected:
   TempFolder folder;
-  ProgramRun Run(std::vector<std::string> arguments, std::string_view input = "") {
+  ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input = "") {
     return RunAliquest(arguments, input, folder.path());
   }
 };

@@ -41,7 +41,7 @@ inline PngImage ReadPng(std::string_view bytes) {
     image.error = "no PNG signature";
     return image;
   }
-  int channels = 0;
+  size_t channels = 0;
   std::string compressed;
   for (size_t at = 8; at + 12 <= bytes.size();) {
     const uint32_t length = BigEndian(bytes, at);
@@ -51,12 +51,13 @@ inline PngImage ReadPng(std::string_view bytes) {
     if (type == "IHDR") {
       image.width = BigEndian(data, 0);
       image.height = BigEndian(data, 4);
-      const int depth = data[8], colour = data[9], interlace = data[12];
+      const int depth = static_cast<unsigned char>(data[8]), colour = static_cast<unsigned char>(data[9]),
+                interlace = static_cast<unsigned char>(data[12]);
       if (depth != 8 || (colour != 2 && colour != 6) || interlace != 0) {
         image.error = "not 8-bit RGB or RGBA without interlace";
         return image;
       }
-      channels = colour == 6 ? 4 : 3;
+      channels = colour == 6 ? 4u : 3u;
     } else if (type == "IDAT") {
       compressed.append(data);
     }
@@ -85,9 +86,9 @@ inline PngImage ReadPng(std::string_view bytes) {
       return image;
     }
     for (size_t i = 0; i < stride; ++i) {
-      const int a = i >= static_cast<size_t>(channels) ? row[i - channels] : 0;
+      const int a = i >= channels ? row[i - channels] : 0;
       const int b = previous[i];
-      const int c = i >= static_cast<size_t>(channels) ? previous[i - channels] : 0;
+      const int c = i >= channels ? previous[i - channels] : 0;
       int predictor = 0;
       if (filter == 1) predictor = a;
       else if (filter == 2) predictor = b;

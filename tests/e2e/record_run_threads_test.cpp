@@ -65,7 +65,9 @@ TEST(RecordRunThreads, KilledAtRandomMomentsAndResumedGivesTheFileOfOneWorker) {
     ASSERT_EQ(partial.size(), reference.records.size());
     EXPECT_EQ(partial[0], 2);
     for (int32_t n = 2; n <= Bound; ++n) {
-      if (partial[n] != -1) ASSERT_EQ(partial[n], reference.records[n]) << n;
+      if (partial[n] != -1) {
+        ASSERT_EQ(partial[n], reference.records[n]) << n;
+      }
     }
     const ProgramRun resumed = RunAliquest({"--threads", "8", "r.dat"}, "", folder.path(), 300);
     EXPECT_EQ(resumed.exitCode, 0);

@@ -79,7 +79,7 @@ TEST(TermGuide, DriversAndGuidesOfTerms) {
       {872960, "2^9\xC2\xB7" "11\xC2\xB7" "31", 174592},               // * 5, no 3
       {90, "2^1\xC2\xB7" "3^2", 0},                  // 3 twice: no driver
       {20, "2^2", 4},
-      {2 * 5 * 7, "2^1", 2},
+      {uint64_t{2} * 5 * 7, "2^1", 2},
       {15, "odd", 0},
   };
   for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bignum/decimal.h"
 #include "interchange/chain_file.h"
 #include "tests/interchange/listed_chains.h"
 
@@ -100,6 +101,30 @@ TEST(ChainFile, WrittenFileReadsBackAsTheSameChain) {
       EXPECT_EQ(Texts(again), Texts(chain));
     }
   }
+}
+
+TEST(ChainFile, LinesLongerThan255CharactersAreReadWhole) {
+  // A 128-digit term: 2^3 * 3 * 5 times the Mersenne primes 2^p - 1, p = 31, 61, 89, 107, 127.
+  const std::string factors =
+      "2^3 * 3 * 5 * 2147483647 * 2305843009213693951 * 618970019642690137449562111 * "
+      "162259276829213363391578010288127 * 170141183460469231731687303715884105727";
+  TermFactors parsed;
+  ASSERT_TRUE(ParseTermFactors(factors, parsed));
+  BigNumber term = SmallBig(1);
+  for (const PrimePower& power : parsed) {
+    for (int e = 0; e < power.exponent; ++e) MultiplyBig(term, power.prime, term);
+  }
+  const std::string digits = BigToDecimal(term);
+  ASSERT_EQ(digits.size(), 128u);
+  const std::string line = "   1. " + digits + " = " + factors;
+  ASSERT_GT(line.size(), 255u);
+  ListedChain chain;
+  std::string reason;
+  ASSERT_TRUE(ReadChainFile(line + "\r\n", chain, reason)) << reason;
+  ASSERT_EQ(chain.size(), 1u);
+  EXPECT_EQ(CompareBig(chain[0].value, term), BigEqual);
+  EXPECT_EQ(TermFactorsText(chain[0].factors), factors);
+  EXPECT_EQ(CheckTermFactors(term, chain[0].factors), FactorsCheck::Complete);
 }
 
 TEST(ChainFile, NamedByTheFirstEightDigitsOfTheStart) {

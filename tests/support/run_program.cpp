@@ -30,6 +30,15 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
   int errorsFromChild[2];
   if (pipe(toChild) != 0 || pipe(fromChild) != 0 || pipe(errorsFromChild) != 0)
     throw std::runtime_error("pipe failed");
+  // The input the pipe holds is there before the program starts, as from a file: a key such as
+  // Esc is then seen at the program's first look, however late this process is scheduled.
+  fcntl(toChild[1], F_SETFL, O_NONBLOCK);
+  size_t written = 0;
+  while (written < input.size()) {
+    ssize_t n = write(toChild[1], input.data() + written, input.size() - written);
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -57,15 +66,13 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
   close(fromChild[1]);
   close(errorsFromChild[1]);
   signal(SIGPIPE, SIG_IGN);
-  fcntl(toChild[1], F_SETFL, O_NONBLOCK);
 
   ProgramRun run{"", -1, ""};
   bool outputOpen = true;
   bool errorsOpen = true;
-  size_t written = 0;
   bool inputOpen = true;
   bool signalled = false;
-  if (input.empty() && !trigger) {
+  if (written == input.size() && !trigger) {
     close(toChild[1]);
     inputOpen = false;
   }
