@@ -64,6 +64,14 @@ bool ParseInteger(std::string_view text, int64_t& value) {
 
 std::string ShardDescriptionName(const std::string& recordName) { return recordName + ".shard"; }
 
+std::string ShardSettingsText(const ShardDescription& shard) {
+  std::string text;
+  for (int k = 0; k < SettingCount; ++k) {
+    text += std::string(settingKeys[k]) + " " + std::to_string(SettingValue(shard, k)) + "\n";
+  }
+  return text + "version " + shard.version + "\n";
+}
+
 void WriteShardDescription(const std::string& name, const ShardDescription& shard) {
   TextOutput out;
   out.CreateFile(name);
