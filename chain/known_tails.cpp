@@ -5,9 +5,6 @@
 
 namespace {
 
-// Enough for the open chains of a long run; beyond it new tails are simply followed again.
-constexpr size_t MaxKnownTails = 1u << 20;
-
 std::string KeyOf(const BigNumber& n) {
   return std::string(reinterpret_cast<const char*>(n.word), n.length);
 }
@@ -19,10 +16,10 @@ bool InFile(const BigNumber& n, int32_t bound) {
 
 }  // namespace
 
-KnownTails::KnownTails() : exchange_(recordRunTailsExchange) {}
+KnownTails::KnownTails(size_t capacity) : capacity_(capacity), exchange_(recordRunTailsExchange) {}
 
 bool KnownTails::Insert(std::string key, const KnownTail& tail) const {
-  if (size_.load(std::memory_order_relaxed) >= MaxKnownTails) return false;
+  if (size_.load(std::memory_order_relaxed) >= capacity_) return false;
   Shard& shard = shards_[std::hash<std::string>{}(key) % ShardCount];
   const std::lock_guard lock(shard.mutex);
   if (!shard.tails.try_emplace(std::move(key), tail).second) return false;
