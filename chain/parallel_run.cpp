@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -32,7 +33,7 @@
 
 std::string RunProgressText(const RunProgress& progress) {
   std::string text = "Record run: " + std::to_string(progress.done) + " numbers done, " +
-                     std::to_string(static_cast<int64_t>(progress.rate + 0.5)) + " a second";
+                     std::to_string(std::llround(progress.rate)) + " a second";
   if (progress.slowestStart > 0) text += ", slowest worker at " + std::to_string(progress.slowestStart);
   return text;
 }
@@ -105,7 +106,9 @@ class ParallelRun {
   // The records of the file, read at the start and kept as they are written.
   std::unique_ptr<std::atomic<int32_t>[]> records_;
   PathTable paths_;
-  KnownTails tails_;
+  // Four times one worker's (some 400 MB at most): the long runs the workers make meet more
+  // open families than one worker's table keeps.
+  KnownTails tails_{KnownTails::DefaultCapacity * 4};
 
   std::atomic<int> state_{Running};
   std::mutex mutex_;  // guards slots_, nextStart_, commitPoint_, toForget_, failure_
