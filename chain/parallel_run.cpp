@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -32,7 +33,7 @@
 
 std::string RunProgressText(const RunProgress& progress) {
   std::string text = "Record run: " + std::to_string(progress.done) + " numbers done, " +
-                     std::to_string(static_cast<int64_t>(progress.rate + 0.5)) + " a second";
+                     std::to_string(std::llround(progress.rate)) + " a second";
   if (progress.slowestStart > 0) text += ", slowest worker at " + std::to_string(progress.slowestStart);
   return text;
 }
