@@ -153,7 +153,7 @@ TEST_F(Shards, AShardIsARecordFileOfItsBoundWithItsDescriptionBeside) {
   EXPECT_EQ(folder_.Read("s1001.dat.shard"),
             "aliquest shard\r\nlow 1001\r\nhigh 2000\r\nseedCount 20\r\ninitialShift 1\r\n"
             "initialValue 3\r\ngcdPeriod 5\r\nchainfileSaved 100\r\nsaveInterval 10\r\n"
-            "startCounting 1\r\nshiftBound 5\r\neffort 0\r\nversion " +
+            "startCounting 1\r\nshiftBound 5\r\neffort 25\r\nversion " +
                 version + "\r\n");
 }
 
