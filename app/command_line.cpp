@@ -9,6 +9,7 @@
 #include "app/factor_numbers.h"
 #include "app/shard_roads.h"
 #include "app/interchange_options.h"
+#include "platform/runtime_error.h"
 
 namespace {
 
@@ -52,12 +53,12 @@ std::string TakeEffort(std::string_view value, CommandLine& line) {
 }
 
 int HelpAction(const CommandLine&) {
-  std::fputs(UsageText().c_str(), stdout);
+  WriteAnswer(UsageText());
   return 0;
 }
 
 int VersionAction(const CommandLine&) {
-  std::puts("aliquest " ALIQUEST_VERSION);
+  WriteAnswer("aliquest " ALIQUEST_VERSION "\n");
   return 0;
 }
 
@@ -171,6 +172,11 @@ std::string UsageText() {
     text += '\n';
   }
   return text;
+}
+
+void WriteAnswer(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail(ErrorWriteFailed);
 }
 
 int UsageError(const std::string& reason) {

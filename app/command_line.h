@@ -1,6 +1,7 @@
 #pragma once
 // The command line: options first, then the operands (FILE, or the numbers of --factor).
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/parameters.h"
@@ -33,6 +34,10 @@ std::string ParseCommandLine(int argc, const char* const* argv, CommandLine& lin
 
 // The usage text, one line per option, as --help prints it.
 std::string UsageText();
+
+// Writes `text` to standard output and flushes it; a write that cannot be completed (a full
+// disk, a closed pipe) is run-time error 101, so a script never takes a lost answer for one.
+void WriteAnswer(std::string_view text);
 
 // Writes "aliquest: REASON" and the usage to standard error; returns ExitUsage.
 int UsageError(const std::string& reason);

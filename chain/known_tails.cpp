@@ -4,9 +4,6 @@
 
 namespace {
 
-// Enough for the open chains of a long run; beyond it new tails are simply followed again.
-constexpr size_t MaxKnownTails = 1u << 20;
-
 std::string KeyOf(const BigNumber& n) {
   return std::string(reinterpret_cast<const char*>(n.word), n.length);
 }
@@ -36,7 +33,7 @@ void KnownTails::Keep(const std::vector<BigNumber>& terms, KnownTail tail, int32
     if (InFile(terms[i], bound)) {
       tail.steps = 0;
       tail.end = TailEnd::RecordFound;
-    } else if (size_.load(std::memory_order_relaxed) < MaxKnownTails) {
+    } else if (size_.load(std::memory_order_relaxed) < capacity_) {
       std::string key = KeyOf(terms[i]);
       Shard& shard = shards_[std::hash<std::string>{}(key) % ShardCount];
       const std::lock_guard lock(shard.mutex);

@@ -33,6 +33,11 @@ struct KnownTail {
 // have changed). Safe to use from several threads at once.
 class KnownTails {
  public:
+  // Enough for the open chains of a long run (about 100 bytes a tail); beyond `capacity` new
+  // tails are simply followed again.
+  static constexpr size_t DefaultCapacity = size_t{1} << 20;
+  explicit KnownTails(size_t capacity = DefaultCapacity) : capacity_(capacity) {}
+
   // The outcome of `term`'s chain when it is known. Cost: one hash lookup.
   bool LookUp(const BigNumber& term, KnownTail& tail) const;
   // Keeps the tails of a finished chain: `terms` are its terms from the start, and its end
@@ -49,6 +54,7 @@ class KnownTails {
   };
   static constexpr size_t ShardCount = 64;
 
+  const size_t capacity_;
   std::array<Shard, ShardCount> shards_;
   std::atomic<size_t> size_{0};
 };

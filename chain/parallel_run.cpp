@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -32,7 +33,7 @@
 
 std::string RunProgressText(const RunProgress& progress) {
   std::string text = "Record run: " + std::to_string(progress.done) + " numbers done, " +
-                     std::to_string(static_cast<int64_t>(progress.rate + 0.5)) + " a second";
+                     std::to_string(std::llround(progress.rate)) + " a second";
   if (progress.slowestStart > 0) text += ", slowest worker at " + std::to_string(progress.slowestStart);
   return text;
 }
@@ -64,8 +65,8 @@ class ParallelRun {
     slots_.resize(Window);
     nextStart_ = first;
     commitPoint_ = first;
-    for (unsigned id = 0; id < workers; ++id) threads_.emplace_back([this, id] { Worker(id); });
   }
+  // Stops and joins the workers, whatever ended the run.
   ~ParallelRun() {
     StopWorkers();
     if (progressShown_) ClearProgress();
@@ -105,7 +106,9 @@ class ParallelRun {
   // The records of the file, read at the start and kept as they are written.
   std::unique_ptr<std::atomic<int32_t>[]> records_;
   PathTable paths_;
-  KnownTails tails_;
+  // Four times one worker's (some 400 MB at most): the long runs the workers make meet more
+  // open families than one worker's table keeps.
+  KnownTails tails_{KnownTails::DefaultCapacity * 4};
 
   std::atomic<int> state_{Running};
   std::mutex mutex_;  // guards slots_, nextStart_, commitPoint_, toForget_, failure_
@@ -371,15 +374,20 @@ void ParallelRun::ReportProgress(int64_t current) {
 
 // Frees the slot of the number before `next` and moves the window on.
 void ParallelRun::Advance(int64_t next) {
+  bool windowWasFull = false;
   {
     const std::lock_guard lock(mutex_);
     slots_[(next - 1) % Window] = {};
+    windowWasFull = nextStart_ >= commitPoint_ + Window;
     commitPoint_ = next;
   }
-  workCv_.notify_all();
+  if (windowWasFull) workCv_.notify_all();  // only then can a worker be waiting for it
 }
 
 ParallelRunEnd ParallelRun::Run(int64_t& stoppedAt) {
+  for (unsigned id = 0; id < workerStart_.size(); ++id) {
+    threads_.emplace_back([this, id] { Worker(id); });
+  }
   for (int64_t n = first_;; ++n) {
     ForgetDiscarded();
     ReportProgress(n);

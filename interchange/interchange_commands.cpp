@@ -8,6 +8,7 @@
 #include "interchange/chain_plot.h"
 #include "interchange/elf_listing.h"
 #include "interchange/file_bytes.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -50,6 +51,9 @@ int FromElfCommand(const std::string& elfFile, bool force, int32_t startCounting
 }
 
 int PlotCommand(const std::string& chainFile, const std::string& outFile, unsigned threads) {
+  // The picture replaces what --out names: never the chain it is drawn from.
+  if (!outFile.empty() && NamesOneFile(outFile, chainFile))
+    return Refuse(outFile + " is the chain file " + chainFile + "; choose another name");
   ListedChain chain;
   std::string reason;
   if (!ReadOurChain(chainFile, chain, reason)) return Refuse(reason);

@@ -95,6 +95,10 @@ class TextOutput {
 // True when `name` (a symlink followed) is a regular file: not a folder, device or pipe.
 bool IsRegularFile(const std::string& name);
 
+// True when the names `a` and `b` both exist and are one file (one device and inode: the same
+// name, another path, a hard or a symbolic link). Cost: two stat calls.
+bool NamesOneFile(const std::string& a, const std::string& b);
+
 // A text file read line by line, CR LF or LF; lines are cut to 255 characters.
 class TextInput {
  public:

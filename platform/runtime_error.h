@@ -23,7 +23,8 @@ struct RuntimeError {
 // Throws RuntimeError{number, where}; `where` names the failing call site.
 [[noreturn]] void Fail(int number, CallSite where = CallSite::current());
 
-// The DOS error number for an errno of open/create/read/write.
+// The DOS error number for an errno of open/create/read/write: 2 or 3 for a missing file or
+// folder of `path`, 4 for too many open files, 101 for a full disk or file-size limit, else 5.
 int DosErrorFromErrno(int errnoValue, const std::string& path);
 
 // "Runtime error NNN at SSSS:OOOO." (no line end): SSSS a number of the source file, OOOO the line.

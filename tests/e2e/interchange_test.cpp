@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -226,6 +227,25 @@ TEST(InterchangeProgram, AnExistingChainFileIsReplacedOnlyWithForce) {
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(LinesOf(folder.Read("276")).size(), 11u);
   EXPECT_EQ(folder.Read("276").substr(0, 26), "   1. 276 = 2^2 * 3 * 23\r\n");
+}
+
+// --out naming the chain file itself (by its name, another path, a hard or a symbolic link)
+// would put the picture in place of the chain: refused, the chain file kept byte for byte.
+TEST(InterchangeProgram, PlotNeverDrawsOverItsChainFile) {
+  TempFolder folder;
+  const std::string chain = "   1. 12 = 2^2 * 3\r\n   2. 16 = 2^4\r\n   3. 15 = 3 * 5\r\n";
+  folder.Write("12", chain);
+  std::filesystem::create_hard_link(folder.path() / "12", folder.path() / "12.hard");
+  std::filesystem::create_symlink("12", folder.path() / "12.sym");
+  for (const char* out : {"12", "./12", "12.hard", "12.sym"}) {
+    const ProgramRun run = RunAliquest({"--plot", "12", "--out", out}, "", folder.path());
+    EXPECT_EQ(run.exitCode, 65) << out;
+    EXPECT_EQ(run.errors, std::string("aliquest: ") + out + " is the chain file 12; choose another name\n") << out;
+    EXPECT_EQ(folder.Read("12"), chain) << out;
+  }
+  const ProgramRun drawn = RunAliquest({"--plot", "12", "--out", "12.svg"}, "", folder.path());
+  EXPECT_EQ(drawn.exitCode, 0) << drawn.errors;
+  EXPECT_TRUE(folder.Read("12.svg").starts_with("<?xml")) << folder.Read("12.svg").substr(0, 40);
 }
 
 TEST(InterchangeProgram, MissingFilesAndStraySwitches) {

@@ -53,7 +53,8 @@ TEST(RecordRunThreads, KilledAtRandomMomentsAndResumedGivesTheFileOfOneWorker) {
   ASSERT_GT(lines.size(), 1000u);
   std::mt19937 random(20261222);
   for (int round = 0; round < 3; ++round) {
-    const std::string trigger = lines[random() % (lines.size() - 1)];
+    // Among the first four fifths of the lines, so that the kill comes before the end.
+    const std::string trigger = lines[random() % (lines.size() * 4 / 5)];
     SCOPED_TRACE(trigger);
     TempFolder folder;
     folder.Write("r.dat", FreshFile());

@@ -24,7 +24,8 @@ struct SignalTrigger {
 
 ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input,
                const std::filesystem::path& folder, int timeoutSeconds,
-               std::optional<SignalTrigger> trigger, std::optional<long> fileSizeLimit = std::nullopt) {
+               std::optional<SignalTrigger> trigger, std::optional<long> fileSizeLimit = std::nullopt,
+               const std::filesystem::path* outputPath = nullptr) {
   int toChild[2];
   int fromChild[2];
   int errorsFromChild[2];
@@ -48,6 +49,11 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
     for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1], errorsFromChild[0], errorsFromChild[1]})
       close(fd);
     if (chdir(folder.c_str()) != 0) _exit(126);
+    if (outputPath != nullptr) {
+      const int output = open(outputPath->c_str(), O_WRONLY);
+      if (output < 0 || dup2(output, STDOUT_FILENO) < 0) _exit(126);
+      close(output);
+    }
     if (fileSizeLimit) {
       const rlimit limit{static_cast<rlim_t>(*fileSizeLimit), static_cast<rlim_t>(*fileSizeLimit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
@@ -151,6 +157,12 @@ ProgramRun RunAliquestWithFileLimit(const std::vector<std::string>& arguments,
                                     std::string_view input, const std::filesystem::path& folder,
                                     long limitBytes, int timeoutSeconds) {
   return Run(arguments, input, folder, timeoutSeconds, std::nullopt, limitBytes);
+}
+
+ProgramRun RunAliquestWritingTo(const std::vector<std::string>& arguments, std::string_view input,
+                                const std::filesystem::path& folder,
+                                const std::filesystem::path& outputPath, int timeoutSeconds) {
+  return Run(arguments, input, folder, timeoutSeconds, std::nullopt, std::nullopt, &outputPath);
 }
 
 TempFolder::TempFolder() {
