@@ -52,6 +52,12 @@ std::string TakeEffort(std::string_view value, CommandLine& line) {
   return "";
 }
 
+std::string TakeTailsFolder(std::string_view value, CommandLine& line) {
+  if (value.empty()) return "--share-tails needs a folder";
+  line.tailsFolder = std::string(value);
+  return "";
+}
+
 int HelpAction(const CommandLine&) {
   WriteAnswer(UsageText());
   return 0;
@@ -69,7 +75,7 @@ const Option options[] = {
     {"effort", "D",
      "the record run tries past rho every composite cofactor of at most\nD digits, 0 to " +
          std::to_string(MaxEffortDigits) + " (default " + std::to_string(DefaultEffortDigits) +
-         ": rho alone)",
+         "; 0: rho alone)",
      TakeEffort, nullptr},
     {"factor", nullptr,
      "factor each N (2 <= N < 2^512), one line each, and end; an N of -\n"
@@ -92,6 +98,10 @@ const Option options[] = {
      "FILE LO HI: make or resume the shard FILE, a record file of bound HI,\n"
      "and fill in the start numbers LO..HI; FILE.shard keeps its settings",
      nullptr, ShardAction},
+    {"share-tails", "DIR",
+     "with --shard: pass the tails of open chains to and from the other\n"
+     "shards that share DIR, so that each family is followed once",
+     TakeTailsFolder, nullptr},
     {"merge", nullptr, "OUT SHARD...: merge finished shards into the new record file OUT",
      nullptr, MergeAction},
     {"help", nullptr, "this text", nullptr, HelpAction},

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/console_backend.h"
+#include "platform/number_fields.h"
 #include "platform/runtime_error.h"
 #include "platform/virtual_screen.h"
 
@@ -60,9 +61,6 @@ void PutCharacter(char character) {
   CursorMovedEvent();
 }
 
-// Field widths as the run time takes them: 0 to 255.
-int ClampWidth(int width) { return std::clamp(width, 0, 255); }
-
 }  // namespace
 
 void ConsoleWrite(std::string_view text) {
@@ -70,20 +68,12 @@ void ConsoleWrite(std::string_view text) {
 }
 
 void ConsoleWriteInt(int64_t value, int width) {
-  char digits[300];
-  std::snprintf(digits, sizeof digits, "%*lld", ClampWidth(width), static_cast<long long>(value));
-  ConsoleWrite(digits);
+  char text[FieldCapacity];
+  ConsoleWrite(IntegerField(value, width, text));
 }
 
 void ConsoleWriteReal(double value, int width, int decimals) {
-  width = ClampWidth(width);
-  decimals = std::clamp(decimals, 0, 60);
-  int size = std::snprintf(nullptr, 0, "%*.*f", width, decimals, value);
-  if (size <= 0) return;
-  std::string text(static_cast<size_t>(size) + 1, '\0');
-  std::snprintf(text.data(), text.size(), "%*.*f", width, decimals, value);
-  text.resize(static_cast<size_t>(size));
-  ConsoleWrite(text);
+  ConsoleWrite(RealField(value, width, decimals));
 }
 
 void ConsoleWriteLineEnd() { ConsoleWrite("\r\n"); }

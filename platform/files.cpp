@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/number_fields.h"
 #include "platform/runtime_error.h"
 
 namespace {
@@ -136,6 +137,13 @@ int32_t RecordIo::Read(CallSite where) {
   unsigned char bytes[4];
   ReadAllAt(fd_, bytes, 4, static_cast<off_t>(position_ * 4), where);
   ++position_;
+  return DecodeRecord(bytes);
+}
+
+int32_t RecordIo::ReadAt(int64_t record, CallSite where) const {
+  if (fd_ < 0) Fail(ErrorReadPastEnd, where);
+  unsigned char bytes[4];
+  ReadAllAt(fd_, bytes, 4, static_cast<off_t>(record * 4), where);
   return DecodeRecord(bytes);
 }
 
@@ -316,29 +324,12 @@ void TextOutput::Write(std::string_view text, CallSite where) {
 }
 
 void TextOutput::WriteInt(int64_t value, int width, CallSite where) {
-  char digits[24];
-  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-  const size_t length = static_cast<size_t>(end.ptr - digits);
-  const size_t field = static_cast<size_t>(std::clamp(width, 0, 255));
-  if (field > length) {
-    char text[255];
-    std::memset(text, ' ', field - length);
-    std::memcpy(text + field - length, digits, length);
-    Write(std::string_view(text, field), where);
-  } else {
-    Write(std::string_view(digits, length), where);
-  }
+  char text[FieldCapacity];
+  Write(IntegerField(value, width, text), where);
 }
 
 void TextOutput::WriteReal(double value, int width, int decimals, CallSite where) {
-  width = std::clamp(width, 0, 255);
-  decimals = std::clamp(decimals, 0, 60);
-  int size = std::snprintf(nullptr, 0, "%*.*f", width, decimals, value);
-  if (size <= 0) return;
-  std::string text(static_cast<size_t>(size) + 1, '\0');
-  std::snprintf(text.data(), text.size(), "%*.*f", width, decimals, value);
-  text.resize(static_cast<size_t>(size));
-  Write(text, where);
+  Write(RealField(value, width, decimals), where);
 }
 
 void TextOutput::WriteLineEnd(CallSite where) {

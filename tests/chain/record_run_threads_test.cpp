@@ -50,6 +50,19 @@ TEST_F(RecordRunThreads, SameFileAndLinesWithOneTwoAndEightWorkers) {
   }
 }
 
+TEST_F(RecordRunThreads, SameFileWithAnEffortPastRho) {
+  // 1848 climbs to a cofactor rho cannot split; past rho its chain ends at 43.
+  const Records fresh = MakeRecords(1900, 1840);
+  runSettings.effortDigits = 0;
+  ASSERT_EQ(Run(fresh, 1).records[1848], 0);
+  runSettings.effortDigits = 30;
+  const Outcome one = Run(fresh, 1);
+  ASSERT_EQ(one.records[1848], 43);
+  const Outcome many = Run(fresh, 8);
+  EXPECT_EQ(many.records, one.records);
+  EXPECT_EQ(many.transcript, one.transcript);
+}
+
 TEST_F(RecordRunThreads, RecordsAlreadyInTheFileDecideAsForOneWorker) {
   // A file some earlier run left: every third number holds a record, some of them a target no
   // chain of today's parameters gives (7 for the multiples of 9), which the chains that meet
