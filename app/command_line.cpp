@@ -52,6 +52,12 @@ std::string TakeEffort(std::string_view value, CommandLine& line) {
   return "";
 }
 
+std::string TakeTailsFolder(std::string_view value, CommandLine& line) {
+  if (value.empty()) return "--share-tails needs a folder";
+  line.tailsFolder = std::string(value);
+  return "";
+}
+
 int HelpAction(const CommandLine&) {
   WriteAnswer(UsageText());
   return 0;
@@ -92,6 +98,10 @@ const Option options[] = {
      "FILE LO HI: make or resume the shard FILE, a record file of bound HI,\n"
      "and fill in the start numbers LO..HI; FILE.shard keeps its settings",
      nullptr, ShardAction},
+    {"share-tails", "DIR",
+     "with --shard: pass the tails of open chains to and from the other\n"
+     "shards that share DIR, so that each family is followed once",
+     TakeTailsFolder, nullptr},
     {"merge", nullptr, "OUT SHARD...: merge finished shards into the new record file OUT",
      nullptr, MergeAction},
     {"help", nullptr, "this text", nullptr, HelpAction},

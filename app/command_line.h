@@ -25,6 +25,7 @@ struct CommandLine {
   std::string interchangeFile;                  // the FILE of --elf, --from-elf, --plot
   std::string outFile;                          // --out: where --plot draws ("": stdout)
   bool force = false;                           // --force: --from-elf may replace a file
+  std::string tailsFolder;                      // --share-tails: where shards pass tails
 };
 
 // Parses argv[1 .. argc-1] into `line`: options until the first operand or "--", each as

@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/interchange_options.h"
 #include "app/menu.h"
+#include "app/shard_roads.h"
 #include "chain/chain_commands.h"
 #include "console/console_primitives.h"
 #include "console/display_guard.h"
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
   const std::string reason = ParseCommandLine(argc, argv, line);
   if (!reason.empty()) return UsageError(reason);
   runSettings = line.settings;
+  if (!line.tailsFolder.empty() && line.action != ShardAction)
+    return UsageError("--share-tails goes with --shard");
   if (line.action == nullptr && line.operands.size() > 1)
     return UsageError("one FILE at most, not '" + line.operands[1] + "' after it");
   if (const std::string stray = CheckInterchangeSwitches(line); !stray.empty())

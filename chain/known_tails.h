@@ -31,12 +31,15 @@ struct KnownTail {
 
 // The known tails of one record-building run (a new run starts empty: the parameters may
 // have changed). Safe to use from several threads at once.
+class TailsExchange;
+
 class KnownTails {
  public:
   // Enough for the open chains of a long run (about 100 bytes a tail); beyond `capacity` new
-  // tails are simply followed again.
+  // tails are simply followed again. Attached to `recordRunTailsExchange` when there is one:
+  // what it learns is published there, and lookups take in what other runs published.
   static constexpr size_t DefaultCapacity = size_t{1} << 20;
-  explicit KnownTails(size_t capacity = DefaultCapacity) : capacity_(capacity) {}
+  explicit KnownTails(size_t capacity = DefaultCapacity);
 
   // The outcome of `term`'s chain when it is known. Cost: one hash lookup.
   bool LookUp(const BigNumber& term, KnownTail& tail) const;
@@ -54,7 +57,12 @@ class KnownTails {
   };
   static constexpr size_t ShardCount = 64;
 
+  // Inserts a tail unless its term is known or the capacity is reached; true when inserted.
+  bool Insert(std::string key, const KnownTail& tail) const;
+
   const size_t capacity_;
-  std::array<Shard, ShardCount> shards_;
-  std::atomic<size_t> size_{0};
+  // Mutable: a lookup may take in the tails other runs published.
+  mutable std::array<Shard, ShardCount> shards_;
+  mutable std::atomic<size_t> size_{0};
+  TailsExchange* const exchange_;
 };

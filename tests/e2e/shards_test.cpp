@@ -129,6 +129,36 @@ TEST_F(ShardThreads, ShardsRunOnManyThreadsMergeToTheOneMachineFile) {
   EXPECT_TRUE(folder_.Read("m.dat") == OneMachine()) << "the merged file differs from the one-machine file";
 }
 
+TEST_F(ShardThreads, ShardsSharingTailsUnderGnuParallelMergeToTheOneMachineFile) {
+  if (std::system("parallel --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "GNU parallel is not installed";
+  const std::string command = "cd '" + folder_.path().string() +
+                              "' && ALIQUEST_CONSOLE=stream parallel --will-cite --colsep ' ' -j 4 '" ALIQUEST_BINARY
+                              "' --threads 2 --share-tails tails --shard s{1}.dat {1} {2} '</dev/null' '>/dev/null' "
+                              "::: '2 750' '751 1500' '1501 2250' '2251 3000'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(Merge({"s2.dat", "s751.dat", "s1501.dat", "s2251.dat"}).exitCode, 0);
+  EXPECT_TRUE(folder_.Read("m.dat") == OneMachine()) << "the merged file differs from the one-machine file";
+}
+
+// A shard that finds the tails another left follows less itself, and its records stay those of
+// one run.
+TEST_F(Shards, AShardTakesInTheTailsAnotherLeft) {
+  MakeShards({{2, 1500}}, {"--share-tails", "shared"});
+  MakeShards({{1501, Bound}}, {"--share-tails", "alone"});
+  const std::string aloneLearnt = folder_.Read("alone/s1501.dat.tails");
+  std::filesystem::rename(folder_.path() / "s1501.dat", folder_.path() / "alone.dat");
+  std::filesystem::remove(folder_.path() / "s1501.dat.shard");
+  MakeShards({{1501, Bound}}, {"--share-tails", "shared"});
+  const std::string sharedLearnt = folder_.Read("shared/s1501.dat.tails");
+  EXPECT_GT(folder_.Read("shared/s2.dat.tails").size(), 100u);
+  EXPECT_LT(sharedLearnt.size(), aloneLearnt.size()) << "the second shard learnt nothing from the first";
+  ASSERT_EQ(Merge({"s2.dat", "s1501.dat"}).exitCode, 0);
+  EXPECT_TRUE(folder_.Read("m.dat") == OneMachine()) << "the merged file differs from the one-machine file";
+  const ProgramRun lone = RunAliquest({"--share-tails", "shared", "s2.dat"}, "", folder_.path());
+  EXPECT_EQ(lone.exitCode, 64);
+  EXPECT_EQ(lone.errors.rfind("aliquest: --share-tails goes with --shard\n", 0), 0u) << lone.errors;
+}
+
 TEST_F(Shards, AShardIsARecordFileOfItsBoundWithItsDescriptionBeside) {
   MakeShards({{1001, 2000}});
   std::string version = RunAliquest({"--version"}, "", folder_.path()).transcript;  // "aliquest V\n"
@@ -172,6 +202,18 @@ TEST_F(Shards, AShardKilledBySigtermResumesToTheSameMerge) {
   EXPECT_EQ(resumed.transcript.find("\n    1005 "), std::string::npos);
   ASSERT_EQ(Merge({"s2.dat", "s1001.dat"}).exitCode, 0);
   EXPECT_TRUE(folder_.Read("m.dat") == OneMachine()) << "the merged file differs from the one-machine file";
+}
+
+TEST_F(Shards, WhatAKilledCreationLeftIsMadeAfresh) {
+  // A kill while the file was being made leaves its description and a part of its records under
+  // the temporary name; the record file itself does not exist yet.
+  folder_.Write("s2.dat.shard", "aliquest shard\r\nlow 2\r\n");
+  folder_.Write("s2.dat.part", RecordBytes({1, Bound, 7, 7, 7}));
+  MakeShards({{2, Bound}});
+  EXPECT_FALSE(Exists("s2.dat.part"));
+  EXPECT_TRUE(folder_.Read("s2.dat").substr(8) == OneMachine().substr(8));
+  ASSERT_EQ(Merge({"s2.dat"}).exitCode, 0);
+  EXPECT_TRUE(folder_.Read("m.dat") == OneMachine());
 }
 
 TEST_F(Shards, AnExistingFileOfAnotherRangeOrNoShardIsNotResumed) {
