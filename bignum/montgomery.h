@@ -280,16 +280,35 @@ inline Modulus<N> MakeModulus(const Residue<N>& n) {
   return m;
 }
 
+// From three limbs on, the product stays one call: inlined into long formulas (a curve's
+// doubling and addition), its unrolled columns would crowd out the registers.
+template <int N>
+[[gnu::noinline]] void MultiplyCall(const u64* a, const u64* b, const u64* n, u64 inverse, u64* out) {
+  MultiplyLimbs<N>(a, b, n, inverse, out);
+}
+template <int N>
+[[gnu::noinline]] void SquareCall(const u64* a, const u64* n, u64 inverse, u64* out) {
+  SquareLimbs<N>(a, n, inverse, out);
+}
+
 template <int N>
 MONTGOMERY_INLINE Residue<N> Multiply(const Modulus<N>& m, const Residue<N>& a, const Residue<N>& b) {
   Residue<N> r;
-  MultiplyLimbs<N>(a.limb, b.limb, m.n.limb, m.inverse, r.limb);
+  if constexpr (N <= 2) {
+    MultiplyLimbs<N>(a.limb, b.limb, m.n.limb, m.inverse, r.limb);
+  } else {
+    MultiplyCall<N>(a.limb, b.limb, m.n.limb, m.inverse, r.limb);
+  }
   return r;
 }
 template <int N>
 MONTGOMERY_INLINE Residue<N> Square(const Modulus<N>& m, const Residue<N>& a) {
   Residue<N> r;
-  SquareLimbs<N>(a.limb, m.n.limb, m.inverse, r.limb);
+  if constexpr (N <= 2) {
+    SquareLimbs<N>(a.limb, m.n.limb, m.inverse, r.limb);
+  } else {
+    SquareCall<N>(a.limb, m.n.limb, m.inverse, r.limb);
+  }
   return r;
 }
 template <int N>
