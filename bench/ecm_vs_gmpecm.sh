@@ -38,5 +38,5 @@ gmp 11000 1100000
 gmp 11000 ""
 gmp 50000 5000000
 gmp 50000 ""
-"$build/bench/ecm_bench" --benchmark_filter=EcmCurve --benchmark_repetitions=3 --benchmark_report_aggregates_only=true |
+"$build/bench/ecm_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true |
   grep median

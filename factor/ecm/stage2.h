@@ -15,6 +15,7 @@ namespace ecm {
 
 // Giant steps brought to Z = 1 together, and between two gcds.
 constexpr int GiantBlock = 64;
+constexpr int Lanes = 4;
 
 // Factor: `factor` a divisor 1 < f < n found from Q's multiples by the plan's primes.
 template <int N, typename Stop>
@@ -106,12 +107,17 @@ Outcome StageTwo(const Curve<N>& curve, const Residue<N>& rCubed, const Point<N>
       return Outcome::Nothing;
     }
     const Residue<N> before = product;
+    // Four products side by side, so that one's multiplication need not wait for another's.
+    Residue<N> lane[Lanes] = {product, m.one, m.one, m.one};
+    int next = 0;
     for (int b = 0; b < count; ++b) {
       const uint64_t giant = first + static_cast<uint64_t>(b);
       for (uint32_t k = plan.start[giant]; k < plan.start[giant + 1]; ++k) {
-        product = montgomery::Multiply(m, product, montgomery::Subtract(m, blockX[b], babyX[plan.pairs[k]]));
+        lane[next] = montgomery::Multiply(m, lane[next], montgomery::Subtract(m, blockX[b], babyX[plan.pairs[k]]));
+        next = (next + 1) % Lanes;
       }
     }
+    product = montgomery::Multiply(m, montgomery::Multiply(m, lane[0], lane[1]), montgomery::Multiply(m, lane[2], lane[3]));
     factor = GcdWithModulus(m, product);
     if (IsProperDivisor(m, factor)) return Outcome::Factor;
     if (factor == m.n) {
