@@ -8,6 +8,8 @@
 
 #include "app/factor_numbers.h"
 #include "app/shard_roads.h"
+#include "app/interchange_options.h"
+#include "platform/runtime_error.h"
 
 namespace {
 
@@ -50,13 +52,19 @@ std::string TakeEffort(std::string_view value, CommandLine& line) {
   return "";
 }
 
+std::string TakeTailsFolder(std::string_view value, CommandLine& line) {
+  if (value.empty()) return "--share-tails needs a folder";
+  line.tailsFolder = std::string(value);
+  return "";
+}
+
 int HelpAction(const CommandLine&) {
-  std::fputs(UsageText().c_str(), stdout);
+  WriteAnswer(UsageText());
   return 0;
 }
 
 int VersionAction(const CommandLine&) {
-  std::puts("aliquest " ALIQUEST_VERSION);
+  WriteAnswer("aliquest " ALIQUEST_VERSION "\n");
   return 0;
 }
 
@@ -74,10 +82,26 @@ const Option options[] = {
      "reads the numbers from standard input, one a line; a part left\n"
      "composite is shown in parentheses and the exit status is then 1",
      nullptr, FactorNumbersAction},
+    {"elf", "FILE",
+     "write the chain of the chain file FILE in the elf layout, one term\n"
+     "a line (\"0 .   276 = 2^2 * 3 * 23\"), to standard output",
+     TakeInterchangeFile, ElfAction},
+    {"from-elf", "FILE",
+     "make the chain file of the elf listing FILE (named by its first\n"
+     "eight digits, as the a command names it), checking every term",
+     TakeInterchangeFile, FromElfAction},
+    {"force", nullptr, "let --from-elf replace a chain file that exists", TakeForce, nullptr},
+    {"plot", "FILE", "draw the chain file FILE as an SVG picture, to standard output",
+     TakeInterchangeFile, PlotAction},
+    {"out", "SVG", "the file --plot writes its picture to", TakeOutFile, nullptr},
     {"shard", nullptr,
      "FILE LO HI: make or resume the shard FILE, a record file of bound HI,\n"
      "and fill in the start numbers LO..HI; FILE.shard keeps its settings",
      nullptr, ShardAction},
+    {"share-tails", "DIR",
+     "with --shard: pass the tails of open chains to and from the other\n"
+     "shards that share DIR, so that each family is followed once",
+     TakeTailsFolder, nullptr},
     {"merge", nullptr, "OUT SHARD...: merge finished shards into the new record file OUT",
      nullptr, MergeAction},
     {"help", nullptr, "this text", nullptr, HelpAction},
@@ -145,7 +169,7 @@ std::string UsageText() {
       "  aliquest FILE           fill the record file FILE with the targets of its numbers\n"
       "  aliquest --factor N...  print the prime factors of each number N\n"
       "Options come before FILE and N; -- ends them (a FILE named like an option: ./--name).\n";
-  constexpr size_t HelpColumn = 16;
+  constexpr size_t HelpColumn = 18;
   for (const Option& option : options) {
     std::string head = std::string("  --") + option.name;
     if (option.valueName != nullptr) head += std::string(" ") + option.valueName;
@@ -158,6 +182,11 @@ std::string UsageText() {
     text += '\n';
   }
   return text;
+}
+
+void WriteAnswer(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail(ErrorWriteFailed);
 }
 
 int UsageError(const std::string& reason) {

@@ -1,6 +1,7 @@
 #pragma once
 // The command line: options first, then the operands (FILE, or the numbers of --factor).
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/parameters.h"
@@ -21,6 +22,10 @@ struct CommandLine {
   OptionAction action = nullptr;                // the job option given, if any
   const char* actionName = nullptr;             // its name, for the clash of two
   std::vector<std::string> operands;            // what follows the options
+  std::string interchangeFile;                  // the FILE of --elf, --from-elf, --plot
+  std::string outFile;                          // --out: where --plot draws ("": stdout)
+  bool force = false;                           // --force: --from-elf may replace a file
+  std::string tailsFolder;                      // --share-tails: where shards pass tails
 };
 
 // Parses argv[1 .. argc-1] into `line`: options until the first operand or "--", each as
@@ -30,6 +35,10 @@ std::string ParseCommandLine(int argc, const char* const* argv, CommandLine& lin
 
 // The usage text, one line per option, as --help prints it.
 std::string UsageText();
+
+// Writes `text` to standard output and flushes it; a write that cannot be completed (a full
+// disk, a closed pipe) is run-time error 101, so a script never takes a lost answer for one.
+void WriteAnswer(std::string_view text);
 
 // Writes "aliquest: REASON" and the usage to standard error; returns ExitUsage.
 int UsageError(const std::string& reason);

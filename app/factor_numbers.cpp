@@ -52,8 +52,7 @@ bool FactorAndPrint(const BigNumber& n) {
   Factorise(n, factors, exponents, control);
   bool complete = false;
   const std::string text = FactorisationLine(n, factors, exponents, complete);
-  std::fputs((text + "\n").c_str(), stdout);
-  std::fflush(stdout);  // a script reading the lines sees each as soon as it is known
+  WriteAnswer(text + "\n");  // flushed: a script reading the lines sees each as soon as it is known
   return complete;
 }
 

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/interchange_options.h"
 #include "app/menu.h"
+#include "app/shard_roads.h"
 #include "chain/chain_commands.h"
 #include "console/console_primitives.h"
 #include "console/display_guard.h"
@@ -44,8 +46,12 @@ int main(int argc, char** argv) {
   const std::string reason = ParseCommandLine(argc, argv, line);
   if (!reason.empty()) return UsageError(reason);
   runSettings = line.settings;
+  if (!line.tailsFolder.empty() && line.action != ShardAction)
+    return UsageError("--share-tails goes with --shard");
   if (line.action == nullptr && line.operands.size() > 1)
     return UsageError("one FILE at most, not '" + line.operands[1] + "' after it");
+  if (const std::string stray = CheckInterchangeSwitches(line); !stray.empty())
+    return UsageError(stray);
   try {
     if (line.action != nullptr) return line.action(line);
     const char* argument = line.operands.empty() ? "" : line.operands[0].c_str();
@@ -64,7 +70,7 @@ int main(int argc, char** argv) {
   } catch (const RuntimeError& error) {
     return ReportRuntimeError(error);
   } catch (const std::bad_alloc&) {
-    return ReportRuntimeError(RuntimeError{ErrorOutOfMemory, std::source_location::current()});
+    return ReportRuntimeError(RuntimeError{ErrorOutOfMemory, CallSite::current()});
   } catch (...) {
     DisplayGuardExitStep();  // never leave the terminal raw, whatever went wrong
     throw;

@@ -4,8 +4,11 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 
 #include "chain/chain_commands.h"
+#include "chain/tails_exchange.h"
 #include "console/console_primitives.h"
 #include "console/display_guard.h"
 #include "console/parameters.h"
@@ -44,12 +47,19 @@ int ShardAction(const CommandLine& line) {
   shard.version = ALIQUEST_VERSION;
   const std::string& name = words[0];
   if (const std::string reason = PrepareShard(name, shard); !reason.empty()) return Refuse(reason);
+  std::unique_ptr<TailsExchange> exchange;
+  if (!line.tailsFolder.empty()) {
+    const std::string own = std::filesystem::path(name).filename().string();
+    exchange = std::make_unique<TailsExchange>(line.tailsFolder, own, ShardSettingsText(shard));
+  }
+  recordRunTailsExchange = exchange.get();
   InitConsoleSettings();
   if (!StartDisplayGuard()) return 0;
   ScreenWriteLine(" ");
   BindRecordFile(name);
   BuildRecordsFrom(shard.low);
   DisplayGuardExitStep();
+  recordRunTailsExchange = nullptr;
   return 0;
 }
 

@@ -20,7 +20,7 @@
 std::string ReadDigitString(size_t capacity) {
   std::string digits;
   for (;;) {
-    const char key = static_cast<char>(ReadKeyFromSet(KeySet("009\r"), KeySet()));
+    const char key = static_cast<char>(ReadKeyFromSet(KeySet("009") + static_cast<char>(KeyEnter), KeySet()));
     ConsoleWrite(std::string_view(&key, 1));
     if (key == KeyEnter) break;
     if (digits.size() < capacity) digits.push_back(key);
@@ -147,7 +147,7 @@ void ComputeChainCommand() {
   ComputeChainCommand([&keyboard] { return keyboard(); });
 }
 
-void ComputeChainCommand(const std::function<bool()>& searchPoll) {
+void ComputeChainCommand(const std::function<bool()>& searchPoll, int effortDigits) {
   TextOutput chainFile;  // the chain file, when the answer to "Write to file" was yes
   ScreenWrite("Enter the start number: ");
   std::string termText = ReadDigitString(255);
@@ -170,7 +170,7 @@ void ComputeChainCommand(const std::function<bool()>& searchPoll) {
   FactorControl control;
   control.poll = searchPoll;
   control.threads = runSettings.threads;  // the a command factors with everything it has
-  control.effortDigits = FullEffort;
+  control.effortDigits = effortDigits;
   ProgressLine progress;
   control.progress = [&progress](const FactorProgress& stage) {
     progress.Report(stage.method, stage.digits, stage.done, stage.needed);

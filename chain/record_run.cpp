@@ -12,12 +12,13 @@
 #include "chain/chain.h"
 #include "chain/chain_commands.h"
 #include "chain/known_tails.h"
+#include "chain/parallel_run.h"
 #include "factor/factorise.h"
 #include "platform/console.h"
-#include "records/record_file.h"
 #include "records/report_dialogue.h"
 #include "console/parameters.h"
 #include "console/prompts.h"
+#include "records/record_file.h"
 
 namespace {
 
@@ -178,6 +179,16 @@ void RecordRun::Run(int32_t lowestStart) {
   currentNumber = std::max<int64_t>(recordFile.Read(), lowestStart);
   upperBound = recordFile.Read();
   ConsoleWriteLineEnd();
+  if (runSettings.threads > 1 && currentNumber >= 0 && upperBound >= 1) {
+    int64_t stoppedAt = 0;
+    if (RunRecordsInParallel(currentNumber, runSettings.threads, control_, stoppedAt) ==
+        ParallelRunEnd::Stopped) {
+      StopRecordRun(static_cast<int32_t>(stoppedAt - 1));
+    } else {
+      ConsoleWriteLine("End of file reached.");
+    }
+    return;
+  }
   memberList_.reserve(2048);
   for (;; ++currentNumber) {
     memberList_.clear();

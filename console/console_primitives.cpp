@@ -79,7 +79,7 @@ std::optional<uint8_t> TryReadKeyFromSet(const KeySet& ordinary, const KeySet& e
   }
 }
 
-uint8_t ReadKeyFromSet(const KeySet& ordinary, const KeySet& extended, std::source_location where) {
+uint8_t ReadKeyFromSet(const KeySet& ordinary, const KeySet& extended, CallSite where) {
   std::optional<uint8_t> value = TryReadKeyFromSet(ordinary, extended);
   if (!value) Fail(ErrorReadPastEnd, where);
   return *value;

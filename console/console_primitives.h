@@ -2,9 +2,10 @@
 // Key reader with key sets, the direct screen writers and two string helpers.
 #include <cstdint>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
+
+#include "platform/call_site.h"
 
 // Accepted keys: single bytes, ranges c c d, 255 for any key (at most 255 bytes).
 using KeySet = std::string;
@@ -13,7 +14,7 @@ using KeySet = std::string;
 // character 0) and returns its value; other keys sound the bell. No echo.
 // End of input: run-time error 100, reported at the caller's place.
 uint8_t ReadKeyFromSet(const KeySet& ordinary, const KeySet& extended,
-                       std::source_location where = std::source_location::current());
+                       CallSite where = CallSite::current());
 // True when `value` is accepted by `set`.
 bool KeySetAccepts(const KeySet& set, uint8_t value);
 

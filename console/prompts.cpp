@@ -48,7 +48,7 @@ std::string AskFileName(std::string_view prompt, uint8_t mode, NameRefusal refus
 bool FileExists(std::string_view name) {
   if (name.empty() || name.find('\0') != std::string_view::npos) return false;
   std::string path(name);
-  // Non-blocking, so that the name of a pipe without a writer does not hang the test.
+  // Non-blocking: opening a pipe that has no writer would wait for one.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info;

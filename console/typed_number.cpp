@@ -45,7 +45,7 @@ bool ParseNumberText(std::string_view text, int32_t& value) {
   return true;
 }
 
-int32_t ReadTypedNumber(std::source_location where) {
+int32_t ReadTypedNumber(CallSite where) {
   for (;;) {
     // Enter alone keeps the cursor after the prompt: the number typed next stands beside it.
     std::string line = ConsoleReadLineKeepingEmpty(255, where);

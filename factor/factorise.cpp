@@ -1,14 +1,50 @@
 // Factorise: trial division, then for the cofactor left the probable-prime test and the
-// factor search in turn, each factor divided out as often as it goes.
+// factor search in turn, each factor divided out as often as it goes; a cofactor the search
+// gives up on goes past rho.
 #include "factor/factorise.h"
 
-#include "factor/factor_search.h"
+#include <algorithm>
+#include <vector>
+
+#include "bignum/decimal.h"
 #include "bignum/limbs.h"
+#include "factor/factor_search.h"
+#include "factor/past_rho.h"
 #include "factor/probable_prime.h"
 #include "factor/trial_division.h"
 #include "console/parameters.h"
 
 namespace {
+
+// cofactor := cofactor / g^e with e as large as it goes; returns e.
+uint16_t DivideOut(BigNumber& cofactor, const BigNumber& g) {
+  uint16_t e = 0;
+  for (;;) {
+    BigNumber quotient;
+    BigNumber remainder;
+    DivModBig(cofactor, g, quotient, remainder);
+    if (remainder.length != 2 || remainder.word[0] != 0) return e;
+    cofactor = quotient;
+    ++e;
+  }
+}
+
+// The rest of Factorise for a composite cofactor rho gave up on: the methods past rho when the
+// effort reaches it, their primes entered in ascending order so that the tables never depend on
+// which method or thread found which prime first.
+uint16_t FactorisePastRho(BigNumber cofactor, FactorTable& factors, ExponentTable& exponents,
+                          const FactorControl& control) {
+  if (static_cast<int>(BigToDecimal(cofactor).size()) > control.effortDigits) return FactorFailed;
+  std::vector<BigNumber> primes;
+  const uint16_t status = FactorPastRho(cofactor, control, primes);
+  std::sort(primes.begin(), primes.end(),
+            [](const BigNumber& a, const BigNumber& b) { return CompareBig(a, b) == BigSmaller; });
+  for (const BigNumber& p : primes) {
+    const uint16_t e = DivideOut(cofactor, p);
+    if (e > 0 && !AppendFactor(p, e, factors, exponents)) return FactorFailed;
+  }
+  return status;
+}
 
 // The rest of Factorise for a cofactor below 2^64.
 uint16_t FactoriseRest64(uint64_t cofactor, uint16_t& shift, FactorTable& factors,
@@ -19,6 +55,7 @@ uint16_t FactoriseRest64(uint64_t cofactor, uint16_t& shift, FactorTable& factor
     }
     BigNumber found;
     const uint16_t status = FindFactor(U64ToCell(cofactor), shift, found, control.poll);
+    if (status == FactorFailed) return FactorisePastRho(U64ToCell(cofactor), factors, exponents, control);
     if (status != FactorComplete) return status;
     const uint64_t g = CellToU64(found);
     uint16_t e = 0;
@@ -46,16 +83,9 @@ uint16_t Factorise(const BigNumber& n, FactorTable& factors, ExponentTable& expo
     }
     BigNumber g;
     const uint16_t status = FindFactor(cofactor, shift, g, control.poll);
+    if (status == FactorFailed) return FactorisePastRho(cofactor, factors, exponents, control);
     if (status != FactorComplete) return status;
-    uint16_t e = 0;
-    for (;;) {
-      BigNumber quotient;
-      BigNumber remainder;
-      DivModBig(cofactor, g, quotient, remainder);
-      if (remainder.length != 2 || remainder.word[0] != 0) break;
-      cofactor = quotient;
-      ++e;
-    }
+    const uint16_t e = DivideOut(cofactor, g);
     if (!AppendFactor(g, e, factors, exponents)) return FactorFailed;
     if (cofactor.length == 2 && cofactor.word[0] == 1) return FactorComplete;
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/console_backend.h"
+#include "platform/number_fields.h"
 #include "platform/runtime_error.h"
 #include "platform/virtual_screen.h"
 
@@ -60,9 +61,6 @@ void PutCharacter(char character) {
   CursorMovedEvent();
 }
 
-// Field widths as the run time takes them: 0 to 255.
-int ClampWidth(int width) { return std::clamp(width, 0, 255); }
-
 }  // namespace
 
 void ConsoleWrite(std::string_view text) {
@@ -70,20 +68,12 @@ void ConsoleWrite(std::string_view text) {
 }
 
 void ConsoleWriteInt(int64_t value, int width) {
-  char digits[300];
-  std::snprintf(digits, sizeof digits, "%*lld", ClampWidth(width), static_cast<long long>(value));
-  ConsoleWrite(digits);
+  char text[FieldCapacity];
+  ConsoleWrite(IntegerField(value, width, text));
 }
 
 void ConsoleWriteReal(double value, int width, int decimals) {
-  width = ClampWidth(width);
-  decimals = std::clamp(decimals, 0, 60);
-  int size = std::snprintf(nullptr, 0, "%*.*f", width, decimals, value);
-  if (size <= 0) return;
-  std::string text(static_cast<size_t>(size) + 1, '\0');
-  std::snprintf(text.data(), text.size(), "%*.*f", width, decimals, value);
-  text.resize(static_cast<size_t>(size));
-  ConsoleWrite(text);
+  ConsoleWrite(RealField(value, width, decimals));
 }
 
 void ConsoleWriteLineEnd() { ConsoleWrite("\r\n"); }
@@ -104,13 +94,13 @@ std::optional<KeyEvent> ConsoleWaitKeyEvent() {
   return backend->WaitKey();
 }
 
-KeyEvent ConsoleReadKeyEvent(std::source_location where) {
+KeyEvent ConsoleReadKeyEvent(CallSite where) {
   std::optional<KeyEvent> key = ConsoleWaitKeyEvent();
   if (!key) Fail(ErrorReadPastEnd, where);
   return *key;
 }
 
-uint8_t ConsoleReadKey(std::source_location where) { return ConsoleReadKeyEvent(where).character; }
+uint8_t ConsoleReadKey(CallSite where) { return ConsoleReadKeyEvent(where).character; }
 
 std::optional<KeyEvent> ConsolePollKey() {
   ConsoleBackend* backend = ActiveBackend();
@@ -120,7 +110,7 @@ std::optional<KeyEvent> ConsolePollKey() {
 
 namespace {
 
-std::string ReadLine(size_t capacity, bool endEmptyLine, std::source_location where) {
+std::string ReadLine(size_t capacity, bool endEmptyLine, CallSite where) {
   capacity = std::min<size_t>(capacity, 255);
   std::string line;
   for (;;) {
@@ -155,11 +145,11 @@ std::string ReadLine(size_t capacity, bool endEmptyLine, std::source_location wh
 
 }  // namespace
 
-std::string ConsoleReadLine(size_t capacity, std::source_location where) {
+std::string ConsoleReadLine(size_t capacity, CallSite where) {
   return ReadLine(capacity, true, where);
 }
 
-std::string ConsoleReadLineKeepingEmpty(size_t capacity, std::source_location where) {
+std::string ConsoleReadLineKeepingEmpty(size_t capacity, CallSite where) {
   return ReadLine(capacity, false, where);
 }
 

@@ -4,9 +4,10 @@
 // (terminal, stream, scripted) is chosen once at start; see backend.h.
 #include <cstdint>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
+
+#include "platform/call_site.h"
 
 constexpr int ScreenColumns = 80;
 constexpr int ScreenRows = 25;
@@ -34,17 +35,17 @@ void ConsoleBell();
 // Reads one line with echo and Backspace editing, at most `capacity` characters, line end not
 // included; the echo ends the line. End of input is run-time error 100.
 // A failure is reported at the caller's place (`where`), as for every read below.
-std::string ConsoleReadLine(size_t capacity = 255, std::source_location where = std::source_location::current());
+std::string ConsoleReadLine(size_t capacity = 255, CallSite where = CallSite::current());
 // As ConsoleReadLine, but an empty line (Enter alone) leaves the cursor where it was, so the
 // next line's echo stands on the same line (a number prompt waiting for a number).
-std::string ConsoleReadLineKeepingEmpty(size_t capacity = 255, std::source_location where = std::source_location::current());
+std::string ConsoleReadLineKeepingEmpty(size_t capacity = 255, CallSite where = CallSite::current());
 
 // Waits for a key, no echo. End of input is run-time error 100.
-KeyEvent ConsoleReadKeyEvent(std::source_location where = std::source_location::current());
+KeyEvent ConsoleReadKeyEvent(CallSite where = CallSite::current());
 // As ConsoleReadKeyEvent, but gives nothing at end of input (the command menu's read).
 std::optional<KeyEvent> ConsoleWaitKeyEvent();
 // The plain key read without echo: the character code of the next key (0 for an extended key).
-uint8_t ConsoleReadKey(std::source_location where = std::source_location::current());
+uint8_t ConsoleReadKey(CallSite where = CallSite::current());
 // Without waiting: the next key if one is waiting (taken out of the input), else nothing.
 std::optional<KeyEvent> ConsolePollKey();
 

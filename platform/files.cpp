@@ -15,16 +15,17 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/number_fields.h"
 #include "platform/runtime_error.h"
 
 namespace {
 
-[[noreturn]] void FailFromErrno(const std::string& name, std::source_location where) {
+[[noreturn]] void FailFromErrno(const std::string& name, CallSite where) {
   Fail(DosErrorFromErrno(errno, name), where);
 }
 
 // An open that refuses folders the way DOS does (access denied).
-void RefuseFolder(int fd, std::source_location where) {
+void RefuseFolder(int fd, CallSite where) {
   struct stat info;
   if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     close(fd);
@@ -44,7 +45,7 @@ int32_t DecodeRecord(const unsigned char* bytes) {
 }
 
 // All `size` bytes at `offset`, or run-time error 101.
-void WriteAllAt(int fd, const unsigned char* bytes, size_t size, off_t offset, std::source_location where) {
+void WriteAllAt(int fd, const unsigned char* bytes, size_t size, off_t offset, CallSite where) {
   while (size > 0) {
     ssize_t n = pwrite(fd, bytes, size, offset);
     if (n < 0 && errno == EINTR) continue;
@@ -56,7 +57,7 @@ void WriteAllAt(int fd, const unsigned char* bytes, size_t size, off_t offset, s
 }
 
 // All `size` bytes at `offset`, or run-time error 100 (the end of the file came first).
-void ReadAllAt(int fd, unsigned char* bytes, size_t size, off_t offset, std::source_location where) {
+void ReadAllAt(int fd, unsigned char* bytes, size_t size, off_t offset, CallSite where) {
   while (size > 0) {
     ssize_t n = pread(fd, bytes, size, offset);
     if (n < 0 && errno == EINTR) continue;
@@ -77,7 +78,7 @@ RecordIo::~RecordIo() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void RecordIo::Open(const std::string& name, std::source_location where) {
+void RecordIo::Open(const std::string& name, CallSite where) {
   Close(where);
   int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) FailFromErrno(name, where);
@@ -88,7 +89,7 @@ void RecordIo::Open(const std::string& name, std::source_location where) {
   Identify();
 }
 
-void RecordIo::Create(const std::string& name, std::source_location where) {
+void RecordIo::Create(const std::string& name, CallSite where) {
   Close(where);
   int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) FailFromErrno(name, where);
@@ -113,25 +114,25 @@ bool RecordIo::IsSameFile(const std::string& name) const {
   return static_cast<uint64_t>(info.st_dev) == device_ && static_cast<uint64_t>(info.st_ino) == inode_;
 }
 
-void RecordIo::Close(std::source_location where) {
+void RecordIo::Close(CallSite where) {
   if (fd_ < 0) return;
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) Fail(ErrorWriteFailed, where);
 }
 
-void RecordIo::Seek(int64_t record, std::source_location where) {
+void RecordIo::Seek(int64_t record, CallSite where) {
   if (fd_ < 0 || record < 0) Fail(ErrorReadPastEnd, where);
   position_ = record;
 }
 
-int64_t RecordIo::Count(std::source_location where) {
+int64_t RecordIo::Count(CallSite where) {
   struct stat info;
   if (fd_ < 0 || fstat(fd_, &info) != 0) Fail(ErrorReadPastEnd, where);
   return static_cast<int64_t>(info.st_size) / 4;
 }
 
-int32_t RecordIo::Read(std::source_location where) {
+int32_t RecordIo::Read(CallSite where) {
   if (fd_ < 0) Fail(ErrorReadPastEnd, where);
   unsigned char bytes[4];
   ReadAllAt(fd_, bytes, 4, static_cast<off_t>(position_ * 4), where);
@@ -139,7 +140,7 @@ int32_t RecordIo::Read(std::source_location where) {
   return DecodeRecord(bytes);
 }
 
-void RecordIo::Write(int32_t value, std::source_location where) {
+void RecordIo::Write(int32_t value, CallSite where) {
   if (fd_ < 0) Fail(ErrorWriteFailed, where);
   unsigned char bytes[4];
   EncodeRecord(value, bytes);
@@ -147,7 +148,7 @@ void RecordIo::Write(int32_t value, std::source_location where) {
   ++position_;
 }
 
-void RecordIo::ReadBlock(int32_t* out, size_t count, std::source_location where) {
+void RecordIo::ReadBlock(int32_t* out, size_t count, CallSite where) {
   if (fd_ < 0) Fail(ErrorReadPastEnd, where);
   std::vector<unsigned char> bytes(std::min(count, BlockRecords) * 4);
   while (count > 0) {
@@ -160,7 +161,7 @@ void RecordIo::ReadBlock(int32_t* out, size_t count, std::source_location where)
   }
 }
 
-void RecordIo::WriteBlock(const int32_t* values, size_t count, std::source_location where) {
+void RecordIo::WriteBlock(const int32_t* values, size_t count, CallSite where) {
   if (fd_ < 0) Fail(ErrorWriteFailed, where);
   std::vector<unsigned char> bytes(std::min(count, BlockRecords) * 4);
   while (count > 0) {
@@ -227,7 +228,7 @@ TextOutput::~TextOutput() {
   ::close(fd_);
 }
 
-void TextOutput::OpenOn(const std::string& name, int flags, bool report, std::source_location where) {
+void TextOutput::OpenOn(const std::string& name, int flags, bool report, CallSite where) {
   Close(where);
   int fd = ::open(name.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) FailFromErrno(name, where);
@@ -244,15 +245,15 @@ void TextOutput::OpenOn(const std::string& name, int flags, bool report, std::so
   }
 }
 
-void TextOutput::CreateFile(const std::string& name, std::source_location where) {
+void TextOutput::CreateFile(const std::string& name, CallSite where) {
   OpenOn(name, O_CREAT | O_TRUNC, false, where);
 }
 
-void TextOutput::CreateReport(const std::string& name, std::source_location where) {
+void TextOutput::CreateReport(const std::string& name, CallSite where) {
   OpenOn(name, O_CREAT | O_TRUNC, true, where);
 }
 
-void TextOutput::AppendFile(const std::string& name, std::source_location where) {
+void TextOutput::AppendFile(const std::string& name, CallSite where) {
   OpenOn(name, O_APPEND, false, where);  // the file must exist, as a DOS append wants
 }
 
@@ -270,7 +271,7 @@ void TextOutput::Forget() {
   buffer_.reset();
 }
 
-void TextOutput::Flush(std::source_location where) {
+void TextOutput::Flush(CallSite where) {
   if (used_ == 0) return;
   bool written;
   {
@@ -281,7 +282,7 @@ void TextOutput::Flush(std::source_location where) {
   if (!written) Fail(ErrorWriteFailed, where);
 }
 
-void TextOutput::Close(std::source_location where) {
+void TextOutput::Close(CallSite where) {
   console_ = false;
   if (fd_ < 0) return;
   const int fd = fd_;
@@ -296,7 +297,7 @@ void TextOutput::Close(std::source_location where) {
   if (failed) Fail(ErrorWriteFailed, where);
 }
 
-void TextOutput::Write(std::string_view text, std::source_location where) {
+void TextOutput::Write(std::string_view text, CallSite where) {
   if (console_) {
     ConsoleWrite(text);
     return;
@@ -315,33 +316,16 @@ void TextOutput::Write(std::string_view text, std::source_location where) {
   used_ = used + text.size();
 }
 
-void TextOutput::WriteInt(int64_t value, int width, std::source_location where) {
-  char digits[24];
-  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-  const size_t length = static_cast<size_t>(end.ptr - digits);
-  const size_t field = static_cast<size_t>(std::clamp(width, 0, 255));
-  if (field > length) {
-    char text[255];
-    std::memset(text, ' ', field - length);
-    std::memcpy(text + field - length, digits, length);
-    Write(std::string_view(text, field), where);
-  } else {
-    Write(std::string_view(digits, length), where);
-  }
+void TextOutput::WriteInt(int64_t value, int width, CallSite where) {
+  char text[FieldCapacity];
+  Write(IntegerField(value, width, text), where);
 }
 
-void TextOutput::WriteReal(double value, int width, int decimals, std::source_location where) {
-  width = std::clamp(width, 0, 255);
-  decimals = std::clamp(decimals, 0, 60);
-  int size = std::snprintf(nullptr, 0, "%*.*f", width, decimals, value);
-  if (size <= 0) return;
-  std::string text(static_cast<size_t>(size) + 1, '\0');
-  std::snprintf(text.data(), text.size(), "%*.*f", width, decimals, value);
-  text.resize(static_cast<size_t>(size));
-  Write(text, where);
+void TextOutput::WriteReal(double value, int width, int decimals, CallSite where) {
+  Write(RealField(value, width, decimals), where);
 }
 
-void TextOutput::WriteLineEnd(std::source_location where) {
+void TextOutput::WriteLineEnd(CallSite where) {
   if (console_) {
     ConsoleWriteLineEnd();
     return;
@@ -350,7 +334,7 @@ void TextOutput::WriteLineEnd(std::source_location where) {
   if (!report_) Flush(where);
 }
 
-void TextOutput::WriteLine(std::string_view text, std::source_location where) {
+void TextOutput::WriteLine(std::string_view text, CallSite where) {
   Write(text, where);
   WriteLineEnd(where);
 }
@@ -371,11 +355,18 @@ bool IsRegularFile(const std::string& name) {
   return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool NamesOneFile(const std::string& a, const std::string& b) {
+  struct stat first;
+  struct stat second;
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 TextInput::~TextInput() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-void TextInput::Open(const std::string& name, std::source_location where) {
+void TextInput::Open(const std::string& name, CallSite where) {
   Close();
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) FailFromErrno(name, where);
@@ -394,12 +385,12 @@ void TextInput::Close() {
   file_ = nullptr;
 }
 
-void TextInput::Rewind(std::source_location where) {
+void TextInput::Rewind(CallSite where) {
   if (file_ == nullptr) Fail(ErrorReadPastEnd, where);
   std::rewind(file_);
 }
 
-bool TextInput::ReadLine(std::string& line, std::source_location where) {
+bool TextInput::ReadLine(std::string& line, CallSite where) {
   line.clear();
   if (file_ == nullptr) Fail(ErrorReadPastEnd, where);
   bool any = false;

@@ -5,9 +5,10 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
+
+#include "platform/call_site.h"
 
 // A file of 4-byte little-endian signed records with a current record position.
 // Single records are written straight through to the descriptor (nothing is held back in
@@ -20,23 +21,23 @@ class RecordIo {
   ~RecordIo();
 
   // Every operation that can fail takes the caller's place for the run-time error report.
-  void Open(const std::string& name, std::source_location where = std::source_location::current());  // existing file, read and write; at record 0
-  void Create(const std::string& name, std::source_location where = std::source_location::current());  // created empty (an existing file is truncated)
-  void Close(std::source_location where = std::source_location::current());  // no-op when not open
+  void Open(const std::string& name, CallSite where = CallSite::current());  // existing file, read and write; at record 0
+  void Create(const std::string& name, CallSite where = CallSite::current());  // created empty (an existing file is truncated)
+  void Close(CallSite where = CallSite::current());  // no-op when not open
   bool IsOpen() const { return fd_ >= 0; }
 
-  void Seek(int64_t record, std::source_location where = std::source_location::current());  // position at `record`
+  void Seek(int64_t record, CallSite where = CallSite::current());  // position at `record`
   int64_t Position() const { return position_; }
   // True when `name` (by any path: a symlink, a hard link) is the file opened last, also
   // after Close: the same device and inode. Cost: one stat.
   bool IsSameFile(const std::string& name) const;
-  int64_t Count(std::source_location where = std::source_location::current());  // records in the file (size / 4)
-  int32_t Read(std::source_location where = std::source_location::current());  // the record at the position; past the end: error 100
-  void Write(int32_t value, std::source_location where = std::source_location::current());  // at the position; short write: error 101
+  int64_t Count(CallSite where = CallSite::current());  // records in the file (size / 4)
+  int32_t Read(CallSite where = CallSite::current());  // the record at the position; past the end: error 100
+  void Write(int32_t value, CallSite where = CallSite::current());  // at the position; short write: error 101
   // `count` consecutive records from the position into `out`; past the end: error 100.
-  void ReadBlock(int32_t* out, size_t count, std::source_location where = std::source_location::current());
+  void ReadBlock(int32_t* out, size_t count, CallSite where = CallSite::current());
   // `count` consecutive records from `values` at the position.
-  void WriteBlock(const int32_t* values, size_t count, std::source_location where = std::source_location::current());
+  void WriteBlock(const int32_t* values, size_t count, CallSite where = CallSite::current());
 
  private:
   void Identify();  // notes the device and inode of the open file
@@ -61,25 +62,25 @@ class TextOutput {
   TextOutput& operator=(const TextOutput&) = delete;
   ~TextOutput();
 
-  void CreateFile(const std::string& name, std::source_location where = std::source_location::current());  // replaces an existing file
-  void CreateReport(const std::string& name, std::source_location where = std::source_location::current());  // as CreateFile, buffered
-  void AppendFile(const std::string& name, std::source_location where = std::source_location::current());  // existing file, at its end
+  void CreateFile(const std::string& name, CallSite where = CallSite::current());  // replaces an existing file
+  void CreateReport(const std::string& name, CallSite where = CallSite::current());  // as CreateFile, buffered
+  void AppendFile(const std::string& name, CallSite where = CallSite::current());  // existing file, at its end
   void OpenConsole();                        // writes go to the console text stream
-  void Close(std::source_location where = std::source_location::current());
+  void Close(CallSite where = CallSite::current());
   bool IsOpen() const { return fd_ >= 0 || console_; }
 
-  void Write(std::string_view text, std::source_location where = std::source_location::current());
-  void WriteInt(int64_t value, int width = 0, std::source_location where = std::source_location::current());
-  void WriteReal(double value, int width, int decimals, std::source_location where = std::source_location::current());
-  void WriteLineEnd(std::source_location where = std::source_location::current());  // CR LF (console: its line end); a file is flushed
-  void WriteLine(std::string_view text, std::source_location where = std::source_location::current());
+  void Write(std::string_view text, CallSite where = CallSite::current());
+  void WriteInt(int64_t value, int width = 0, CallSite where = CallSite::current());
+  void WriteReal(double value, int width, int decimals, CallSite where = CallSite::current());
+  void WriteLineEnd(CallSite where = CallSite::current());  // CR LF (console: its line end); a file is flushed
+  void WriteLine(std::string_view text, CallSite where = CallSite::current());
 
   // The signal end's step: writes out what every open report holds. Async-signal-safe.
   static void WriteOutReportsAtSignal();
 
  private:
-  void OpenOn(const std::string& name, int flags, bool report, std::source_location where);
-  void Flush(std::source_location where);  // the buffer to the file; failing: error 101
+  void OpenOn(const std::string& name, int flags, bool report, CallSite where);
+  void Flush(CallSite where);  // the buffer to the file; failing: error 101
   void Forget();                           // leaves the report list, gives the buffer back
 
   int fd_ = -1;
@@ -94,6 +95,10 @@ class TextOutput {
 // True when `name` (a symlink followed) is a regular file: not a folder, device or pipe.
 bool IsRegularFile(const std::string& name);
 
+// True when the names `a` and `b` both exist and are one file (one device and inode: the same
+// name, another path, a hard or a symbolic link). Cost: two stat calls.
+bool NamesOneFile(const std::string& a, const std::string& b);
+
 // A text file read line by line, CR LF or LF; lines are cut to 255 characters.
 class TextInput {
  public:
@@ -102,10 +107,10 @@ class TextInput {
   TextInput& operator=(const TextInput&) = delete;
   ~TextInput();
 
-  void Open(const std::string& name, std::source_location where = std::source_location::current());
+  void Open(const std::string& name, CallSite where = CallSite::current());
   void Close();
-  void Rewind(std::source_location where = std::source_location::current());
-  bool ReadLine(std::string& line, std::source_location where = std::source_location::current());  // false at end of file
+  void Rewind(CallSite where = CallSite::current());
+  bool ReadLine(std::string& line, CallSite where = CallSite::current());  // false at end of file
 
  private:
   std::FILE* file_ = nullptr;

@@ -25,7 +25,7 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
-void Fail(int number, std::source_location where) { throw RuntimeError{number, where}; }
+void Fail(int number, CallSite where) { throw RuntimeError{number, where}; }
 
 int DosErrorFromErrno(int errnoValue, const std::string& path) {
   switch (errnoValue) {

@@ -9,6 +9,6 @@
 std::unique_ptr<ConsoleBackend> MakeTerminalBackend();
 
 // The same on the given descriptors with the given Esc timeout: a lone ESC is Esc when no
-// byte follows within `escTimeoutMilliseconds`. Descriptors that are no terminal (pipes in
-// tests) get no mode changes and no size check.
+// byte follows within `escTimeoutMilliseconds`. Descriptors that are no terminal (pipes) get
+// no mode changes and no size check.
 std::unique_ptr<ConsoleBackend> MakeTerminalBackendOn(int input, int output, int escTimeoutMilliseconds);

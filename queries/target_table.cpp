@@ -44,8 +44,8 @@ void AddTarget(TargetTable& table, int32_t target) {
 
 namespace {
 
-// The bubble sort this replaces wrote a dot at every pass number k in 2..m that is a
-// multiple of 50; the user sees the same dots.
+// The sort's progress: a dot for every multiple of 50 up to the entry count m, all written
+// before the sort, which itself takes no time the user could see.
 void WriteSortDots(int32_t m) {
   for (int32_t k = 50; k <= m; k += 50) {
     ConsoleWrite(".");

@@ -51,7 +51,7 @@ std::string AskReportName() {
 std::string AskListingName() {
   for (;;) {
     ConsoleWrite("Enter filename: ");
-    const std::string name = ConsoleReadLine(255);
+    std::string name = ConsoleReadLine(255);
     const std::string refusal = RecordFileRefusal(name);
     if (refusal.empty()) return name;
     ScreenWriteLine(refusal);

@@ -16,7 +16,8 @@ namespace {
 
 constexpr std::string_view Heading = "aliquest shard";
 
-// The settings in the order they are written, after the range: what a target depends on.
+// The settings in the order they are written, after the range: the eight parameters and the
+// effort, all that two shards must share to be merged.
 constexpr const char* settingKeys[] = {"seedCount",      "initialShift", "initialValue",
                                        "gcdPeriod",      "chainfileSaved", "saveInterval",
                                        "startCounting",  "shiftBound",   "effort"};
@@ -62,6 +63,14 @@ bool ParseInteger(std::string_view text, int64_t& value) {
 }  // namespace
 
 std::string ShardDescriptionName(const std::string& recordName) { return recordName + ".shard"; }
+
+std::string ShardSettingsText(const ShardDescription& shard) {
+  std::string text;
+  for (int k = 0; k < SettingCount; ++k) {
+    text += std::string(settingKeys[k]) + " " + std::to_string(SettingValue(shard, k)) + "\n";
+  }
+  return text + "version " + shard.version + "\n";
+}
 
 void WriteShardDescription(const std::string& name, const ShardDescription& shard) {
   TextOutput out;

@@ -25,6 +25,10 @@ bool ReadShardDescription(const std::string& name, ShardDescription& shard, std:
 // they agree in all of them.
 std::string ShardDifference(const ShardDescription& a, const ShardDescription& b);
 
+// The settings of `shard` without its range, one "key value" line each: what runs that share
+// their work must agree on.
+std::string ShardSettingsText(const ShardDescription& shard);
+
 // Makes the shard `recordName` for `wanted` (the description first, then the record file
 // under a temporary name, renamed when complete, so a kill leaves nothing half made), or checks
 // that an existing one was made for the same range and settings, so it can be resumed. Empty

@@ -19,6 +19,7 @@ uint32_t BuildFactorBase(const Wide& kN, const Wide& n, int size, FactorBase& ba
   base.root = {0, 1};
   base.inverse = {0, 0};
   base.bound = {0, 0};
+  base.inverse64 = {0, 0};
   // Odd primes by a growing sieve of Eratosthenes; a segment of 2^20 numbers covers every
   // size the table asks for, and it doubles when not.
   uint32_t limit = 1u << 16;
@@ -28,9 +29,10 @@ uint32_t BuildFactorBase(const Wide& kN, const Wide& n, int size, FactorBase& ba
     base.root.resize(2);
     base.inverse.resize(2);
     base.bound.resize(2);
+    base.inverse64.resize(2);
     for (uint32_t p = 3; p <= limit && static_cast<int>(base.prime.size()) < size; p += 2) {
       if (composite[p]) continue;
-      for (uint64_t q = static_cast<uint64_t>(p) * p; q <= limit; q += 2 * p) composite[q] = true;
+      for (uint64_t q = static_cast<uint64_t>(p) * p; q <= limit; q += 2 * uint64_t{p}) composite[q] = true;
       const uint32_t r = ModSmall(kN, p);
       uint32_t t;
       if (r == 0) {
@@ -45,6 +47,7 @@ uint32_t BuildFactorBase(const Wide& kN, const Wide& n, int size, FactorBase& ba
       base.root.push_back(t);
       base.inverse.push_back(InverseMod2To32(p));
       base.bound.push_back(0xFFFFFFFFu / p);
+      base.inverse64.push_back(InverseMod2To64(p));
     }
     limit *= 2;
   }

@@ -17,6 +17,7 @@ struct FactorBase {
   std::vector<uint32_t> root;     // t with t^2 = kN mod p; 0 when p divides k
   std::vector<uint32_t> inverse;  // p^-1 mod 2^32 (odd p), for exact divisibility tests
   std::vector<uint32_t> bound;    // (2^32 - 1) / p: x * inverse <= bound exactly when p | x
+  std::vector<uint64_t> inverse64;  // p^-1 mod 2^64 (odd p), for exact division of values
 };
 
 // Builds `size` columns (size >= 3) for kN. When a prime of the base divides n itself it is

@@ -27,11 +27,13 @@ std::vector<std::vector<uint32_t>> FindDependencies(const std::vector<MatrixRow>
       m[dense[c] * words + r / 64] ^= 1ull << (r % 64);
     }
   }
+  // Forward elimination only: the lines not yet used as pivots are zero in every earlier bit
+  // (pivot bits were cleared, free bits had no 1 left), so each XOR starts at the pivot's word.
   std::vector<uint32_t> pivotOf;  // pivotOf[line] = the row (bit) it pivots
   std::vector<bool> isPivot(rowCount, false);
   size_t rank = 0;
   for (size_t bit = 0; bit < rowCount && rank < columns; ++bit) {
-    if (stop && bit % 64 == 0 && stop()) {
+    if (stop && bit % 16 == 0 && stop()) {
       stopped = true;
       return {};
     }
@@ -41,31 +43,38 @@ std::vector<std::vector<uint32_t>> FindDependencies(const std::vector<MatrixRow>
     while (line < columns && (m[line * words + w] & mask) == 0) ++line;
     if (line == columns) continue;
     if (line != rank) {
-      std::swap_ranges(m.begin() + line * words, m.begin() + (line + 1) * words,
-                       m.begin() + rank * words);
+      std::swap_ranges(m.begin() + line * words + w, m.begin() + (line + 1) * words,
+                       m.begin() + rank * words + w);
     }
     const uint64_t* p = &m[rank * words];
-    for (size_t other = 0; other < columns; ++other) {
-      if (other == rank) continue;
+    for (size_t other = rank + 1; other < columns; ++other) {
       uint64_t* q = &m[other * words];
       if ((q[w] & mask) == 0) continue;
-      // Bits before w are zero in the pivot line except at free rows, which must be carried.
-      for (size_t k = 0; k < words; ++k) q[k] ^= p[k];
+      for (size_t k = w; k < words; ++k) q[k] ^= p[k];
     }
     pivotOf.push_back(static_cast<uint32_t>(bit));
     isPivot[bit] = true;
     ++rank;
   }
+  // Each free row f gives the solution with x_f = 1 and the other free rows 0, the pivot rows
+  // found by back substitution from the last pivot line up.
   std::vector<std::vector<uint32_t>> result;
+  std::vector<uint64_t> x(words);
   for (size_t free = 0; free < rowCount && static_cast<int>(result.size()) < wanted; ++free) {
     if (isPivot[free]) continue;
-    std::vector<uint32_t> dep{static_cast<uint32_t>(free)};
-    const size_t w = free / 64;
-    const uint64_t mask = 1ull << (free % 64);
-    for (size_t line = 0; line < rank; ++line) {
-      if (m[line * words + w] & mask) dep.push_back(pivotOf[line]);
+    std::fill(x.begin(), x.end(), 0);
+    x[free / 64] |= 1ull << (free % 64);
+    for (size_t line = rank; line-- > 0;) {
+      const size_t bit = pivotOf[line];
+      const uint64_t* q = &m[line * words];
+      uint64_t parity = 0;
+      for (size_t k = bit / 64; k < words; ++k) parity ^= q[k] & x[k];
+      if (__builtin_popcountll(parity) & 1) x[bit / 64] |= 1ull << (bit % 64);
     }
-    std::sort(dep.begin(), dep.end());
+    std::vector<uint32_t> dep;
+    for (size_t r = 0; r < rowCount; ++r) {
+      if ((x[r / 64] >> (r % 64)) & 1u) dep.push_back(static_cast<uint32_t>(r));
+    }
     result.push_back(std::move(dep));
   }
   return result;

@@ -62,7 +62,7 @@ double KnuthSchroeppel(uint32_t k, const Wide& n) {
 uint32_t ChooseMultiplier(const Wide& n) {
   uint32_t best = 1;
   double bestValue = KnuthSchroeppel(1, n);
-  for (uint32_t k = 2; k < 100; ++k) {
+  for (uint32_t k = 3; k < 100; k += 2) {
     if (!SquareFree(k)) continue;
     const double v = KnuthSchroeppel(k, n);
     if (v > bestValue + 1e-12) best = k, bestValue = v;

@@ -10,20 +10,25 @@ struct Row {
   SiqsParameters p;
 };
 
-// Starting points from Contini's thesis (factor-base sizes and intervals for 30..60 digits) and
-// Silverman's MPQS tables, extended along their growth and tuned by measurement on an AMD EPYC
-// (L1d 32 KiB, L2 512 KiB per core) with bench/siqs_bench.
+// Starting points from Contini's thesis (factor bases and intervals for 30..60 digits) and
+// Silverman's MPQS tables, extended along their growth; the factor-base sizes, intervals,
+// threshold slacks and the double-large-prime start were then set by measurement with
+// bench/siqs_bench on an AMD EPYC (L1d 32 KiB, L2 512 KiB per core), December 2026.
 constexpr Row table[] = {
     {20, {60, 1, 20, false, 1.3, 40}},
     {30, {200, 1, 30, false, 1.5, 48}},
     {40, {500, 1, 30, false, 1.6, 64}},
-    {50, {1300, 2, 40, false, 1.7, 64}},
-    {60, {3000, 4, 60, false, 1.8, 80}},
-    {70, {6500, 6, 80, false, 2.0, 96}},
-    {80, {16000, 8, 100, true, 2.4, 96}},
-    {90, {40000, 10, 100, true, 2.5, 128}},
-    {100, {70000, 12, 100, true, 2.6, 128}},
-    {110, {90000, 12, 100, true, 2.6, 128}},
+    {45, {900, 1, 35, false, 1.65, 64}},
+    {50, {1300, 1, 40, false, 1.7, 64}},
+    {55, {2200, 1, 50, false, 1.9, 80}},
+    {60, {4000, 2, 60, false, 2.0, 80}},
+    {65, {7000, 3, 70, false, 2.0, 96}},
+    {70, {10000, 4, 80, false, 2.0, 96}},
+    {75, {16000, 5, 90, true, 2.3, 96}},
+    {80, {25000, 6, 100, true, 2.4, 96}},
+    {90, {50000, 8, 100, true, 2.5, 128}},
+    {100, {80000, 10, 100, true, 2.6, 128}},
+    {110, {100000, 12, 100, true, 2.6, 128}},
 };
 
 }  // namespace

@@ -58,6 +58,9 @@ ACoefficientSequence::ACoefficientSequence(const FactorBase& base, double log2Ta
   // small base takes primes from its middle instead.
   const double ideal = std::min(11.5, std::log2(static_cast<double>(base.prime[size / 2])));
   primes_ = std::max(2, static_cast<int>(std::lround(target_ / ideal)));
+  // Rounding may ask for primes beyond the base: take one more of them, smaller.
+  const double roomy = std::log2(static_cast<double>(base.prime[size * 3 / 4]));
+  while (target_ / primes_ > roomy) ++primes_;
   const double q = std::exp2(target_ / primes_);
   uint32_t centre = 2;
   while (centre + 1 < size && base.prime[centre] < q) ++centre;

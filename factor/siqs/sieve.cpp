@@ -20,6 +20,86 @@ uint32_t SubtractMod(uint32_t r, uint32_t d, uint32_t p) {
   return r >= d ? r - d : r + p - d;
 }
 
+// Indices i in [begin, end) whose prime divides pos - root1[i] or pos - root2[i], into `out`;
+// returns their count. Sixteen primes at a time in a loop the compiler vectorises.
+__attribute__((always_inline)) inline uint32_t RootHitsBody(
+    const uint32_t* prime, const uint32_t* root1, const uint32_t* root2, const uint32_t* inverse,
+    const uint32_t* bound, uint32_t begin, uint32_t end, uint32_t pos, uint32_t* out) {
+  uint32_t count = 0;
+  uint32_t i = begin;
+  for (; i + 16 <= end; i += 16) {
+    uint32_t flag[16];
+    uint32_t any = 0;
+    for (int k = 0; k < 16; ++k) {
+      const uint32_t p = prime[i + k];
+      // p | (pos - root) exactly when (pos + p - root) * p^-1 mod 2^32 <= (2^32 - 1) / p.
+      const uint32_t d1 = (pos + p - root1[i + k]) * inverse[i + k];
+      const uint32_t d2 = (pos + p - root2[i + k]) * inverse[i + k];
+      flag[k] = (d1 <= bound[i + k]) | (d2 <= bound[i + k]);
+      any |= flag[k];
+    }
+    if (any == 0) continue;
+    for (int k = 0; k < 16; ++k) {
+      if (flag[k]) out[count++] = i + k;
+    }
+  }
+  for (; i < end; ++i) {
+    const uint32_t p = prime[i];
+    const uint32_t d1 = (pos + p - root1[i]) * inverse[i];
+    const uint32_t d2 = (pos + p - root2[i]) * inverse[i];
+    if (d1 <= bound[i] || d2 <= bound[i]) out[count++] = i;
+  }
+  return count;
+}
+
+// Prime indices of the bucket entries at `offset`, into `out`; returns their count.
+__attribute__((always_inline)) inline uint32_t BucketHitsBody(
+    const uint32_t* entry, uint32_t entries, uint32_t offset, uint32_t* out) {
+  uint32_t count = 0;
+  uint32_t k = 0;
+  for (; k + 16 <= entries; k += 16) {
+    uint32_t any = 0;
+    for (int t = 0; t < 16; ++t) any |= (entry[k + t] & (BlockBytes - 1)) == offset;
+    if (any == 0) continue;
+    for (int t = 0; t < 16; ++t) {
+      if ((entry[k + t] & (BlockBytes - 1)) == offset) out[count++] = entry[k + t] >> BlockShift;
+    }
+  }
+  for (; k < entries; ++k) {
+    if ((entry[k] & (BlockBytes - 1)) == offset) out[count++] = entry[k] >> BlockShift;
+  }
+  return count;
+}
+
+// The same loops compiled for AVX2 and for the baseline; the processor is asked once.
+__attribute__((target("avx2"))) uint32_t RootHitsAvx2(
+    const uint32_t* prime, const uint32_t* root1, const uint32_t* root2, const uint32_t* inverse,
+    const uint32_t* bound, uint32_t begin, uint32_t end, uint32_t pos, uint32_t* out) {
+  return RootHitsBody(prime, root1, root2, inverse, bound, begin, end, pos, out);
+}
+uint32_t RootHitsPortable(const uint32_t* prime, const uint32_t* root1, const uint32_t* root2,
+                          const uint32_t* inverse, const uint32_t* bound, uint32_t begin,
+                          uint32_t end, uint32_t pos, uint32_t* out) {
+  return RootHitsBody(prime, root1, root2, inverse, bound, begin, end, pos, out);
+}
+__attribute__((target("avx2"))) uint32_t BucketHitsAvx2(const uint32_t* entry, uint32_t entries,
+                                                          uint32_t offset, uint32_t* out) {
+  return BucketHitsBody(entry, entries, offset, out);
+}
+uint32_t BucketHitsPortable(const uint32_t* entry, uint32_t entries, uint32_t offset,
+                            uint32_t* out) {
+  return BucketHitsBody(entry, entries, offset, out);
+}
+
+bool HasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 double TargetLog2OfA(const SieveContext& c) {
@@ -60,7 +140,22 @@ void SetupSieve(SieveContext& c, const SiqsParameters& parameters) {
 }
 
 SieveWorker::SieveWorker(const SieveContext& context)
-    : c_(context), bucket_(static_cast<size_t>(context.blocks)) {
+    : c_(context), bucketFill_(static_cast<size_t>(context.blocks) + 1, 0), avx2_(HasAvx2()) {
+  // A prime p of the buckets hits a block at most L / p + 1 times per root.
+  bucketCapacity_ = 0;
+  for (size_t i = c_.largeStart; i < c_.base.prime.size(); ++i) {
+    bucketCapacity_ += 2 * size_t{BlockBytes / c_.base.prime[i] + 1};
+  }
+  // Every bucket prime p writes ceil(2M / p) places per root without a branch, the ones past
+  // the interval into one spare bucket after the others.
+  const uint32_t interval = 2 * c_.halfInterval;
+  size_t spare = 0;
+  hits_.assign(c_.base.prime.size(), 0);
+  for (size_t i = c_.largeStart; i < c_.base.prime.size(); ++i) {
+    hits_[i] = static_cast<uint8_t>((interval - 1) / c_.base.prime[i] + 1);
+    spare += 2 * size_t{hits_[i]};
+  }
+  bucket_.assign(bucketCapacity_ * static_cast<size_t>(context.blocks) + spare, 0);
   const size_t size = c_.base.prime.size();
   root1_.assign(size, 0);
   root2_.assign(size, 0);
@@ -100,7 +195,7 @@ bool SieveWorker::StartA(uint32_t aIndex) {
     const uint64_t mm = c_.halfInterval % p;
     const uint64_t t = c_.base.root[i];
     root1_[i] = static_cast<uint32_t>((MulMod64(ai, (t + p - bm) % p, p) + mm) % p);
-    root2_[i] = static_cast<uint32_t>((MulMod64(ai, (2 * p - t - bm) % p, p) + mm) % p);
+    root2_[i] = static_cast<uint32_t>((MulMod64(ai, (2 * uint64_t{p} - t - bm) % p, p) + mm) % p);
   }
   return true;
 }
@@ -141,35 +236,68 @@ bool SieveWorker::NextPolynomial(std::vector<Relation>& out) {
 }
 
 void SieveWorker::FillBuckets() {
-  for (auto& b : bucket_) b.clear();
+  std::fill(bucketFill_.begin(), bucketFill_.end(), 0);
   const uint32_t size = static_cast<uint32_t>(c_.base.prime.size());
   const uint32_t interval = 2 * c_.halfInterval;
+  const uint32_t* prime = c_.base.prime.data();
+  const uint8_t* logs = log_.data();
+  const uint8_t* hits = hits_.data();
+  const uint32_t* r1 = root1_.data();
+  const uint32_t* r2 = root2_.data();
+  uint32_t* bucket = bucket_.data();
+  uint32_t* fill = bucketFill_.data();
+  const size_t capacity = bucketCapacity_;
+  const uint32_t spare = static_cast<uint32_t>(c_.blocks);
+  // The trip count ceil(2M / p) changes only a few times over the ascending primes, so the
+  // loops are predicted; the misses land in the spare bucket.
   for (uint32_t i = c_.largeStart; i < size; ++i) {
-    if (log_[i] == 0) continue;
-    const uint32_t p = c_.base.prime[i];
-    for (uint32_t j = root1_[i]; j < interval; j += p) {
-      bucket_[j >> BlockShift].push_back((i << BlockShift) | (j & (BlockBytes - 1)));
-    }
-    for (uint32_t j = root2_[i]; j < interval; j += p) {
-      bucket_[j >> BlockShift].push_back((i << BlockShift) | (j & (BlockBytes - 1)));
+    const uint32_t p = prime[i];
+    const uint32_t tag = i << BlockShift;
+    const bool sieved = logs[i] != 0;
+    uint32_t j1 = r1[i], j2 = r2[i];
+    for (uint32_t t = hits[i]; t > 0; --t) {
+      const uint32_t b1 = (j1 < interval && sieved) ? j1 >> BlockShift : spare;
+      bucket[b1 * capacity + fill[b1]++] = tag | (j1 & (BlockBytes - 1));
+      const uint32_t b2 = (j2 < interval && sieved) ? j2 >> BlockShift : spare;
+      bucket[b2 * capacity + fill[b2]++] = tag | (j2 & (BlockBytes - 1));
+      j1 += p;
+      j2 += p;
     }
   }
 }
 
 void SieveWorker::SieveBlock(int block) {
-  std::memset(sieve_, c_.initialByte, BlockBytes);
+  uint8_t* sieve = sieve_;
+  std::memset(sieve, c_.initialByte, BlockBytes);
   const uint32_t* prime = c_.base.prime.data();
-  for (uint32_t i = c_.smallEnd; i < c_.largeStart; ++i) {
+  const uint8_t* logs = log_.data();
+  uint32_t* next1 = next1_.data();
+  uint32_t* next2 = next2_.data();
+  constexpr uint32_t L = BlockBytes;
+  for (uint32_t i = c_.smallEnd, end = c_.largeStart; i < end; ++i) {
     const uint32_t p = prime[i];
-    const uint8_t lg = log_[i];
-    uint32_t j = next1_[i];
-    for (; j < static_cast<uint32_t>(BlockBytes); j += p) sieve_[j] += lg;
-    next1_[i] = j - BlockBytes;
-    j = next2_[i];
-    for (; j < static_cast<uint32_t>(BlockBytes); j += p) sieve_[j] += lg;
-    next2_[i] = j - BlockBytes;
+    const uint8_t lg = logs[i];
+    uint32_t lo = next1[i], hi = next2[i];
+    if (lo > hi) std::swap(lo, hi);
+    // Both roots in one pass while the higher is in the block, then the lower alone.
+    while (hi < L) {
+      sieve[lo] += lg;
+      sieve[hi] += lg;
+      lo += p;
+      hi += p;
+    }
+    if (lo < L) {
+      sieve[lo] += lg;
+      lo += p;
+    }
+    next1[i] = lo - L;
+    next2[i] = hi - L;
   }
-  for (uint32_t e : bucket_[block]) sieve_[e & (BlockBytes - 1)] += c_.logp[e >> BlockShift];
+  const uint8_t* logp = c_.logp.data();
+  const uint32_t* entry = bucket_.data() + block * bucketCapacity_;
+  for (uint32_t k = 0, end = bucketFill_[block]; k < end; ++k) {
+    sieve[entry[k] & (L - 1)] += logp[entry[k] >> BlockShift];
+  }
 }
 
 void SieveWorker::ScanBlock(int block, std::vector<Relation>& out) {
@@ -194,42 +322,52 @@ void SieveWorker::TryCandidate(int block, uint32_t offset, std::vector<Relation>
   if (cmp == 0) return;
   Wide v = cmp < 0 ? SubtractWide(c_.kN, z2) : SubtractWide(z2, c_.kN);
   for (uint32_t i : pa_.primeIndex) {
-    if (DivideSmall(v, c_.base.prime[i]) != 0) return;  // never: a divides every value
+    // never false: a divides every value
+    if (!DivideIfMultiple(v, c_.base.prime[i], c_.base.inverse64[i])) return;
   }
   Relation r;
   r.aIndex = aIndex_;
   r.polynomial = polynomial_;
   r.x = x;
   if (cmp < 0) r.columns.push_back(SignColumn);
-  while ((v.limb[0] & 1u) == 0) {
-    DivideSmall(v, 2);
-    r.columns.push_back(TwoColumn);
+  const int twos = __builtin_ctzll(v.limb[0]);  // v is not zero, and its low limb neither:
+  // a value divisible by 2^64 would be far above the interval's values
+  if (twos > 0) {
+    for (int i = 0; i < v.size; ++i) {
+      v.limb[i] = (v.limb[i] >> twos) | (i + 1 < v.size ? v.limb[i + 1] << (64 - twos) : 0);
+    }
+    Normalise(v);
+    r.columns.insert(r.columns.end(), static_cast<size_t>(twos), TwoColumn);
   }
   const uint32_t* prime = c_.base.prime.data();
   const uint32_t* inverse = c_.base.inverse.data();
   const uint32_t* bound = c_.base.bound.data();
+  const uint64_t* inverse64 = c_.base.inverse64.data();
   auto divideOut = [&](uint32_t i) {
-    const uint32_t p = prime[i];
-    for (;;) {
-      Wide q = v;
-      if (DivideSmall(q, p) != 0) break;
-      v = q;
-      r.columns.push_back(i);
-    }
+    while (DivideIfMultiple(v, prime[i], inverse64[i])) r.columns.push_back(i);
   };
-  for (uint32_t i = 2; i < c_.largeStart; ++i) {
-    const uint32_t p = prime[i];
-    // p | (pos - root) exactly when (pos + p - root) * p^-1 mod 2^32 <= (2^32 - 1) / p.
-    const bool hit = (pos + p - root1_[i]) * inverse[i] <= bound[i] ||
-                     (pos + p - root2_[i]) * inverse[i] <= bound[i];
-    if (hit) divideOut(i);
+  uint32_t hit[128];  // the searches go 128 primes or entries at a time
+  const uint32_t* r1 = root1_.data();
+  const uint32_t* r2 = root2_.data();
+  for (uint32_t from = 2; from < c_.largeStart;) {
+    const uint32_t to = std::min<uint32_t>(c_.largeStart, from + 128);
+    const uint32_t found =
+        avx2_ ? RootHitsAvx2(prime, r1, r2, inverse, bound, from, to, pos, hit)
+              : RootHitsPortable(prime, r1, r2, inverse, bound, from, to, pos, hit);
+    for (uint32_t k = 0; k < found; ++k) divideOut(hit[k]);
+    from = to;
   }
   for (uint32_t i : pa_.primeIndex) {
     divideOut(i);
     r.columns.push_back(i);  // the factor a itself
   }
-  for (uint32_t e : bucket_[block]) {
-    if ((e & (BlockBytes - 1)) == offset) divideOut(e >> BlockShift);
+  const uint32_t* entry = bucket_.data() + block * bucketCapacity_;
+  for (uint32_t from = 0, end = bucketFill_[block]; from < end;) {
+    const uint32_t to = std::min<uint32_t>(end, from + 128);
+    const uint32_t found = avx2_ ? BucketHitsAvx2(entry + from, to - from, offset, hit)
+                                 : BucketHitsPortable(entry + from, to - from, offset, hit);
+    for (uint32_t k = 0; k < found; ++k) divideOut(hit[k]);
+    from = to;
   }
   if (v.size > 1) return;
   const uint64_t rest = v.limb[0];

@@ -62,7 +62,11 @@ class SieveWorker {
   std::vector<uint32_t> root1_, root2_;       // positions in [0, p) of the current polynomial
   std::vector<uint32_t> next1_, next2_;       // medium primes: next hit relative to the block
   std::vector<uint8_t> log_;                  // logp with a's primes set to 0
-  std::vector<std::vector<uint32_t>> bucket_; // per block: (index << 15) | offset
+  std::vector<uint32_t> bucket_;      // per block bucketCapacity_ entries: (index << 15) | offset
+  std::vector<uint32_t> bucketFill_;  // entries in use per block
+  size_t bucketCapacity_ = 0;
+  std::vector<uint8_t> hits_;         // bucket primes: ceil(2M / p)
+  bool avx2_ = false;                 // the candidate searches may use AVX2
   alignas(64) uint8_t sieve_[BlockBytes];
   uint64_t candidates_ = 0;
 };

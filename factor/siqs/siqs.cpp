@@ -1,4 +1,5 @@
 #include "factor/siqs/siqs.h"
+#include "factor/siqs/siqs_run.h"
 
 #include <atomic>
 #include <chrono>
@@ -26,7 +27,7 @@ constexpr uint64_t SequenceSeed = 0x51E5'0A11'C0DE'2026ull;
 constexpr int MaxRounds = 4;
 // Dependencies tried per round.
 constexpr int DependenciesWanted = 64;
-constexpr int MaxMergeWeight = 6;
+constexpr int MaxMergeWeight = 20;
 constexpr int KeptExcess = 96;
 // Bits a number may have at most: well past 100 digits, and the interval's values stay inside
 // the fixed-width integers.
@@ -44,6 +45,9 @@ class Collector {
   bool CollectUntil(uint64_t needed, bool& interrupted);
   // The relations of the counted entries, in entry order.
   std::vector<const Relation*> Counted() const;
+  uint64_t Fulls() const { return cycles_.Fulls(); }
+  uint64_t Cycles() const { return cycles_.Cycles(); }
+  size_t Entries() const { return counted_.size(); }
 
  private:
   void Worker();
@@ -170,12 +174,18 @@ int DecimalDigits(const Wide& n) {
 }  // namespace
 }  // namespace siqs
 
+int siqs::SiqsDigits(const BigNumber& n) { return DecimalDigits(WideFromBig(n)); }
+
 uint16_t SiqsFindFactor(const BigNumber& n, const FactorControl& control, BigNumber& factor) {
-  using namespace siqs;
+  return siqs::SiqsRun(n, control, siqs::SiqsParametersFor(siqs::SiqsDigits(n)), factor, nullptr);
+}
+
+uint16_t siqs::SiqsRun(const BigNumber& n, const FactorControl& control,
+                       const SiqsParameters& parameters, BigNumber& factor,
+                       SiqsStatistics* statistics) {
   const Wide nw = WideFromBig(n);
   if (BitLength(nw) > MaxBits || BitLength(nw) < 20 || (nw.limb[0] & 1u) == 0) return FactorFailed;
   const int digits = DecimalDigits(nw);
-  const SiqsParameters parameters = SiqsParametersFor(digits);
   SieveContext context;
   context.n = nw;
   context.multiplier = ChooseMultiplier(nw);
@@ -187,6 +197,12 @@ uint16_t SiqsFindFactor(const BigNumber& n, const FactorControl& control, BigNum
     return FactorComplete;
   }
   SetupSieve(context, parameters);
+  if (statistics != nullptr) {
+    *statistics = SiqsStatistics{};
+    statistics->multiplier = context.multiplier;
+    statistics->baseSize = static_cast<uint32_t>(context.base.prime.size());
+    statistics->largestPrime = context.base.prime.back();
+  }
   ACoefficientSequence sequence(context.base, TargetLog2OfA(context), SequenceSeed);
   context.sequence = &sequence;
 
@@ -194,6 +210,7 @@ uint16_t SiqsFindFactor(const BigNumber& n, const FactorControl& control, BigNum
   const uint64_t baseSize = context.base.prime.size();
   uint64_t needed = baseSize + static_cast<uint64_t>(parameters.extraRelations);
   for (int round = 0; round < MaxRounds; ++round) {
+    auto t0 = std::chrono::steady_clock::now();
     bool interrupted = false;
     const bool enough = collector.CollectUntil(needed, interrupted);
     if (interrupted) return FactorInterrupted;
@@ -206,6 +223,7 @@ uint16_t SiqsFindFactor(const BigNumber& n, const FactorControl& control, BigNum
       const Wide z = values.Value(*r).magnitude;
       keys.emplace_back(z.limb[0], z.limb[1]);
     }
+    auto t1 = std::chrono::steady_clock::now();
     uint32_t columns = 0;
     std::vector<MatrixRow> rows =
         BuildRows(relations, keys, static_cast<uint32_t>(baseSize), columns);
@@ -213,6 +231,17 @@ uint16_t SiqsFindFactor(const BigNumber& n, const FactorControl& control, BigNum
     bool stopped = false;
     const auto dependencies = FindDependencies(rows, DependenciesWanted, control.poll, stopped);
     if (stopped) return FactorInterrupted;
+    if (statistics != nullptr) {
+      const auto t2 = std::chrono::steady_clock::now();
+      statistics->relations = relations.size();
+      statistics->fulls = collector.Fulls();
+      statistics->cycles = collector.Cycles();
+      statistics->entries = collector.Entries();
+      statistics->matrixRows = rows.size();
+      statistics->rounds = round + 1;
+      statistics->sieveSeconds += std::chrono::duration<double>(t1 - t0).count();
+      statistics->algebraSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
     for (const auto& dependency : dependencies) {
       if (control.poll && control.poll()) return FactorInterrupted;
       std::vector<uint32_t> set;

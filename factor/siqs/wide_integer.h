@@ -61,6 +61,33 @@ inline uint64_t DivideSmall(Wide& a, uint64_t d) {
   return static_cast<uint64_t>(rest);
 }
 
+// a := a / d when d (odd, inverse64 = d^-1 mod 2^64) divides a; false and a unchanged when not.
+// Exact division by multiplication: the borrow left over is zero exactly when d divides a.
+// Cost: two products per limb.
+inline bool DivideIfMultiple(Wide& a, uint64_t d, uint64_t inverse64) {
+  uint64_t out[WideLimbs];
+  uint64_t borrow = 0;
+  for (int i = 0; i < a.size; ++i) {
+    const uint64_t limb = a.limb[i];
+    const uint64_t t = limb - borrow;
+    const uint64_t under = limb < borrow ? 1 : 0;
+    const uint64_t q = t * inverse64;
+    out[i] = q;
+    borrow = static_cast<uint64_t>((static_cast<unsigned __int128>(q) * d) >> 64) + under;
+  }
+  if (borrow != 0) return false;
+  for (int i = 0; i < a.size; ++i) a.limb[i] = out[i];
+  Normalise(a);
+  return true;
+}
+
+// d^-1 mod 2^64 for odd d.
+inline uint64_t InverseMod2To64(uint64_t d) {
+  uint64_t inv = d;  // correct to 3 bits; each step doubles them
+  for (int i = 0; i < 5; ++i) inv *= 2 - d * inv;
+  return inv;
+}
+
 // a mod d for d < 2^32 without changing a. Cost: two 64-by-32 steps per limb.
 inline uint32_t ModSmall(const Wide& a, uint32_t d) {
   uint64_t rest = 0;

@@ -13,7 +13,7 @@ struct Parsed {
   CommandLine line;
 };
 
-Parsed Parse(std::vector<std::string> arguments) {
+Parsed Parse(const std::vector<std::string>& arguments) {
   std::vector<const char*> argv = {"aliquest"};
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   Parsed parsed;

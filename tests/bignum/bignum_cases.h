@@ -9,12 +9,7 @@
 
 #include "bignum/big_number.h"
 #include "bignum/decimal.h"
-
-inline BigNumber Dec(const std::string& text) {
-  BigNumber n;
-  EXPECT_TRUE(DecimalToBig(text, n)) << text;
-  return n;
-}
+#include "tests/support/decimal_cells.h"
 
 inline BigNumber FromU128(unsigned __int128 v) {
   BigNumber n = {};

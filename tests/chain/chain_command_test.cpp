@@ -179,11 +179,12 @@ TEST_F(ChainCommandTest, EscDuringTheFactorSearch) {
 }
 
 TEST_F(ChainCommandTest, FactorSearchGivesUp) {
-  // Two 16-digit primes: one attempt of the search cannot split their product.
+  // Two 16-digit primes: one attempt of the search cannot split their product, and nothing
+  // past rho may try.
   parameters.shiftBound = parameters.initialShift;
   const std::string n = "1000000000000128000000000003367";
   Type(n + "\ny");
-  ComputeChainCommand();
+  ComputeChainCommand([] { return false; }, 0);
   EXPECT_EQ(ScriptedTranscript(), "Enter the start number: " + n + "\nWrite to file? Y\n   1. " +
                                       n + " = Unable to factor.\n");
   EXPECT_EQ(ReadBytes("10000000"), "   1. " + n + " = \r\n");

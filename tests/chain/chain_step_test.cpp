@@ -10,7 +10,7 @@
 #include "factor/factorise.h"
 #include "platform/backend.h"
 #include "tests/records/record_fixture.h"
-#include "tests/support/reference_aliquot.h"
+#include "tests/support/small_aliquot.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST_F(ChainStepTest, NextTermIsTheProperDivisorSum) {
   for (const uint64_t n : numbers) {
     BigNumber next = SmallBig(12345);
     ASSERT_EQ(ChainStep(SmallBig(n), next, f), FactorComplete) << n;
-    EXPECT_EQ(Low64(next), ProperDivisorSum(n)) << n;
+    EXPECT_EQ(Low64(next), small_aliquot::Next(n)) << n;
   }
 }
 

@@ -13,7 +13,8 @@
 #include "factor/factorise.h"
 #include "platform/backend.h"
 #include "tests/records/record_fixture.h"
-#include "tests/support/reference_aliquot.h"
+#include "tests/support/screen_texts.h"
+#include "tests/support/small_aliquot.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ using RecordRunTest = RecordFixture;
 int32_t ReferenceTarget(uint64_t n) {
   std::map<uint64_t, size_t> seen;
   std::vector<uint64_t> terms;
-  for (uint64_t t = n;; t = ProperDivisorSum(t)) {
+  for (uint64_t t = n;; t = small_aliquot::Next(t)) {
     if (t == 1) return static_cast<int32_t>(terms.back());
     const auto it = seen.find(t);
     if (it != seen.end()) {
@@ -41,10 +42,7 @@ std::vector<int32_t> ReferenceBody(int32_t bound) {
   return body;
 }
 
-std::string Line(int32_t n, const std::string& steps, int32_t target) {
-  auto right = [](const std::string& s, size_t w) { return std::string(w > s.size() ? w - s.size() : 0, ' ') + s; };
-  return right(std::to_string(n), 8) + right(steps, 9) + right(std::to_string(target), 12) + "\n";
-}
+constexpr auto& Line = RecordRunLine;
 
 TEST_F(RecordRunTest, FullRunGivesTheTargetOfEveryNumber) {
   constexpr int32_t bound = 275;  // every chain below 276 ends
@@ -178,7 +176,9 @@ std::string PlainRun(std::vector<int32_t>& records) {
         }
         members.push_back(m);
       }
-      const uint16_t status = ChainStep(current, next, factorisation);
+      FactorControl control;
+      control.effortDigits = runSettings.effortDigits;  // the run's reach past rho
+      const uint16_t status = ChainStep(current, next, factorisation, control);
       if (status != FactorComplete) break;  // given up: target 0
       if (CompareBig(next, SmallBig(1)) == BigEqual || CompareBig(next, current) == BigEqual) {
         int32_t value = 0;
@@ -218,6 +218,8 @@ bool EscOnFirstPoll() { return pollsLeft-- == 0; }
 
 TEST_F(RecordRunTest, EscDuringTheFactorSearch) {
   // 276 reaches a term that needs the factor search after 58 steps, all of them above 280.
+  // The question after an Esc in the search is one worker's (several workers pause instead).
+  runSettings.threads = 1;
   for (const char answer : {'Y', 'N'}) {
     SCOPED_TRACE(answer);
     std::vector<int32_t> body(279, 1);

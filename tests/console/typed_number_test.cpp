@@ -48,7 +48,9 @@ TEST(ParseNumberText, ValidAndInvalidTexts) {
     int32_t value = 12345;
     bool ok = ParseNumberText(c.text, value);
     EXPECT_EQ(ok, c.value.has_value()) << '"' << c.text << '"';
-    if (ok && c.value) EXPECT_EQ(value, *c.value) << '"' << c.text << '"';
+    if (ok && c.value) {
+      EXPECT_EQ(value, *c.value) << '"' << c.text << '"';
+    }
   }
 }
 

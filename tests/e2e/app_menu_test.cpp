@@ -17,7 +17,7 @@ const std::string help = std::string(helpScreenLines) + "> ";
 class Program : public ::testing::Test {
  protected:
   TempFolder folder;
-  ProgramRun Run(std::string_view input, std::vector<std::string> arguments = {}) {
+  ProgramRun Run(std::string_view input, const std::vector<std::string>& arguments = {}) {
     return RunAliquest(arguments, input, folder.path());
   }
 };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/literal_bignum.h"
 #include "tests/support/run_program.h"
 #include "tests/support/screen_texts.h"
 
@@ -112,6 +113,38 @@ TEST(ChainFileProgram, ChainFileNameThatIsNoRegularFileIsLeftAlone) {
                                                    "Chain file 28 is not a regular file.\n> ")
         << c.kind;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The product of two primes of 22 and 23 digits (seeded, out of rho's reach) whose sum plus
+// one is prime: the chain ends one term later.
+TEST(ChainCommandProgram, ContinuesAFileWhoseLastTermIsASemiprimeOf45Digits) {
+  const std::string p = "5600944316809081364627";
+  const std::string q = "55804775942365566602813";
+  BigNumber bp, bq, n, next;
+  ASSERT_TRUE(literal::DecimalToBig(p, bp));
+  ASSERT_TRUE(literal::DecimalToBig(q, bq));
+  literal::MultiplyBig(bp, bq, n);
+  ASSERT_TRUE(literal::AddBig(bp, bq, next));  // sigma(p q) - p q = p + q + 1
+  ASSERT_TRUE(literal::AddSmallBig(next, 1));
+  const std::string term = literal::BigToDecimal(n);
+  const std::string nextTerm = literal::BigToDecimal(next);
+  ASSERT_EQ(term.size(), 45u);
+
+  TempFolder folder;
+  const std::string stopped = "   1. " + term + " = \r\n";
+  folder.Write(term.substr(0, 8), stopped);
+  const ProgramRun run = RunAliquest({"--threads", "2"}, "a" + term + "\nyq", folder.path());
+  EXPECT_EQ(run.exitCode, 0);
+  const std::string lines = "   1. " + term + " = " + p + " * " + q + "\n   2. " + nextTerm + " = " +
+                            nextTerm + "\n\n> ";
+  EXPECT_NE(run.transcript.find("Write to file? Y\n" + lines), std::string::npos) << run.transcript;
+  EXPECT_EQ(folder.Read(term.substr(0, 8)),
+            stopped + "\r\n   1. " + term + " = " + p + " * " + q + "\r\n   2. " + nextTerm + " = " +
+                nextTerm + "\r\n\r\n");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 class CommandLineProgram : public ::testing::Test {
  protected:
   TempFolder folder;
-  ProgramRun Run(std::vector<std::string> arguments, std::string_view input = "") {
+  ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input = "") {
     return RunAliquest(arguments, input, folder.path());
   }
 };
@@ -161,6 +161,24 @@ TEST_F(CommandLineProgram, FactorStopsAtALineOfStandardInputThatIsNoNumberWithSt
   EXPECT_EQ(Lines(run.transcript), std::vector<std::string>{"2 = 2"});
   EXPECT_TRUE(run.errors.starts_with("aliquest: standard input, line 2: 'seven'")) << run.errors;
   EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+}
+
+// Standard output on a full disk: what a script would have read is lost, so the run must not
+// end as if it had been written (run-time error 101, a write that cannot be completed).
+TEST_F(CommandLineProgram, AnswersThatCannotBeWrittenToStandardOutputEndInError101) {
+  folder.Write("12", "   1. 12 = 2^2 * 3\r\n   2. 16 = 2^4\r\n");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--factor", "12"}, ""},
+      {{"--factor", "-"}, "1000000007\n"},
+      {{"--help"}, ""},
+      {{"--version"}, ""},
+      {{"--elf", "12"}, ""},
+      {{"--plot", "12"}, ""},
+  };
+  for (const auto& [arguments, input] : cases) {
+    const ProgramRun run = RunAliquestWritingTo(arguments, input, folder.path(), "/dev/full");
+    EXPECT_EQ(run.exitCode, 101) << testing::PrintToString(arguments) << run.errors;
+  }
 }
 
 // 2^2 * 3 * (2^61 - 1) * (2^89 - 1): past trial division only the factoring's reach decides how

@@ -111,7 +111,7 @@ TEST(QueriesProgram, ShortFileListsWhatIsThereThenFailsWithError100) {
   for (int32_t v : std::vector<int32_t>{50, 50}) {
     for (int b = 0; b < 4; ++b) bytes += static_cast<char>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF);
   }
-  bytes += std::string(19 * 4, '\0');
+  bytes += std::string(19 * size_t{4}, '\0');
   folder.Write("short.dat", bytes);
   const ProgramRun run =
       RunAliquest({}, "tshort.dat\n0\n2\n0\nn" + std::string(19, '\r'), folder.path());

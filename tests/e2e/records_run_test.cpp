@@ -9,15 +9,11 @@
 
 #include "tests/support/record_bytes.h"
 #include "tests/support/run_program.h"
+#include "tests/support/screen_texts.h"
 
 namespace {
 
-// A run's console line: the start number in 8 columns, the steps in 9, the target in 12.
-std::string Line(int n, const std::string& steps, int target) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%8d%9s%12d\n", n, steps.c_str(), target);
-  return text;
-}
+constexpr auto& Line = RecordRunLine;
 
 TEST(RecordsProgram, CreatesAndFillsAFileFromTheMenu) {
   TempFolder folder;

@@ -41,9 +41,13 @@ std::string FreshFile(int32_t bound) {
   return RecordBytes(records);
 }
 
-ProgramRun RunShard(const TempFolder& folder, const Range& range) {
-  return RunAliquest({"--shard", ShardName(range), std::to_string(range.low), std::to_string(range.high)},
-                     "", folder.path(), 300);
+ProgramRun RunShard(const TempFolder& folder, const Range& range, const std::vector<std::string>& options) {
+  std::vector<std::string> arguments(options);
+  for (const std::string& word : {std::string("--shard"), ShardName(range), std::to_string(range.low),
+                                  std::to_string(range.high)}) {
+    arguments.push_back(word);
+  }
+  return RunAliquest(arguments, "", folder.path(), 300);
 }
 
 // The record file of one plain run over 2..Bound, made once: the truth every merge must match.
@@ -63,9 +67,9 @@ class Shards : public ::testing::Test {
   static const std::string& OneMachine() { return *oneMachine_; }
 
   // Runs every range as its own shard; false when one of them did not end normally.
-  void MakeShards(const std::vector<Range>& ranges) {
+  void MakeShards(const std::vector<Range>& ranges, const std::vector<std::string>& options = {}) {
     for (const Range& range : ranges) {
-      const ProgramRun run = RunShard(folder_, range);
+      const ProgramRun run = RunShard(folder_, range, options);
       ASSERT_EQ(run.exitCode, 0) << run.transcript;
     }
   }
@@ -115,6 +119,46 @@ INSTANTIATE_TEST_SUITE_P(
                       Split{"SingleNumbers", {{2, 10}, {11, 2999}, {3000, Bound}}}),
     [](const ::testing::TestParamInfo<Split>& info) { return std::string(info.param.name); });
 
+// The threads of a shard's run change no record; they are not part of its description.
+using ShardThreads = Shards;
+
+TEST_F(ShardThreads, ShardsRunOnManyThreadsMergeToTheOneMachineFile) {
+  MakeShards({{2, 1200}}, {"--threads", "1"});
+  MakeShards({{1201, Bound}}, {"--threads", "4"});
+  ASSERT_EQ(Merge({"s2.dat", "s1201.dat"}).exitCode, 0);
+  EXPECT_TRUE(folder_.Read("m.dat") == OneMachine()) << "the merged file differs from the one-machine file";
+}
+
+TEST_F(ShardThreads, ShardsSharingTailsUnderGnuParallelMergeToTheOneMachineFile) {
+  if (std::system("parallel --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "GNU parallel is not installed";
+  const std::string command = "cd '" + folder_.path().string() +
+                              "' && ALIQUEST_CONSOLE=stream parallel --will-cite --colsep ' ' -j 4 '" ALIQUEST_BINARY
+                              "' --threads 2 --share-tails tails --shard s{1}.dat {1} {2} '</dev/null' '>/dev/null' "
+                              "::: '2 750' '751 1500' '1501 2250' '2251 3000'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(Merge({"s2.dat", "s751.dat", "s1501.dat", "s2251.dat"}).exitCode, 0);
+  EXPECT_TRUE(folder_.Read("m.dat") == OneMachine()) << "the merged file differs from the one-machine file";
+}
+
+// A shard that finds the tails another left follows less itself, and its records stay those of
+// one run.
+TEST_F(Shards, AShardTakesInTheTailsAnotherLeft) {
+  MakeShards({{2, 1500}}, {"--share-tails", "shared"});
+  MakeShards({{1501, Bound}}, {"--share-tails", "alone"});
+  const std::string aloneLearnt = folder_.Read("alone/s1501.dat.tails");
+  std::filesystem::rename(folder_.path() / "s1501.dat", folder_.path() / "alone.dat");
+  std::filesystem::remove(folder_.path() / "s1501.dat.shard");
+  MakeShards({{1501, Bound}}, {"--share-tails", "shared"});
+  const std::string sharedLearnt = folder_.Read("shared/s1501.dat.tails");
+  EXPECT_GT(folder_.Read("shared/s2.dat.tails").size(), 100u);
+  EXPECT_LT(sharedLearnt.size(), aloneLearnt.size()) << "the second shard learnt nothing from the first";
+  ASSERT_EQ(Merge({"s2.dat", "s1501.dat"}).exitCode, 0);
+  EXPECT_TRUE(folder_.Read("m.dat") == OneMachine()) << "the merged file differs from the one-machine file";
+  const ProgramRun lone = RunAliquest({"--share-tails", "shared", "s2.dat"}, "", folder_.path());
+  EXPECT_EQ(lone.exitCode, 64);
+  EXPECT_EQ(lone.errors.rfind("aliquest: --share-tails goes with --shard\n", 0), 0u) << lone.errors;
+}
+
 TEST_F(Shards, AShardIsARecordFileOfItsBoundWithItsDescriptionBeside) {
   MakeShards({{1001, 2000}});
   std::string version = RunAliquest({"--version"}, "", folder_.path()).transcript;  // "aliquest V\n"
@@ -158,6 +202,18 @@ TEST_F(Shards, AShardKilledBySigtermResumesToTheSameMerge) {
   EXPECT_EQ(resumed.transcript.find("\n    1005 "), std::string::npos);
   ASSERT_EQ(Merge({"s2.dat", "s1001.dat"}).exitCode, 0);
   EXPECT_TRUE(folder_.Read("m.dat") == OneMachine()) << "the merged file differs from the one-machine file";
+}
+
+TEST_F(Shards, WhatAKilledCreationLeftIsMadeAfresh) {
+  // A kill while the file was being made leaves its description and a part of its records under
+  // the temporary name; the record file itself does not exist yet.
+  folder_.Write("s2.dat.shard", "aliquest shard\r\nlow 2\r\n");
+  folder_.Write("s2.dat.part", RecordBytes({1, Bound, 7, 7, 7}));
+  MakeShards({{2, Bound}});
+  EXPECT_FALSE(Exists("s2.dat.part"));
+  EXPECT_TRUE(folder_.Read("s2.dat").substr(8) == OneMachine().substr(8));
+  ASSERT_EQ(Merge({"s2.dat"}).exitCode, 0);
+  EXPECT_TRUE(folder_.Read("m.dat") == OneMachine());
 }
 
 TEST_F(Shards, AnExistingFileOfAnotherRangeOrNoShardIsNotResumed) {

@@ -188,6 +188,7 @@ TEST_F(FactorSearchTest, GivesUpAfterTheLastShift) {
   pollEscAt = -1;
   FactorControl control;
   control.poll = CountingPoll;
+  control.effortDigits = 0;  // rho alone
   EXPECT_EQ(Factorise(Dec("30423614405479275550574433547812"), f.factors, f.exponents, control),
             FactorFailed);
   EXPECT_EQ(TablesText(f.factors, f.exponents), "2^2 * 3");

@@ -30,6 +30,7 @@ std::vector<Outcome> FactoriseAll(const std::vector<BigNumber>& numbers) {
   for (const BigNumber& n : numbers) {
     long polls = 0;
     FactorControl control;
+    control.effortDigits = 0;  // rho alone: its give-up shows in the tables
     control.poll = [&polls] {
       ++polls;
       return false;

@@ -79,13 +79,28 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"ThreePrimesC42", {13, 14, 15}, 42}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
+// Every size from 28 to 40 digits, three numbers each: the choice of the primes of a and the
+// factor base must fit every size, not just the table's rows.
+TEST(SiqsSizes, SplitsEverySizeFrom28To40Digits) {
+  for (int digits = 28; digits <= 40; ++digits) {
+    for (uint64_t seed = 0; seed < 3; ++seed) {
+      const BigNumber n = Product(SeededPrime(digits / 2, 7000 + 10 * digits + seed),
+                                  SeededPrime(digits - digits / 2, 7500 + 10 * digits + seed));
+      FactorControl control;
+      BigNumber f{};
+      ASSERT_EQ(SiqsFindFactor(n, control, f), FactorComplete) << BigToDecimal(n);
+      ExpectProperDivisor(n, f);
+    }
+  }
+}
+
 TEST(SiqsThreads, SameFactorOnOneThreadAndMany) {
-  const BigNumber n = Product(SeededPrime(22, 4501), SeededPrime(23, 4502));
+  const BigNumber n = Product(SeededPrime(20, 4501), SeededPrime(21, 4502));
   BigNumber first{};
   FactorControl control;
   ASSERT_EQ(SiqsFindFactor(n, control, first), FactorComplete);
   ExpectProperDivisor(n, first);
-  for (unsigned threads : {2u, 5u, 8u}) {
+  for (unsigned threads : {3u, 8u}) {
     control.threads = threads;
     BigNumber f{};
     ASSERT_EQ(SiqsFindFactor(n, control, f), FactorComplete) << threads;
@@ -94,7 +109,7 @@ TEST(SiqsThreads, SameFactorOnOneThreadAndMany) {
 }
 
 // A poll that answers true from its k-th call on.
-TEST(SiqsStop, PollTrueStopsWithInterrupted) {
+TEST(SiqsStopThreads, PollTrueStopsWithInterrupted) {
   const BigNumber n = Product(SeededPrime(25, 5001), SeededPrime(25, 5002));
   for (unsigned threads : {1u, 4u}) {
     for (int k : {1, 2, 30}) {

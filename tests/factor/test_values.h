@@ -8,12 +8,7 @@
 #include "bignum/decimal.h"
 #include "factor/factorise.h"
 #include "console/parameters.h"
-
-inline BigNumber Dec(const std::string& text) {
-  BigNumber n{};
-  EXPECT_TRUE(DecimalToBig(text, n)) << text;
-  return n;
-}
+#include "tests/support/decimal_cells.h"
 
 inline std::string Text(const BigNumber& n) { return BigToDecimal(n); }
 

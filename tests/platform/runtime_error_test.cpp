@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <regex>
 
+#include "platform/files.h"
+
 namespace {
 
 RuntimeError Caught(int number, int& line) {
@@ -30,11 +32,28 @@ TEST(RuntimeErrorReport, NumberAndCallSite) {
   char offset[8];
   std::snprintf(offset, sizeof offset, "%04X", line);
   EXPECT_EQ(match[2].str(), offset);
+  // 32-bit FNV-1a of "runtime_error_test.cpp" is 0xFBA6FE44; its halves exclusive-ored: 05E2.
+  EXPECT_EQ(match[1].str(), "05E2");
 
   // The same call site gives the same text; another number keeps the place.
   EXPECT_EQ(RuntimeErrorReport(Caught(ErrorNotANumber, line)), report);
   std::string two = RuntimeErrorReport(Caught(ErrorFileNotFound, line));
   EXPECT_EQ(two, "Runtime error 002" + report.substr(17));
+}
+
+// A failing file operation names the line that called it, not a line inside the file code.
+TEST(RuntimeErrorReport, FileOperationNamesItsCaller) {
+  RecordIo records;
+  int line = 0;
+  try {
+    line = __LINE__ + 1;
+    records.Open((std::filesystem::temp_directory_path() / "no-such-folder-x" / "r.dat").string());
+    FAIL() << "opened a file in a missing folder";
+  } catch (const RuntimeError& error) {
+    char expected[48];
+    std::snprintf(expected, sizeof expected, "Runtime error 003 at 05E2:%04X.", line);
+    EXPECT_EQ(RuntimeErrorReport(error), expected);
+  }
 }
 
 TEST(DosErrorFromErrno, Numbers) {

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <signal.h>
 
 #include <string>
 
 #include "platform/console.h"
 #include "platform/console_backend.h"
+#include "platform/signals.h"
 #include "platform/terminal_backend.h"
 #include "platform/virtual_screen.h"
 #include "tests/support/model_terminal.h"
@@ -65,6 +67,15 @@ class TerminalProgress : public ::testing::Test {
   void Draw() {
     ActiveBackend()->Flush(true);
     Play();
+  }
+  // The terminal takes a new size and tells the program, as a window resized by its user.
+  void Resize(int rows) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = 80;
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+    InstallSignalHandlers();
+    raise(SIGWINCH);
   }
   // The model's 80 x 25 screen holds exactly the virtual screen, cursor included.
   void ExpectScreenAsWritten(const char* when) {
@@ -150,6 +161,28 @@ TEST_F(TerminalProgress, ASignalEndGivesTheTitleBackToo) {
   EXPECT_EQ(terminal_->title, "the user's title");
   EXPECT_TRUE(terminal_->titleStack.empty());
   EXPECT_FALSE(terminal_->alternateScreen);
+}
+
+TEST_F(TerminalProgress, TheLineMovesWithTheTerminalsSize) {
+  Start(30);
+  ConsoleWrite("Start number: 564");
+  Draw();
+  ShowProgress("ECM C33: 4 of 25 curves, 1.0 s");
+  Play();
+  ASSERT_EQ(terminal_->RowText(ScreenRows), "ECM C33: 4 of 25 curves, 1.0 s");
+  // Made 25 rows high: the screen is drawn afresh and the title takes the line.
+  Resize(25);
+  Draw();
+  EXPECT_EQ(terminal_->title, "ECM C33: 4 of 25 curves, 1.0 s");
+  EXPECT_EQ(terminal_->titleStack, std::vector<std::string>{"the user's title"});
+  ExpectScreenAsWritten("in the title");
+  // Made tall again: the title is the user's once more, the row below the screen has the line.
+  Resize(27);
+  Draw();
+  EXPECT_EQ(terminal_->title, "the user's title");
+  EXPECT_TRUE(terminal_->titleStack.empty());
+  EXPECT_EQ(terminal_->RowText(ScreenRows), "ECM C33: 4 of 25 curves, 1.0 s");
+  ExpectScreenAsWritten("back on its row");
 }
 
 }  // namespace

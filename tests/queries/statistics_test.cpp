@@ -49,7 +49,7 @@ const char smallNegativeList[] =
     "\r\n";
 
 // The report's CR LF lines as the stream transcript shows them.
-std::string OnScreen(std::string text) {
+std::string OnScreen(const std::string& text) {
   std::string out;
   for (char c : text)
     if (c != '\r') out += c;
@@ -200,7 +200,7 @@ TEST_F(StatisticsTest, CountsAboveSixteenBits) {
   int primes = 0;
   for (int n = 2; n <= high; ++n) primes += prime[n];
   WriteRecordFile("r.dat", {high, high});
-  std::filesystem::resize_file("r.dat", (high + 1) * 4);
+  std::filesystem::resize_file("r.dat", static_cast<std::uintmax_t>(high + 1) * 4);
   Type("r.dat\n2\n0\nnn");
   StatisticsCommand();
   const std::string row = "          0 " + std::string(9 - 5, ' ') + std::to_string(high - 1 - primes);

@@ -24,7 +24,7 @@ void ModelAdd(std::vector<Entry>& model, int32_t target) {
   model.push_back({target, 1});
 }
 
-// The bubble sort as first written: pass k = 2..m, a dot when k is a multiple of 50, then
+// A bubble sort: pass k = 2..m, a dot when k is a multiple of 50, then
 // j from m down to k swapping entries j-1 and j when `swap` says so. Entries from 1.
 template <typename Swap>
 int ModelBubbleSort(std::vector<Entry>& model, Swap swap) {

@@ -31,7 +31,9 @@ TEST(UpdateLines, TermLineNumbers) {
     int32_t n = 0;
     const bool isTerm = TermLineNumber(c.line, n);
     EXPECT_EQ(isTerm, c.isTerm) << '"' << c.line << '"';
-    if (isTerm) EXPECT_EQ(n, c.n) << c.line;
+    if (isTerm) {
+      EXPECT_EQ(n, c.n) << c.line;
+    }
   }
 }
 
@@ -57,7 +59,9 @@ TEST(UpdateLines, ChainTargets) {
   for (const auto& c : cases) {
     int32_t target = -99;
     EXPECT_EQ(ChainTargetValue(c.text, target), c.usable) << '"' << c.text << '"';
-    if (c.usable) EXPECT_EQ(target, c.target);
+    if (c.usable) {
+      EXPECT_EQ(target, c.target);
+    }
   }
 }
 

@@ -33,7 +33,7 @@ class ModelTerminal {
   std::vector<std::string> faults;
 
  private:
-  size_t Index(int r, int c) const { return static_cast<size_t>(r * columns_ + c); }
+  size_t Index(int r, int c) const { return static_cast<size_t>(r) * columns_ + c; }
   size_t Escape(std::string_view bytes, size_t start);
   size_t OperatingSystemCommand(std::string_view bytes, size_t start);
   void Rendition(int code);

@@ -24,12 +24,22 @@ struct SignalTrigger {
 
 ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input,
                const std::filesystem::path& folder, int timeoutSeconds,
-               std::optional<SignalTrigger> trigger, std::optional<long> fileSizeLimit = std::nullopt) {
+               std::optional<SignalTrigger> trigger, std::optional<long> fileSizeLimit = std::nullopt,
+               const std::filesystem::path* outputPath = nullptr) {
   int toChild[2];
   int fromChild[2];
   int errorsFromChild[2];
   if (pipe(toChild) != 0 || pipe(fromChild) != 0 || pipe(errorsFromChild) != 0)
     throw std::runtime_error("pipe failed");
+  // The input the pipe holds is there before the program starts, as from a file: a key such as
+  // Esc is then seen at the program's first look, however late this process is scheduled.
+  fcntl(toChild[1], F_SETFL, O_NONBLOCK);
+  size_t written = 0;
+  while (written < input.size()) {
+    ssize_t n = write(toChild[1], input.data() + written, input.size() - written);
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -39,6 +49,11 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
     for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1], errorsFromChild[0], errorsFromChild[1]})
       close(fd);
     if (chdir(folder.c_str()) != 0) _exit(126);
+    if (outputPath != nullptr) {
+      const int output = open(outputPath->c_str(), O_WRONLY);
+      if (output < 0 || dup2(output, STDOUT_FILENO) < 0) _exit(126);
+      close(output);
+    }
     if (fileSizeLimit) {
       const rlimit limit{static_cast<rlim_t>(*fileSizeLimit), static_cast<rlim_t>(*fileSizeLimit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
@@ -57,15 +72,13 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
   close(fromChild[1]);
   close(errorsFromChild[1]);
   signal(SIGPIPE, SIG_IGN);
-  fcntl(toChild[1], F_SETFL, O_NONBLOCK);
 
   ProgramRun run{"", -1, ""};
   bool outputOpen = true;
   bool errorsOpen = true;
-  size_t written = 0;
   bool inputOpen = true;
   bool signalled = false;
-  if (input.empty() && !trigger) {
+  if (written == input.size() && !trigger) {
     close(toChild[1]);
     inputOpen = false;
   }
@@ -144,6 +157,12 @@ ProgramRun RunAliquestWithFileLimit(const std::vector<std::string>& arguments,
                                     std::string_view input, const std::filesystem::path& folder,
                                     long limitBytes, int timeoutSeconds) {
   return Run(arguments, input, folder, timeoutSeconds, std::nullopt, limitBytes);
+}
+
+ProgramRun RunAliquestWritingTo(const std::vector<std::string>& arguments, std::string_view input,
+                                const std::filesystem::path& folder,
+                                const std::filesystem::path& outputPath, int timeoutSeconds) {
+  return Run(arguments, input, folder, timeoutSeconds, std::nullopt, std::nullopt, &outputPath);
 }
 
 TempFolder::TempFolder() {

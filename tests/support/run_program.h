@@ -28,6 +28,12 @@ ProgramRun RunAliquestWithFileLimit(const std::vector<std::string>& arguments,
                                     std::string_view input, const std::filesystem::path& folder,
                                     long limitBytes, int timeoutSeconds = 60);
 
+// As RunAliquest, but standard output goes to the file `outputPath` (/dev/full: every write
+// fails), so the transcript stays empty; standard error still comes back.
+ProgramRun RunAliquestWritingTo(const std::vector<std::string>& arguments, std::string_view input,
+                                const std::filesystem::path& folder,
+                                const std::filesystem::path& outputPath, int timeoutSeconds = 60);
+
 // A fresh empty folder, removed with its contents at the end of the test.
 class TempFolder {
  public:

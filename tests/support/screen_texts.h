@@ -1,5 +1,7 @@
 #pragma once
 // Screens as the transcript shows them.
+#include <cstdio>
+#include <string>
 
 // The program's first lines in the stream transcript, up to the menu's first prompt.
 inline constexpr char menuStartText[] = " \n> Press <h> for help.\n> ";
@@ -36,3 +38,11 @@ inline constexpr char defaultParametersScreen[] =
     "[8] Upper bound for shift: 5\n"
     " \n"
     "Type 1 - 8 to change, <RET> to quit: ";
+
+// A record run's line for one start number: the number in 8 columns, the steps in 9 (blank
+// when the number is its own target), the target in 12.
+inline std::string RecordRunLine(int n, const std::string& steps, int target) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%8d%9s%12d\n", n, steps.c_str(), target);
+  return text;
+}

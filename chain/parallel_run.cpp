@@ -1,0 +1,445 @@
+// The record-building run on several workers.
+//
+// Why the file is the one a single worker writes: the record of every number is a function of
+// the number, the parameters, the effort and the records the file held when the run began -
+// follow its chain to an end point, a ring, a term that cannot be factored or a number with
+// one of those records. A chain that stops at a record written during the run gets the same
+// value, because that record was made the same way from the same remaining chain. So records
+// may be found in any order; what must match is which records are written by the time each
+// start number is written, and which numbers get a run line. The workers only ever stop a
+// chain earlier than one worker would at a record or known tail written before, or later at a
+// term whose record one worker would have written already, and the chains are written in
+// start-number order, skipping numbers written meanwhile: so after each start number the
+// file holds exactly the records one worker leaves there.
+#include "chain/parallel_run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "chain/chain.h"
+#include "chain/known_tails.h"
+#include "chain/run_paths.h"
+#include "console/prompts.h"
+#include "platform/console.h"
+#include "records/record_file.h"
+
+std::string RunProgressText(const RunProgress& progress) {
+  std::string text = "Record run: " + std::to_string(progress.done) + " numbers done, " +
+                     std::to_string(std::llround(progress.rate)) + " a second";
+  if (progress.slowestStart > 0) text += ", slowest worker at " + std::to_string(progress.slowestStart);
+  return text;
+}
+
+namespace {
+
+// Start numbers handed out ahead of the lowest one not yet written: enough to keep every
+// worker busy while one chain holds up the writing, few enough that the chains waiting to be
+// written stay small.
+constexpr int64_t Window = 1 << 16;
+// A chain this long is a ring too long for the ring test: its terms are no longer kept.
+constexpr size_t MaxKeptTerms = 100000;
+constexpr std::string_view NoSteps = "         ";
+constexpr auto CoordinatorTick = std::chrono::milliseconds(50);
+constexpr auto ProgressDelay = std::chrono::seconds(1);
+constexpr auto ProgressEvery = std::chrono::milliseconds(250);
+
+int32_t EndPointTarget(const BigNumber& n) {
+  int32_t value = 0;
+  return BigToInt32(n, value) ? value : 1;
+}
+
+class ParallelRun {
+ public:
+  ParallelRun(int64_t first, unsigned workers, const FactorControl& control)
+      : first_(first), bound_(upperBound), control_(control), workerStart_(workers) {
+    LoadRecords();
+    for (auto& start : workerStart_) start.store(0);
+    slots_.resize(Window);
+    nextStart_ = first;
+    commitPoint_ = first;
+  }
+  // Stops and joins the workers, whatever ended the run.
+  ~ParallelRun() {
+    StopWorkers();
+    if (progressShown_) ClearProgress();
+  }
+
+  ParallelRunEnd Run(int64_t& stoppedAt);
+
+ private:
+  enum State { Running, Paused, Stopped };
+  struct Slot {
+    bool taken = false;
+    std::shared_ptr<RunPath> path;
+  };
+
+  void LoadRecords();
+  void StopWorkers();
+  // The workers' side.
+  void Worker(unsigned id);
+  void Follow(const std::shared_ptr<RunPath>& path, Chain& chain, Factorisation& factorisation,
+              const FactorControl& control);
+  bool WaitWhilePaused();  // true when the run is stopped
+  void Ended(RunPath& path, RunPath::End end);
+  // The calling thread's side.
+  bool AskToContinue();
+  bool EscContinues(int64_t n);
+  void Commit(const std::shared_ptr<RunPath>& written);
+  void Forget(RunPath& path);
+  void ForgetLater(std::shared_ptr<RunPath> path);
+  void ForgetDiscarded();
+  void ReportProgress(int64_t current);
+  void Advance(int64_t next);
+
+  const int64_t first_;
+  const int32_t bound_;
+  const FactorControl control_;
+
+  // The records of the file, read at the start and kept as they are written.
+  std::unique_ptr<std::atomic<int32_t>[]> records_;
+  PathTable paths_;
+  // Four times one worker's (some 400 MB at most): the long runs the workers make meet more
+  // open families than one worker's table keeps.
+  KnownTails tails_{KnownTails::DefaultCapacity * 4};
+
+  std::atomic<int> state_{Running};
+  std::mutex mutex_;  // guards slots_, nextStart_, commitPoint_, toForget_, failure_
+  std::condition_variable workCv_;    // workers: the window moved, the run resumed or stopped
+  std::condition_variable endedCv_;   // the calling thread: a path ended
+  std::vector<Slot> slots_;           // start number n in slot n % Window
+  int64_t nextStart_;
+  int64_t commitPoint_;
+  // Written chains whose tails are to be kept and terms forgotten, by the next free worker.
+  std::vector<std::shared_ptr<RunPath>> toForget_;
+  std::exception_ptr failure_;
+  std::vector<std::atomic<int64_t>> workerStart_;
+  std::vector<std::thread> threads_;
+
+  std::vector<std::shared_ptr<RunPath>> discarded_;  // chains of numbers written meanwhile
+  std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point lastProgress_ = began_;
+  bool progressShown_ = false;
+};
+
+void ParallelRun::LoadRecords() {
+  const size_t count = static_cast<size_t>(bound_) + 1;
+  records_ = std::make_unique<std::atomic<int32_t>[]>(count);
+  std::vector<int32_t> block(1 << 16);
+  recordFile.Seek(0);
+  for (size_t k = 0; k < count;) {
+    const size_t n = std::min(block.size(), count - k);
+    recordFile.ReadBlock(block.data(), n);
+    for (size_t i = 0; i < n; ++i) records_[k + i].store(block[i], std::memory_order_relaxed);
+    k += n;
+  }
+}
+
+void ParallelRun::StopWorkers() {
+  {
+    const std::lock_guard lock(mutex_);
+    state_ = Stopped;
+  }
+  workCv_.notify_all();
+  for (std::thread& t : threads_) {
+    if (t.joinable()) t.join();
+  }
+}
+
+bool ParallelRun::WaitWhilePaused() {
+  if (state_.load(std::memory_order_relaxed) == Running) return false;
+  std::unique_lock lock(mutex_);
+  workCv_.wait(lock, [this] { return state_ != Paused; });
+  return state_ == Stopped;
+}
+
+void ParallelRun::Ended(RunPath& path, RunPath::End end) {
+  if (end != RunPath::End::Merged) paths_.End(path, end);
+  { const std::lock_guard lock(mutex_); }  // so the calling thread cannot miss the wake-up
+  endedCv_.notify_all();
+}
+
+void ParallelRun::Worker(unsigned id) {
+  try {
+    Chain chain;
+    Factorisation factorisation;
+    FactorControl control = control_;
+    control.threads = 1;
+    control.progress = nullptr;
+    control.poll = [this] { return WaitWhilePaused(); };
+    for (;;) {
+      std::shared_ptr<RunPath> path;
+      std::shared_ptr<RunPath> written;
+      {
+        std::unique_lock lock(mutex_);
+        workCv_.wait(lock, [this] {
+          return state_ == Stopped ||
+                 (state_ == Running && (!toForget_.empty() || nextStart_ > bound_ ||
+                                        nextStart_ < commitPoint_ + Window));
+        });
+        if (state_ == Stopped) return;
+        if (!toForget_.empty()) {
+          written = std::move(toForget_.back());
+          toForget_.pop_back();
+        } else {
+          if (nextStart_ > bound_) return;
+          const int64_t n = nextStart_++;
+          if (records_[n].load(std::memory_order_acquire) >= 0) continue;
+          path = std::make_shared<RunPath>(n);
+          slots_[n % Window] = {true, path};
+        }
+      }
+      if (written) {
+        Forget(*written);
+        continue;
+      }
+      workerStart_[id].store(path->start);
+      Follow(path, chain, factorisation, control);
+      workerStart_[id].store(0);
+      if (path->end == RunPath::End::Abandoned) return;
+    }
+  } catch (...) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+      state_ = Stopped;
+    }
+    workCv_.notify_all();
+    endedCv_.notify_all();
+  }
+}
+
+// The chain of path->start, term by term as one worker follows it, until it ends or merges.
+void ParallelRun::Follow(const std::shared_ptr<RunPath>& path, Chain& chain,
+                         Factorisation& factorisation, const FactorControl& control) {
+  static const BigNumber one = SmallBig(1);
+  RunPath& p = *path;
+  BigNumber current = SmallBig(static_cast<uint64_t>(p.start));
+  BigNumber next;
+  BigNumber ringMember;
+  chain.chainCount = 0;
+  auto addTerm = [&p](const BigNumber& term) {
+    if (p.terms.size() < MaxKeptTerms) p.terms.push_back(term);
+    ++p.length;
+  };
+  for (uint32_t index = 0;; ++index) {
+    ++chain.chainCount;
+    chain.cells[chain.chainCount] = current;
+    if (chain.chainCount % ChainBlock == 0) {
+      if (FindRing(chain, ringMember)) {
+        p.ringTarget = EndPointTarget(ringMember);
+        addTerm(current);  // the term that closed the ring, met before
+        return Ended(p, RunPath::End::Ring);
+      }
+      chain.chainCount = 0;
+    }
+    if (WaitWhilePaused()) return Ended(p, RunPath::End::Abandoned);
+    int32_t m = 0;
+    const bool inFile = BigToInt32(current, m) && m <= bound_;
+    if (inFile) {
+      const int32_t record = records_[m].load(std::memory_order_acquire);
+      if (record >= 0) {
+        addTerm(current);
+        p.endTail = {0, record, TailEnd::RecordFound};
+        return Ended(p, RunPath::End::Target);
+      }
+    } else {
+      KnownTail tail;
+      if (tails_.LookUp(current, tail)) {
+        addTerm(current);
+        p.endTail = tail;
+        return Ended(p, RunPath::End::Target);
+      }
+    }
+    if (p.terms.size() == p.length && p.terms.size() < MaxKeptTerms) {
+      if (paths_.MergeOrClaim(current, path, index)) return Ended(p, RunPath::End::Merged);
+    }
+    addTerm(current);
+    if (inFile) p.members.emplace_back(index, m);
+    const uint16_t status = ChainStep(current, next, factorisation, control);
+    if (status == FactorInterrupted) return Ended(p, RunPath::End::Abandoned);
+    if (status != FactorComplete) {  // the search gave up, or the next term does not fit
+      p.endTail = {0, Unresolved, TailEnd::Unresolved};
+      return Ended(p, RunPath::End::Target);
+    }
+    if (CompareBig(next, one) == BigEqual || CompareBig(next, current) == BigEqual) {
+      p.endTail = {0, EndPointTarget(current), TailEnd::EndPoint};
+      return Ended(p, RunPath::End::Target);
+    }
+    current = next;
+  }
+}
+
+bool ParallelRun::AskToContinue() {
+  {
+    const std::lock_guard lock(mutex_);
+    if (state_ == Running) state_ = Paused;
+  }
+  ConsoleWriteLineEnd();
+  ConsoleWrite("Continue ? ");
+  const bool yes = ReadYesNoKey() == 'Y';
+  if (yes) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (state_ == Paused) state_ = Running;
+    }
+    workCv_.notify_all();
+  }
+  return yes;
+}
+
+// After an Esc, as between two terms of one worker's run: false (workers stopped) after N.
+bool ParallelRun::EscContinues(int64_t n) {
+  if (!EscPressed()) return true;
+  if (!AskToContinue()) {
+    StopWorkers();
+    return false;
+  }
+  ConsoleWriteInt(n, 8);
+  return true;
+}
+
+void ParallelRun::Commit(const std::shared_ptr<RunPath>& written) {
+  RunPath& path = *written;
+  const int32_t target = PathTarget(path);
+  // Counted as one worker counts them, in 16 bits: the file holds the records it would have
+  // found by now.
+  const std::optional<uint64_t> oneWorker = PathStepsAsOneWorker(
+      path, bound_, [this](int32_t m) { return records_[m].load(std::memory_order_relaxed) >= 0; });
+  const uint16_t steps = static_cast<uint16_t>(oneWorker ? *oneWorker : PathSteps(path, 0));
+  TailEnd tailEnd = TailEnd::Unresolved;
+  const RunPath::End end = PathFinalEnd(path, tailEnd);
+  if (steps > 0) {
+    ConsoleWriteInt(steps, 9);
+  } else if (end == RunPath::End::Target && tailEnd == TailEnd::EndPoint) {
+    ConsoleWrite(NoSteps);
+  }
+  ConsoleWriteInt(target, 12);
+  ConsoleWriteLineEnd();
+  std::vector<int32_t> members;
+  AppendPathMembers(path, 0, members);
+  for (const int32_t m : members) {
+    WriteRecord(target, m);
+    records_[m].store(target, std::memory_order_release);
+  }
+  ForgetLater(written);
+}
+
+// Keeps the tails of a path whose records are written, and drops its terms from the table.
+void ParallelRun::Forget(RunPath& path) {
+  if (const std::optional<KnownTail> tail = PathEndTail(path, bound_)) {
+    tails_.Keep(path.terms, *tail, bound_);
+  }
+  paths_.Release(path);
+}
+
+void ParallelRun::ForgetLater(std::shared_ptr<RunPath> path) {
+  {
+    const std::lock_guard lock(mutex_);
+    toForget_.push_back(std::move(path));
+  }
+  workCv_.notify_one();
+}
+
+void ParallelRun::ForgetDiscarded() {
+  auto settled = [this](const std::shared_ptr<RunPath>& path) {
+    if (!paths_.Settled(*path)) return false;
+    if (path->end != RunPath::End::Abandoned) ForgetLater(path);
+    return true;
+  };
+  discarded_.erase(std::remove_if(discarded_.begin(), discarded_.end(), settled), discarded_.end());
+}
+
+void ParallelRun::ReportProgress(int64_t current) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - began_ < ProgressDelay || now - lastProgress_ < ProgressEvery) return;
+  lastProgress_ = now;
+  progressShown_ = true;
+  RunProgress progress{current - first_, 0.0, 0};
+  const double seconds = std::chrono::duration<double>(now - began_).count();
+  if (seconds > 0) progress.rate = static_cast<double>(progress.done) / seconds;
+  for (const auto& start : workerStart_) {
+    const int64_t s = start.load(std::memory_order_relaxed);
+    if (s != 0 && (progress.slowestStart == 0 || s < progress.slowestStart)) progress.slowestStart = s;
+  }
+  ShowProgress(RunProgressText(progress));
+}
+
+// Frees the slot of the number before `next` and moves the window on.
+void ParallelRun::Advance(int64_t next) {
+  bool windowWasFull = false;
+  {
+    const std::lock_guard lock(mutex_);
+    slots_[(next - 1) % Window] = {};
+    windowWasFull = nextStart_ >= commitPoint_ + Window;
+    commitPoint_ = next;
+  }
+  if (windowWasFull) workCv_.notify_all();  // only then can a worker be waiting for it
+}
+
+ParallelRunEnd ParallelRun::Run(int64_t& stoppedAt) {
+  for (unsigned id = 0; id < workerStart_.size(); ++id) {
+    threads_.emplace_back([this, id] { Worker(id); });
+  }
+  for (int64_t n = first_;; ++n) {
+    ForgetDiscarded();
+    ReportProgress(n);
+    if (n > bound_) {
+      StopWorkers();
+      return ParallelRunEnd::EndOfFile;
+    }
+    if (records_[n].load(std::memory_order_relaxed) >= 0) {
+      std::shared_ptr<RunPath> path;
+      {
+        const std::lock_guard lock(mutex_);
+        path = slots_[n % Window].path;
+      }
+      if (path) discarded_.push_back(path);
+      Advance(n + 1);
+      continue;
+    }
+    ConsoleWriteInt(n, 8);
+    if (!EscContinues(n)) {
+      stoppedAt = n;
+      return ParallelRunEnd::Stopped;
+    }
+    std::shared_ptr<RunPath> path;
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        const bool ready = endedCv_.wait_for(lock, CoordinatorTick, [&] {
+          if (failure_) return true;
+          const Slot& slot = slots_[n % Window];
+          return slot.taken && paths_.Settled(*slot.path);
+        });
+        if (failure_) std::rethrow_exception(failure_);
+        if (ready) {
+          path = slots_[n % Window].path;
+          break;
+        }
+      }
+      ReportProgress(n);
+      if (!EscContinues(n)) {
+        stoppedAt = n;
+        return ParallelRunEnd::Stopped;
+      }
+    }
+    Commit(path);
+    Advance(n + 1);
+  }
+}
+
+}  // namespace
+
+ParallelRunEnd RunRecordsInParallel(int64_t first, unsigned workers, const FactorControl& control,
+                                    int64_t& stoppedAt) {
+  ParallelRun run(first, workers, control);
+  return run.Run(stoppedAt);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Known tails passed between record runs that share a folder: the shards of one range on one
+// machine, or on machines with a common file system. Each run appends the tails it learns to
+// its own file there and takes in what the others appended, so an open family of chains is
+// followed by one shard and not by every shard whose chains meet it. A tail's outcome depends
+// only on its term and the settings, so what a run takes in changes no record, only the time.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "chain/known_tails.h"
+
+class TailsExchange {
+ public:
+  // The own file is `folder`/`name`.tails. Only files that begin with the same `settings`
+  // text are read. An own file left by a killed run is kept up to its last whole entry.
+  // `everyMs`: the least time between two readings of the folder.
+  TailsExchange(const std::string& folder, const std::string& name, const std::string& settings,
+                int64_t everyMs = 500);
+  ~TailsExchange();
+  TailsExchange(const TailsExchange&) = delete;
+  TailsExchange& operator=(const TailsExchange&) = delete;
+
+  // Appends the tails (keys as KnownTails holds them) to the own file in one write.
+  void Publish(const std::vector<std::pair<std::string, KnownTail>>& entries);
+  // At most every `everyMs`, from one thread at a time: gives `take` every whole entry of the
+  // folder's files (the own file once, at the first call) not given before. Damaged or foreign
+  // files are passed over. Cost: a folder listing and the bytes appended since the last call.
+  void TakeIn(const std::function<void(const std::string& key, const KnownTail& tail)>& take);
+
+ private:
+  struct Peer {
+    uint64_t offset = 0;   // where the next entry begins
+    bool foreign = false;  // another heading, or damaged: never read again
+  };
+  void ReadFrom(const std::string& path, Peer& peer,
+                const std::function<void(const std::string&, const KnownTail&)>& take);
+
+  std::string folder_;
+  std::string ownPath_;
+  std::string heading_;
+  int fd_ = -1;
+  std::mutex writeMutex_;  // one append at a time
+  std::mutex takeMutex_;  // one reader at a time; guards peers_
+  std::map<std::string, Peer> peers_;
+  std::vector<std::pair<std::string, KnownTail>> earlier_;  // the own file's, from a killed run
+  const int64_t everyMs_;
+  std::atomic<int64_t> nextTakeIn_{0};
+};
+
+// The exchange new record runs attach their known tails to; null: none (the usual run).
+extern TailsExchange* recordRunTailsExchange;

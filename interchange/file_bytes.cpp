@@ -1,0 +1,66 @@
+// Whole-file reads and writes over POSIX descriptors.
+#include "interchange/file_bytes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/runtime_error.h"
+
+namespace {
+
+void WriteAll(int fd, std::string_view bytes, CallSite where) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Fail(ErrorWriteFailed, where);
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& name, CallSite where) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail(DosErrorFromErrno(errno, name), where);
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    Fail(ErrorAccessDenied, where);
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      Fail(DosErrorFromErrno(error, name), where);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+void WriteFileBytes(const std::string& name, std::string_view bytes, CallSite where) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) Fail(DosErrorFromErrno(errno, name), where);
+  WriteAll(fd, bytes, where);
+  if (::close(fd) != 0) Fail(ErrorWriteFailed, where);
+}
+
+void WriteStandardOutput(std::string_view bytes, CallSite where) {
+  std::fflush(stdout);  // whatever stdio holds goes first
+  WriteAll(STDOUT_FILENO, bytes, where);
+}
+
+bool PathExists(const std::string& name) {
+  struct stat info;
+  return ::lstat(name.c_str(), &info) == 0;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Whole files in and out, with the run-time error report on every failure.
+#include <string>
+#include <string_view>
+
+#include "platform/call_site.h"
+
+// The bytes of the file `name`. A failure to open or read it ends the program with its DOS
+// error number (2 when it does not exist, 5 for a folder). Cost: one pass over the file.
+std::string ReadFileBytes(const std::string& name,
+                          CallSite where = CallSite::current());
+
+// Creates or replaces the file `name` with `bytes`; a failure ends the program (101 for a
+// short write). Cost: one pass.
+void WriteFileBytes(const std::string& name, std::string_view bytes,
+                    CallSite where = CallSite::current());
+
+// `bytes` to standard output, then flushed; a failed write ends the program with 101.
+void WriteStandardOutput(std::string_view bytes,
+                         CallSite where = CallSite::current());
+
+// True when something of that name exists in the file system (a file, a folder, ...).
+bool PathExists(const std::string& name);

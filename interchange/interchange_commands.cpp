@@ -1,0 +1,67 @@
+// --elf, --from-elf and --plot.
+#include "interchange/interchange_commands.h"
+
+#include <cstdio>
+
+#include "interchange/chain_end.h"
+#include "interchange/chain_file.h"
+#include "interchange/chain_plot.h"
+#include "interchange/elf_listing.h"
+#include "interchange/file_bytes.h"
+#include "platform/files.h"
+
+namespace {
+
+int Refuse(const std::string& reason) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "aliquest: %s\n", reason.c_str());
+  return ExitBadData;
+}
+
+bool ReadOurChain(const std::string& name, ListedChain& chain, std::string& reason) {
+  if (ReadChainFile(ReadFileBytes(name), chain, reason)) return true;
+  reason = name + " is not a chain file: " + reason;
+  return false;
+}
+
+}  // namespace
+
+int ElfCommand(const std::string& chainFile) {
+  ListedChain chain;
+  std::string reason;
+  if (!ReadOurChain(chainFile, chain, reason)) return Refuse(reason);
+  WriteStandardOutput(ElfText(chain));
+  return 0;
+}
+
+int FromElfCommand(const std::string& elfFile, bool force, int32_t startCounting) {
+  ListedChain chain;
+  std::string reason;
+  if (!ReadElfListing(ReadFileBytes(elfFile), chain, reason)) {
+    return Refuse(elfFile + " cannot be taken: " + reason);
+  }
+  const std::string name = ChainFileName(chain);
+  if (!force && PathExists(name)) {
+    return Refuse("chain file " + name + " exists already (--force replaces it)");
+  }
+  WriteFileBytes(name, ChainFileText(chain, startCounting, ChainIsClosed(chain)));
+  WriteStandardOutput("Chain file " + name + " written with " + std::to_string(chain.size()) +
+                      (chain.size() == 1 ? " term.\n" : " terms.\n"));
+  return 0;
+}
+
+int PlotCommand(const std::string& chainFile, const std::string& outFile, unsigned threads) {
+  // The picture replaces what --out names: never the chain it is drawn from.
+  if (!outFile.empty() && NamesOneFile(outFile, chainFile))
+    return Refuse(outFile + " is the chain file " + chainFile + "; choose another name");
+  ListedChain chain;
+  std::string reason;
+  if (!ReadOurChain(chainFile, chain, reason)) return Refuse(reason);
+  const std::string svg = ChainPlotSvg(chain, FindChainEnd(chain, threads));
+  if (outFile.empty()) {
+    WriteStandardOutput(svg);
+  } else {
+    WriteFileBytes(outFile, svg);
+  }
+  return 0;
+}
