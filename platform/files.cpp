@@ -140,6 +140,13 @@ int32_t RecordIo::Read(CallSite where) {
   return DecodeRecord(bytes);
 }
 
+int32_t RecordIo::ReadAt(int64_t record, CallSite where) const {
+  if (fd_ < 0) Fail(ErrorReadPastEnd, where);
+  unsigned char bytes[4];
+  ReadAllAt(fd_, bytes, 4, static_cast<off_t>(record * 4), where);
+  return DecodeRecord(bytes);
+}
+
 void RecordIo::Write(int32_t value, CallSite where) {
   if (fd_ < 0) Fail(ErrorWriteFailed, where);
   unsigned char bytes[4];

@@ -46,6 +46,13 @@ TEST_F(Files, RecordsAreLittleEndianAndWrittenStraightThrough) {
   EXPECT_EQ(io.Read(), 77);
   io.Seek(6);
   EXPECT_EQ(ErrorOf([&] { io.Read(); }), 100);
+  // A read at a given record leaves the position where it was.
+  io.Seek(2);
+  EXPECT_EQ(io.ReadAt(5), 0x12345678);
+  EXPECT_EQ(io.ReadAt(1), 77);
+  EXPECT_EQ(io.Position(), 2);
+  EXPECT_EQ(io.Read(), 2);
+  EXPECT_EQ(ErrorOf([&] { io.ReadAt(6); }), 100);
 }
 
 TEST_F(Files, BlocksMatchSingleRecords) {
