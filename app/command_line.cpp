@@ -75,7 +75,7 @@ const Option options[] = {
     {"effort", "D",
      "the record run tries past rho every composite cofactor of at most\nD digits, 0 to " +
          std::to_string(MaxEffortDigits) + " (default " + std::to_string(DefaultEffortDigits) +
-         ": rho alone)",
+         "; 0: rho alone)",
      TakeEffort, nullptr},
     {"factor", nullptr,
      "factor each N (2 <= N < 2^512), one line each, and end; an N of -\n"

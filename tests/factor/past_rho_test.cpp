@@ -119,7 +119,7 @@ TEST_F(FactorisePastRho, EscStopsWithTheFactorsFoundSoFar) {
     FactorControl control;
     control.threads = 2;
     control.progress = [&reported](const FactorProgress&) { reported = true; };
-    control.poll = [&] { return ++polls > 5 * 65536 && (atOnce || reported); };
+    control.poll = [&] { return ++polls > 5L * 65536 && (atOnce || reported); };
     EXPECT_EQ(Factorise(n, f.factors, f.exponents, control), FactorInterrupted) << atOnce;
     EXPECT_EQ(TablesText(f.factors, f.exponents), "2^2 * 3");
   }
