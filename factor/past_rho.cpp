@@ -6,6 +6,8 @@
 
 #include "bignum/decimal.h"
 #include "bignum/limbs.h"
+#include "factor/ecm/ecm.h"
+#include "factor/ecm/pminus1.h"
 #include "factor/factorise.h"
 #include "factor/perfect_power.h"
 #include "factor/siqs/native64.h"
@@ -71,8 +73,32 @@ void DivideSmallPrimes(BigNumber& n, std::vector<BigNumber>& primes) {
   }
 }
 
+// P-1 once per cofactor: cheap beside the curves, and it finds the factors with a smooth p - 1.
+// The bounds grow with the cofactor so that P-1 stays a small share of what follows.
+uint16_t TryPMinus1(const BigNumber& m, int digits, const FactorControl& control, BigNumber& factor) {
+  const uint64_t b1 = digits < 40 ? 10000 : 100000;
+  return PMinus1FindFactor(m, b1, 50 * b1, control, factor);
+}
+
+// The ECM levels of the schedule from `first` for factors of at most `factorDigits` digits;
+// each level's curves come after the earlier levels', so no curve runs twice.
+uint16_t TryEcm(const BigNumber& m, int first, int factorDigits, const FactorControl& control, BigNumber& factor) {
+  uint64_t curve = 0;
+  for (int level = 0; level < EcmLevelCount; ++level) {
+    const EcmLevel& l = EcmSchedule[level];
+    if (l.factorDigits > factorDigits) break;
+    if (level >= first) {
+      const uint16_t status = EcmFindFactor(m, l, control, factor, curve);
+      if (status != FactorFailed) return status;
+    }
+    curve += l.curves;
+  }
+  return FactorFailed;
+}
+
 // A factor 1 < factor < m of a composite m that is no perfect power and has no prime below
-// SmallPrimeBound, by the methods in their order.
+// SmallPrimeBound, by the methods in their order: P-1, ECM to about a third of m's digits, the
+// sieve in its range; above it ECM with rising bounds.
 uint16_t Split(const BigNumber& m, const FactorControl& control, BigNumber& factor) {
   if (FitsU64(m)) {
     const uint64_t f = siqs::SplitComposite64(CellToU64(m));
@@ -80,11 +106,18 @@ uint16_t Split(const BigNumber& m, const FactorControl& control, BigNumber& fact
     return f != 0 ? FactorComplete : FactorFailed;
   }
   const int digits = DecimalDigits(m);
+  uint16_t status = TryPMinus1(m, digits, control, factor);
+  if (status != FactorFailed) return status;
+  status = TryEcm(m, 0, digits / 3, control, factor);
+  if (status != FactorFailed) return status;
+  int levelsDone = 0;
+  while (levelsDone < EcmLevelCount && EcmSchedule[levelsDone].factorDigits <= digits / 3) ++levelsDone;
   if (digits >= SiqsLowestDigits && digits <= SiqsHighestDigits) {
-    const uint16_t status = SiqsFindFactor(m, control, factor);
+    status = SiqsFindFactor(m, control, factor);
     if (status != FactorFailed) return status;
   }
-  return FactorFailed;
+  // Beyond the sieve (or where it gave up) only the curves are left, up to the schedule's end.
+  return TryEcm(m, levelsDone, EcmSchedule[EcmLevelCount - 1].factorDigits, control, factor);
 }
 
 }  // namespace
