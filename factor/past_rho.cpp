@@ -88,12 +88,12 @@ constexpr SizeRow sizeRows[] = {
     {45, 50000, {10, 0, 0, 0, 0, 0}},
     {50, 100000, {30, 0, 0, 0, 0, 0}},
     {55, 100000, {30, 20, 0, 0, 0, 0}},
-    {60, 200000, {30, 45, 0, 0, 0, 0}},
-    {65, 300000, {30, 90, 0, 0, 0, 0}},
-    {70, 500000, {30, 90, 130, 0, 0, 0}},
-    {75, 1000000, {30, 90, 260, 0, 0, 0}},
-    {85, 1000000, {30, 90, 260, 280, 0, 0}},
-    {90, 1000000, {30, 90, 260, 560, 0, 0}},
+    {60, 100000, {30, 45, 0, 0, 0, 0}},
+    {65, 100000, {30, 90, 0, 0, 0, 0}},
+    {70, 100000, {30, 90, 130, 0, 0, 0}},
+    {75, 100000, {30, 90, 260, 0, 0, 0}},
+    {85, 100000, {30, 90, 260, 280, 0, 0}},
+    {90, 100000, {30, 90, 260, 560, 0, 0}},
 };
 
 const SizeRow& RowFor(int digits) {
@@ -119,7 +119,8 @@ uint16_t RunCurves(const BigNumber& m, int level, uint32_t curves, uint32_t done
 }
 
 // A factor 1 < factor < m of a composite m that is no perfect power and has no prime below
-// SmallPrimeBound, by the methods in their order.
+// SmallPrimeBound, by the methods in their order: P-1, ECM to about a third of m's digits, the
+// sieve in its range; above it ECM with rising bounds.
 uint16_t Split(const BigNumber& m, const FactorControl& control, BigNumber& factor) {
   if (FitsU64(m)) {
     const uint64_t f = siqs::SplitComposite64(CellToU64(m));
