@@ -1,0 +1,180 @@
+// EcmFindFactor: the curves of one level handed out one index at a time to a pool of worker
+// threads; the calling thread polls the keyboard and reports progress. A curve that finds a
+// factor lowers the bound past which curves are abandoned, and the curves below it run to their
+// end, so the factor taken is the lowest curve's whatever the number of threads.
+#include "factor/ecm/ecm.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bignum/decimal.h"
+#include "bignum/limbs.h"
+#include "factor/ecm/primes.h"
+#include "factor/ecm/stage1.h"
+#include "factor/ecm/stage2.h"
+#include "factor/ecm/stage2_plan.h"
+#include "factor/factorise.h"
+
+const EcmLevel EcmSchedule[EcmLevelCount] = {
+    {2000, 200000, 30, 15},        {11000, 1100000, 90, 20},       {50000, 5000000, 260, 25},
+    {250000, 25000000, 560, 30},   {1000000, 100000000, 1200, 35}, {3000000, 150000000, 3500, 40},
+};
+
+uint64_t EcmSigma(uint64_t curve) {
+  // SplitMix64 of a fixed seed and the index; sigma in [6, 2^32 + 6) avoids the degenerate
+  // values 0, +-1, +-3, +-5.
+  uint64_t z = 0x5DEECE66D1234567ull + curve * 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  return 6 + (z >> 32);
+}
+
+namespace {
+
+constexpr uint64_t NoCurve = ~uint64_t{0};
+
+// What every worker reads, and the run's shared outcome.
+struct Shared {
+  uint64_t firstCurve = 0;
+  uint64_t curves = 0;
+  std::shared_ptr<const std::vector<uint64_t>> multiplier;
+  int64_t multiplierBits = 0;
+  std::shared_ptr<const ecm::Stage2Plan> plan;
+
+  std::atomic<bool> stop{false};
+  std::atomic<uint64_t> next{0};          // the next curve to hand out (offset from firstCurve)
+  std::atomic<uint64_t> found{NoCurve};  // the lowest curve that found a factor
+  std::atomic<uint64_t> done{0};
+  std::atomic<unsigned> running{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  BigNumber factor{};
+};
+
+template <int N>
+ecm::Outcome RunCurve(const montgomery::Modulus<N>& m, const montgomery::Residue<N>& rCubed, Shared& shared,
+                      uint64_t index, montgomery::Residue<N>& factor) {
+  auto abandon = [&shared, index] {
+    return shared.stop.load(std::memory_order_relaxed) || shared.found.load(std::memory_order_relaxed) < index;
+  };
+  ecm::Curve<N> curve{};
+  montgomery::Residue<N> x0;
+  ecm::Outcome outcome = ecm::SuyamaCurve(m, rCubed, EcmSigma(shared.firstCurve + index), curve, x0, factor);
+  if (outcome == ecm::Outcome::Factor) return outcome;
+  if (curve.m == nullptr) return ecm::Outcome::Nothing;  // sigma gave no curve modulo n
+  ecm::Point<N> q;
+  outcome = ecm::StageOne(curve, x0, *shared.multiplier, shared.multiplierBits, q, factor, abandon);
+  if (outcome != ecm::Outcome::Nothing) return outcome;
+  return ecm::StageTwo(curve, rCubed, q, *shared.plan, factor, abandon);
+}
+
+template <int N>
+void Work(const montgomery::Modulus<N>& m, Shared& shared) {
+  const montgomery::Residue<N> rCubed = ecm::RCubed(m);
+  for (;;) {
+    const uint64_t index = shared.next.fetch_add(1);
+    if (index >= shared.curves || shared.stop.load() || index > shared.found.load()) break;
+    montgomery::Residue<N> factor;
+    if (RunCurve(m, rCubed, shared, index, factor) == ecm::Outcome::Factor) {
+      const std::lock_guard<std::mutex> lock(shared.mutex);
+      if (index < shared.found.load()) {
+        shared.found.store(index);
+        limbs::Store(factor.limb, N, shared.factor);
+      }
+    }
+    shared.done.fetch_add(1);
+  }
+  const std::lock_guard<std::mutex> lock(shared.mutex);
+  if (shared.running.fetch_sub(1) == 1) shared.finished.notify_all();
+}
+
+template <int N>
+void StartWorkers(const BigNumber& n, Shared& shared, unsigned threads, std::vector<std::thread>& pool,
+                  std::unique_ptr<montgomery::Modulus<N>>& modulus) {
+  montgomery::Residue<N> value;
+  uint64_t all[limbs::CellLimbs];
+  limbs::Load(n, all);
+  for (int i = 0; i < N; ++i) value.limb[i] = all[i];
+  modulus = std::make_unique<montgomery::Modulus<N>>(montgomery::MakeModulus(value));
+  shared.running = threads;
+  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(Work<N>, std::cref(*modulus), std::ref(shared));
+}
+
+// One Modulus<N> for the run's limb count; the others stay empty.
+struct Moduli {
+  std::unique_ptr<montgomery::Modulus<1>> m1;
+  std::unique_ptr<montgomery::Modulus<2>> m2;
+  std::unique_ptr<montgomery::Modulus<3>> m3;
+  std::unique_ptr<montgomery::Modulus<4>> m4;
+  std::unique_ptr<montgomery::Modulus<5>> m5;
+  std::unique_ptr<montgomery::Modulus<6>> m6;
+  std::unique_ptr<montgomery::Modulus<7>> m7;
+  std::unique_ptr<montgomery::Modulus<8>> m8;
+};
+
+void Start(const BigNumber& n, int limbCount, Shared& shared, unsigned threads, std::vector<std::thread>& pool,
+           Moduli& moduli) {
+  switch (limbCount) {
+    case 1: StartWorkers<1>(n, shared, threads, pool, moduli.m1); break;
+    case 2: StartWorkers<2>(n, shared, threads, pool, moduli.m2); break;
+    case 3: StartWorkers<3>(n, shared, threads, pool, moduli.m3); break;
+    case 4: StartWorkers<4>(n, shared, threads, pool, moduli.m4); break;
+    case 5: StartWorkers<5>(n, shared, threads, pool, moduli.m5); break;
+    case 6: StartWorkers<6>(n, shared, threads, pool, moduli.m6); break;
+    case 7: StartWorkers<7>(n, shared, threads, pool, moduli.m7); break;
+    default: StartWorkers<8>(n, shared, threads, pool, moduli.m8); break;
+  }
+}
+
+}  // namespace
+
+uint16_t EcmFindFactor(const BigNumber& n, const EcmLevel& level, const FactorControl& control,
+                       BigNumber& factor, uint64_t firstCurve) {
+  uint64_t all[limbs::CellLimbs];
+  const int limbCount = limbs::Load(n, all);
+  if (limbCount == 0 || (all[0] & 1) == 0 || (limbCount == 1 && all[0] < 3) || level.curves == 0 ||
+      level.b1 < 2) {
+    return FactorFailed;
+  }
+  Shared shared;
+  shared.firstCurve = firstCurve;
+  shared.curves = level.curves;
+  shared.multiplier = ecm::SharedPrimePowerProduct(level.b1);
+  shared.multiplierBits = ecm::BitLength(*shared.multiplier);
+  shared.plan = ecm::Stage2PlanFor(level.b1, level.b2 > level.b1 ? level.b2 : level.b1 + 1);
+  const int digits = static_cast<int>(BigToDecimal(n).size());
+  const unsigned threads = control.threads < 1 ? 1 : control.threads;
+
+  std::vector<std::thread> pool;
+  Moduli moduli;
+  Start(n, limbCount, shared, threads < level.curves ? threads : level.curves, pool, moduli);
+  bool interrupted = false;
+  {
+    std::unique_lock<std::mutex> lock(shared.mutex);
+    for (int wait = 0;; ++wait) {
+      // A tenth of a second at most between two polls, a quarter between two reports.
+      if (shared.finished.wait_for(lock, std::chrono::milliseconds(10), [&] { return shared.running == 0; })) break;
+      lock.unlock();
+      if (control.poll && control.poll()) {
+        interrupted = true;
+        shared.stop = true;
+      }
+      if (control.progress && wait % 25 == 24) {
+        control.progress(FactorProgress{"ECM", digits, shared.done.load(), shared.curves});
+      }
+      lock.lock();
+    }
+  }
+  for (std::thread& t : pool) t.join();
+  if (interrupted) return FactorInterrupted;
+  if (shared.found.load() == NoCurve) return FactorFailed;
+  factor = shared.factor;
+  return FactorComplete;
+}
