@@ -4,6 +4,7 @@
 #include "platform/signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -78,6 +79,15 @@ void InstallSignalHandlers() {
   // After a stop and `fg` the shell may have put its own modes back: set ours, draw again.
   sigaction(SIGCONT, &resize, nullptr);
 }
+
+EndingSignalsHeld::EndingSignalsHeld() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int number : endingSignals) sigaddset(&ending, number);
+  pthread_sigmask(SIG_BLOCK, &ending, &before_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 int ResizeNoticeDescriptor() { return resizePipe[0]; }
 
