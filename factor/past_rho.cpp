@@ -73,27 +73,49 @@ void DivideSmallPrimes(BigNumber& n, std::vector<BigNumber>& primes) {
   }
 }
 
-// P-1 once per cofactor: cheap beside the curves, and it finds the factors with a smooth p - 1.
-// The bounds grow with the cofactor so that P-1 stays a small share of what follows.
-uint16_t TryPMinus1(const BigNumber& m, int digits, const FactorControl& control, BigNumber& factor) {
-  const uint64_t b1 = digits < 40 ? 10000 : 100000;
-  return PMinus1FindFactor(m, b1, 50 * b1, control, factor);
+// The work before the quadratic sieve, by the cofactor's digits: P-1's first bound (the second
+// is 50 times it) and the ECM curves of each schedule level (15, 20, .. 40-digit factors). About
+// 30 % of the sieve's time at that size goes to them, measured on one core; the factor sizes
+// reach about a third of the digits.
+struct SizeRow {
+  int digits;  // rows apply from this many digits up
+  uint64_t pMinus1Bound;
+  uint32_t curves[EcmLevelCount];
+};
+constexpr SizeRow sizeRows[] = {
+    {0, 20000, {0, 0, 0, 0, 0, 0}},
+    {40, 50000, {5, 0, 0, 0, 0, 0}},
+    {45, 50000, {10, 0, 0, 0, 0, 0}},
+    {50, 100000, {30, 0, 0, 0, 0, 0}},
+    {55, 100000, {30, 20, 0, 0, 0, 0}},
+    {60, 100000, {30, 45, 0, 0, 0, 0}},
+    {65, 100000, {30, 90, 0, 0, 0, 0}},
+    {70, 100000, {30, 90, 130, 0, 0, 0}},
+    {75, 100000, {30, 90, 260, 0, 0, 0}},
+    {85, 100000, {30, 90, 260, 280, 0, 0}},
+    {90, 100000, {30, 90, 260, 560, 0, 0}},
+};
+
+const SizeRow& RowFor(int digits) {
+  const SizeRow* row = &sizeRows[0];
+  for (const SizeRow& r : sizeRows) {
+    if (r.digits <= digits) row = &r;
+  }
+  return *row;
 }
 
-// The ECM levels of the schedule from `first` for factors of at most `factorDigits` digits;
-// each level's curves come after the earlier levels', so no curve runs twice.
-uint16_t TryEcm(const BigNumber& m, int first, int factorDigits, const FactorControl& control, BigNumber& factor) {
-  uint64_t curve = 0;
-  for (int level = 0; level < EcmLevelCount; ++level) {
-    const EcmLevel& l = EcmSchedule[level];
-    if (l.factorDigits > factorDigits) break;
-    if (level >= first) {
-      const uint16_t status = EcmFindFactor(m, l, control, factor, curve);
-      if (status != FactorFailed) return status;
-    }
-    curve += l.curves;
-  }
-  return FactorFailed;
+// Curves of different levels never share a sigma: level i takes the indices from i * 2^32.
+uint64_t FirstCurve(int level, uint32_t done) { return (static_cast<uint64_t>(level) << 32) + done; }
+
+// Runs `curves` more curves of schedule level `level`, counting them in done[level].
+uint16_t RunCurves(const BigNumber& m, int level, uint32_t curves, uint32_t done[], const FactorControl& control,
+                   BigNumber& factor) {
+  if (curves == 0) return FactorFailed;
+  EcmLevel run = EcmSchedule[level];
+  run.curves = curves;
+  const uint16_t status = EcmFindFactor(m, run, control, factor, FirstCurve(level, done[level]));
+  done[level] += curves;
+  return status;
 }
 
 // A factor 1 < factor < m of a composite m that is no perfect power and has no prime below
@@ -103,21 +125,33 @@ uint16_t Split(const BigNumber& m, const FactorControl& control, BigNumber& fact
   if (FitsU64(m)) {
     const uint64_t f = siqs::SplitComposite64(CellToU64(m));
     factor = U64ToCell(f);
-    return f != 0 ? FactorComplete : FactorFailed;
+    if (f != 0) return FactorComplete;
   }
   const int digits = DecimalDigits(m);
-  uint16_t status = TryPMinus1(m, digits, control, factor);
+  const SizeRow& row = RowFor(digits);
+  uint16_t status = PMinus1FindFactor(m, row.pMinus1Bound, 50 * row.pMinus1Bound, control, factor);
   if (status != FactorFailed) return status;
-  status = TryEcm(m, 0, digits / 3, control, factor);
-  if (status != FactorFailed) return status;
-  int levelsDone = 0;
-  while (levelsDone < EcmLevelCount && EcmSchedule[levelsDone].factorDigits <= digits / 3) ++levelsDone;
-  if (digits >= SiqsLowestDigits && digits <= SiqsHighestDigits) {
+  uint32_t done[EcmLevelCount] = {};
+  const bool sieve = digits >= SiqsLowestDigits && digits <= SiqsHighestDigits;
+  if (sieve) {
+    for (int level = 0; level < EcmLevelCount; ++level) {
+      status = RunCurves(m, level, row.curves[level], done, control, factor);
+      if (status != FactorFailed) return status;
+    }
     status = SiqsFindFactor(m, control, factor);
     if (status != FactorFailed) return status;
   }
-  // Beyond the sieve (or where it gave up) only the curves are left, up to the schedule's end.
-  return TryEcm(m, levelsDone, EcmSchedule[EcmLevelCount - 1].factorDigits, control, factor);
+  // Past the sieve's range, or where it gave up: every level's curves in full, up to the level
+  // of factors of half the digits (the smallest prime has no more) or the schedule's last.
+  for (int level = 0; level < EcmLevelCount; ++level) {
+    const EcmLevel& full = EcmSchedule[level];
+    if (done[level] < full.curves) {
+      status = RunCurves(m, level, full.curves - done[level], done, control, factor);
+      if (status != FactorFailed) return status;
+    }
+    if (2 * full.factorDigits >= digits) break;
+  }
+  return FactorFailed;
 }
 
 }  // namespace
