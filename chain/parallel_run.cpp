@@ -56,10 +56,26 @@ int32_t EndPointTarget(const BigNumber& n) {
   return BigToInt32(n, value) ? value : 1;
 }
 
+// Which numbers of the file have a record: a bit each (256 MB for the largest file), set as the
+// records are written; a record's value is read from the file when needed.
+class RecordedSet {
+ public:
+  explicit RecordedSet(size_t count) : words_(std::make_unique<std::atomic<uint64_t>[]>(count / 64 + 1)) {}
+  // Acquire: a record seen here is on disk, readable from any thread.
+  bool Has(int64_t n) const {
+    return (words_[n >> 6].load(std::memory_order_acquire) >> (n & 63) & 1) != 0;
+  }
+  void Add(int64_t n) { words_[n >> 6].fetch_or(uint64_t{1} << (n & 63), std::memory_order_release); }
+
+ private:
+  std::unique_ptr<std::atomic<uint64_t>[]> words_;
+};
+
 class ParallelRun {
  public:
   ParallelRun(int64_t first, unsigned workers, const FactorControl& control)
-      : first_(first), bound_(upperBound), control_(control), workerStart_(workers) {
+      : first_(first), bound_(upperBound), control_(control),
+        recorded_(static_cast<size_t>(upperBound) + 1), workerStart_(workers) {
     LoadRecords();
     for (auto& start : workerStart_) start.store(0);
     slots_.resize(Window);
@@ -103,8 +119,8 @@ class ParallelRun {
   const int32_t bound_;
   const FactorControl control_;
 
-  // The records of the file, read at the start and kept as they are written.
-  std::unique_ptr<std::atomic<int32_t>[]> records_;
+  // Which numbers have a record, read at the start and kept as records are written.
+  RecordedSet recorded_;
   PathTable paths_;
   // Four times one worker's (some 400 MB at most): the long runs the workers make meet more
   // open families than one worker's table keeps.
@@ -131,13 +147,14 @@ class ParallelRun {
 
 void ParallelRun::LoadRecords() {
   const size_t count = static_cast<size_t>(bound_) + 1;
-  records_ = std::make_unique<std::atomic<int32_t>[]>(count);
   std::vector<int32_t> block(1 << 16);
   recordFile.Seek(0);
   for (size_t k = 0; k < count;) {
     const size_t n = std::min(block.size(), count - k);
     recordFile.ReadBlock(block.data(), n);
-    for (size_t i = 0; i < n; ++i) records_[k + i].store(block[i], std::memory_order_relaxed);
+    for (size_t i = 0; i < n; ++i) {
+      if (block[i] >= 0) recorded_.Add(static_cast<int64_t>(k + i));
+    }
     k += n;
   }
 }
@@ -191,7 +208,7 @@ void ParallelRun::Worker(unsigned id) {
         } else {
           if (nextStart_ > bound_) return;
           const int64_t n = nextStart_++;
-          if (records_[n].load(std::memory_order_acquire) >= 0) continue;
+          if (recorded_.Has(n)) continue;
           path = std::make_shared<RunPath>(n);
           slots_[n % Window] = {true, path};
         }
@@ -244,10 +261,9 @@ void ParallelRun::Follow(const std::shared_ptr<RunPath>& path, Chain& chain,
     int32_t m = 0;
     const bool inFile = BigToInt32(current, m) && m <= bound_;
     if (inFile) {
-      const int32_t record = records_[m].load(std::memory_order_acquire);
-      if (record >= 0) {
+      if (recorded_.Has(m)) {
         addTerm(current);
-        p.endTail = {0, record, TailEnd::RecordFound};
+        p.endTail = {0, ReadRecordAt(m), TailEnd::RecordFound};
         return Ended(p, RunPath::End::Target);
       }
     } else {
@@ -312,7 +328,7 @@ void ParallelRun::Commit(const std::shared_ptr<RunPath>& written) {
   // Counted as one worker counts them, in 16 bits: the file holds the records it would have
   // found by now.
   const std::optional<uint64_t> oneWorker = PathStepsAsOneWorker(
-      path, bound_, [this](int32_t m) { return records_[m].load(std::memory_order_relaxed) >= 0; });
+      path, bound_, [this](int32_t m) { return recorded_.Has(m); });
   const uint16_t steps = static_cast<uint16_t>(oneWorker ? *oneWorker : PathSteps(path, 0));
   TailEnd tailEnd = TailEnd::Unresolved;
   const RunPath::End end = PathFinalEnd(path, tailEnd);
@@ -327,7 +343,7 @@ void ParallelRun::Commit(const std::shared_ptr<RunPath>& written) {
   AppendPathMembers(path, 0, members);
   for (const int32_t m : members) {
     WriteRecord(target, m);
-    records_[m].store(target, std::memory_order_release);
+    recorded_.Add(m);
   }
   ForgetLater(written);
 }
@@ -395,7 +411,7 @@ ParallelRunEnd ParallelRun::Run(int64_t& stoppedAt) {
       StopWorkers();
       return ParallelRunEnd::EndOfFile;
     }
-    if (records_[n].load(std::memory_order_relaxed) >= 0) {
+    if (recorded_.Has(n)) {
       std::shared_ptr<RunPath> path;
       {
         const std::lock_guard lock(mutex_);

@@ -24,7 +24,7 @@ enum class ParallelRunEnd { EndOfFile, Stopped };
 // a fresh line) on `workers` (>= 2) workers, each factoring with `control` but with a poll of
 // its own. Esc asks "Continue ? "; after N it returns Stopped with `stoppedAt` the lowest start
 // number whose records are not written, and nothing else is written. Cost: the chains' terms,
-// each factored once; memory: four bytes per record of the file, and the terms of the chains
-// not yet written.
+// each factored once; memory: a bit per record of the file, the known tails, and the terms of
+// the chains not yet written.
 ParallelRunEnd RunRecordsInParallel(int64_t first, unsigned workers, const FactorControl& control,
                                     int64_t& stoppedAt);

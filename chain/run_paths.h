@@ -23,6 +23,7 @@
 #include "chain/known_tails.h"
 
 struct RunPath {
+  // Abandoned: the run was stopped while the path was being followed.
   enum class End : uint8_t { Running, Target, Ring, Merged, Abandoned };
 
   explicit RunPath(int64_t startNumber) : start(startNumber) {}

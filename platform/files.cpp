@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/number_fields.h"
 #include "platform/runtime_error.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -140,6 +141,13 @@ int32_t RecordIo::Read(CallSite where) {
   return DecodeRecord(bytes);
 }
 
+int32_t RecordIo::ReadAt(int64_t record, CallSite where) const {
+  if (fd_ < 0) Fail(ErrorReadPastEnd, where);
+  unsigned char bytes[4];
+  ReadAllAt(fd_, bytes, 4, static_cast<off_t>(record * 4), where);
+  return DecodeRecord(bytes);
+}
+
 void RecordIo::Write(int32_t value, CallSite where) {
   if (fd_ < 0) Fail(ErrorWriteFailed, where);
   unsigned char bytes[4];
@@ -184,24 +192,6 @@ constexpr size_t TextBufferBytes = size_t{1} << 16;
 // and emptied before its buffer goes.
 constexpr int ReportSlots = 16;
 std::atomic<TextOutput*> openReports[ReportSlots];
-
-// The ending signals held back while a buffer is written out, so that a signal end never
-// writes the same bytes a second time.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, number);
-    pthread_sigmask(SIG_BLOCK, &ending, &before_);
-  }
-  ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
- private:
-  sigset_t before_;
-};
 
 // All `size` bytes at the end of the file; false on a short or failed write.
 bool WriteAllText(int fd, const char* bytes, size_t size) {

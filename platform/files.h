@@ -32,7 +32,9 @@ class RecordIo {
   // after Close: the same device and inode. Cost: one stat.
   bool IsSameFile(const std::string& name) const;
   int64_t Count(CallSite where = CallSite::current());  // records in the file (size / 4)
-  int32_t Read(CallSite where = CallSite::current());  // the record at the position; past the end: error 100
+  int32_t Read(CallSite where = CallSite::current());
+  // The record `record`, the position unchanged: safe beside another thread's writes.
+  int32_t ReadAt(int64_t record, CallSite where = CallSite::current()) const;  // the record at the position; past the end: error 100
   void Write(int32_t value, CallSite where = CallSite::current());  // at the position; short write: error 101
   // `count` consecutive records from the position into `out`; past the end: error 100.
   void ReadBlock(int32_t* out, size_t count, CallSite where = CallSite::current());

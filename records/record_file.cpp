@@ -108,6 +108,11 @@ void ReadRecord(int32_t& value, int32_t n) {
   value = recordFile.Read();
 }
 
+int32_t ReadRecordAt(int32_t n) {
+  CheckRecordNumber(n);
+  return recordFile.ReadAt(n);
+}
+
 void WriteRecord(int32_t value, int32_t n) {
   CheckRecordNumber(n);
   recordFile.Seek(n);

@@ -28,6 +28,8 @@ std::string RecordFileRefusal(const std::string& name);
 
 bool IsProcessed(int32_t n);
 void ReadRecord(int32_t& value, int32_t n);
+// The record of n, from any thread while the calling thread writes others. Cost: one read.
+int32_t ReadRecordAt(int32_t n);
 void WriteRecord(int32_t value, int32_t n);
 
 // Writes NotProcessed as the records first..last at the file position, in runs that end at

@@ -79,4 +79,26 @@ TEST(RecordsProgram, KnownTargetsWithTheDefaultParameters) {
   for (int n = 2; n <= 1000; ++n) EXPECT_GE(records[n], 0) << n;
 }
 
+TEST(RecordsProgram, EffortTakesChainsPastRho) {
+  // 2742 and 2754 reach cofactors rho gives up on (their chains stay below 10^50 and end at
+  // 43): resolved with --effort 50, unresolved with --effort 0; the others resolve either way.
+  for (const char* effort : {"50", "0"}) {
+    SCOPED_TRACE(effort);
+    TempFolder folder;
+    std::vector<int32_t> file{2742, 2755};
+    file.resize(2756, -1);
+    folder.Write("r.dat", RecordBytes(file));
+    const ProgramRun run = RunAliquest({"--threads", "2", "--effort", effort, "r.dat"}, "", folder.path(), 300);
+    EXPECT_EQ(run.exitCode, 0);
+    const std::vector<int32_t> records = RecordValues(folder.Read("r.dat"));
+    ASSERT_EQ(records.size(), 2756u);
+    const int32_t pastRho = effort[0] == '5' ? 43 : 0;
+    EXPECT_EQ(records[2742], pastRho);
+    EXPECT_EQ(records[2754], pastRho);
+    EXPECT_EQ(records[2744], 601);
+    EXPECT_EQ(records[2751], 43);
+    EXPECT_EQ(records[2753], 2753);
+  }
+}
+
 }  // namespace

@@ -143,12 +143,13 @@ TEST_F(ShardThreads, ShardsSharingTailsUnderGnuParallelMergeToTheOneMachineFile)
 // A shard that finds the tails another left follows less itself, and its records stay those of
 // one run.
 TEST_F(Shards, AShardTakesInTheTailsAnotherLeft) {
-  MakeShards({{2, 1500}}, {"--share-tails", "shared"});
-  MakeShards({{1501, Bound}}, {"--share-tails", "alone"});
+  // One worker each: what a shard learns does not then hang on how its workers met.
+  MakeShards({{2, 1500}}, {"--threads", "1", "--share-tails", "shared"});
+  MakeShards({{1501, Bound}}, {"--threads", "1", "--share-tails", "alone"});
   const std::string aloneLearnt = folder_.Read("alone/s1501.dat.tails");
   std::filesystem::rename(folder_.path() / "s1501.dat", folder_.path() / "alone.dat");
   std::filesystem::remove(folder_.path() / "s1501.dat.shard");
-  MakeShards({{1501, Bound}}, {"--share-tails", "shared"});
+  MakeShards({{1501, Bound}}, {"--threads", "1", "--share-tails", "shared"});
   const std::string sharedLearnt = folder_.Read("shared/s1501.dat.tails");
   EXPECT_GT(folder_.Read("shared/s2.dat.tails").size(), 100u);
   EXPECT_LT(sharedLearnt.size(), aloneLearnt.size()) << "the second shard learnt nothing from the first";
@@ -183,7 +184,7 @@ TEST_F(Shards, AShardIsARecordFileOfItsBoundWithItsDescriptionBeside) {
   EXPECT_EQ(folder_.Read("s1001.dat.shard"),
             "aliquest shard\r\nlow 1001\r\nhigh 2000\r\nseedCount 20\r\ninitialShift 1\r\n"
             "initialValue 3\r\ngcdPeriod 5\r\nchainfileSaved 100\r\nsaveInterval 10\r\n"
-            "startCounting 1\r\nshiftBound 5\r\neffort 0\r\nversion " +
+            "startCounting 1\r\nshiftBound 5\r\neffort 25\r\nversion " +
                 version + "\r\n");
 }
 

@@ -46,6 +46,13 @@ TEST_F(Files, RecordsAreLittleEndianAndWrittenStraightThrough) {
   EXPECT_EQ(io.Read(), 77);
   io.Seek(6);
   EXPECT_EQ(ErrorOf([&] { io.Read(); }), 100);
+  // A read at a given record leaves the position where it was.
+  io.Seek(2);
+  EXPECT_EQ(io.ReadAt(5), 0x12345678);
+  EXPECT_EQ(io.ReadAt(1), 77);
+  EXPECT_EQ(io.Position(), 2);
+  EXPECT_EQ(io.Read(), 2);
+  EXPECT_EQ(ErrorOf([&] { io.ReadAt(6); }), 100);
 }
 
 TEST_F(Files, BlocksMatchSingleRecords) {
@@ -178,6 +185,27 @@ TEST_F(Files, ReportIsWrittenOutAtASignalEnd) {
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
   EXPECT_EQ(folder.Read("report.txt"), "first\r\nlast, unended");
   EXPECT_EQ(folder.Read("chain.txt"), "   1. 12 = 2^2 * 3\r\n");
+}
+
+// The reader of the transcript gone (`aliquest ... | head`): the next write to standard output
+// raises SIGPIPE, which must end the program as the other signals do, with its reports whole.
+TEST_F(Files, ReportIsWrittenOutWhenStandardOutputLosesItsReader) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    InstallSignalHandlers();
+    TextOutput report;
+    report.CreateReport(Path("report.txt"));
+    report.WriteLine("first");
+    report.Write("last, unended");
+    raise(SIGPIPE);
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
+  EXPECT_EQ(folder.Read("report.txt"), "first\r\nlast, unended");
 }
 
 TEST_F(Files, RecordFileIsKnownByAnyPathAlsoAfterClose) {
