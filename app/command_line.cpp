@@ -16,7 +16,7 @@ namespace {
 struct Option {
   const char* name;       // without the leading "--"
   const char* valueName;  // as the usage shows it; nullptr: a switch, it takes no value
-  std::string help;       // the usage text; '\n' starts a further line
+  std::string help;       // the usage text, filled to 79 columns ('\n' counts as a blank)
   // Stores the option's value in the line; returns the reason when it is not one it takes.
   std::string (*take)(std::string_view value, CommandLine& line);
   // A job of its own (runs instead of the menu or the record run); nullptr: a setting.
@@ -159,6 +159,51 @@ std::string ParseCommandLine(int argc, const char* const* argv, CommandLine& lin
   return "";
 }
 
+namespace {
+
+// The usage fits a terminal of 80 columns: help texts are filled to this width.
+constexpr size_t UsageWidth = 79;
+constexpr size_t HelpColumn = 18;
+
+// `head`, then the words of `help` (blanks and line ends alike separate them; a quoted text is
+// one word) filled from `HelpColumn` to `UsageWidth`, each further line indented to `HelpColumn`.
+std::string OptionLines(std::string head, std::string_view help) {
+  head.resize(std::max(head.size() + 1, HelpColumn), ' ');
+  std::string text = head;
+  size_t column = head.size();
+  bool lineHasWord = false;
+  for (size_t i = 0; i < help.size();) {
+    if (help[i] == ' ' || help[i] == '\n') {
+      ++i;
+      continue;
+    }
+    // A quoted example stays in one word: its blanks are part of what it shows.
+    size_t end = i;
+    for (bool quoted = false; end < help.size(); ++end) {
+      if (help[end] == '"') quoted = !quoted;
+      if (!quoted && (help[end] == ' ' || help[end] == '\n')) break;
+    }
+    const std::string_view word = help.substr(i, end - i);
+    i += word.size();
+    if (lineHasWord && column + 1 + word.size() > UsageWidth) {
+      text += '\n';
+      text.append(HelpColumn, ' ');
+      column = HelpColumn;
+      lineHasWord = false;
+    }
+    if (lineHasWord) {
+      text += ' ';
+      ++column;
+    }
+    text += word;
+    column += word.size();
+    lineHasWord = true;
+  }
+  return text + '\n';
+}
+
+}  // namespace
+
 std::string UsageText() {
   std::string text =
       "Usage: aliquest [OPTION]... [FILE]\n"
@@ -166,20 +211,15 @@ std::string UsageText() {
       "       aliquest [OPTION]... --shard FILE LO HI\n"
       "       aliquest --merge OUT SHARD...\n"
       "  aliquest                the command menu (press h for help)\n"
-      "  aliquest FILE           fill the record file FILE with the targets of its numbers\n"
+      "  aliquest FILE           fill the record file FILE with the targets of its\n"
+      "                          numbers\n"
       "  aliquest --factor N...  print the prime factors of each number N\n"
-      "Options come before FILE and N; -- ends them (a FILE named like an option: ./--name).\n";
-  constexpr size_t HelpColumn = 18;
+      "Options come before FILE and N; -- ends them (a FILE named like an option:\n"
+      "./--name).\n";
   for (const Option& option : options) {
     std::string head = std::string("  --") + option.name;
     if (option.valueName != nullptr) head += std::string(" ") + option.valueName;
-    head.resize(std::max(head.size() + 1, HelpColumn), ' ');
-    text += head;
-    for (char c : option.help) {
-      text += c;
-      if (c == '\n') text.append(HelpColumn, ' ');
-    }
-    text += '\n';
+    text += OptionLines(head, option.help);
   }
   return text;
 }

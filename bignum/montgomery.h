@@ -1,9 +1,13 @@
 #pragma once
 // Montgomery arithmetic modulo an odd n of N 64-bit limbs (R = 2^(64 N)), the limb count fixed at
 // compile time: one family for every size. One limb and two limbs work on native integers; three
-// and more by product scanning. The stored inverse is always -n^-1 mod 2^64. Every residue is
+// and more by operand scanning (squares from five limbs by product scanning). The stored inverse is always -n^-1 mod 2^64. Every residue is
 // below n, so equal residues are equal numbers mod n. Residues may be outputs of their own inputs.
 #include <cstdint>
+
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 
 #include "bignum/limbs.h"
 
@@ -54,18 +58,43 @@ MONTGOMERY_INLINE void MultiplyAdd(Column& c, u64 x, u64 y) {
   c.middle = static_cast<u64>(s >> 64);
 }
 
-// out := t - n when t >= n, else t; t has N + 1 limbs and is below 2n. Chosen without a branch.
+// The carry chains: add and subtract with carry in and out, the processor's own where it has them.
+MONTGOMERY_INLINE unsigned char AddCarry(unsigned char carry, u64 a, u64 b, u64& out) {
+#if defined(__x86_64__)
+  unsigned long long r;
+  carry = _addcarry_u64(carry, a, b, &r);
+  out = r;
+  return carry;
+#else
+  const u128 s = static_cast<u128>(a) + b + carry;
+  out = static_cast<u64>(s);
+  return static_cast<unsigned char>(s >> 64);
+#endif
+}
+MONTGOMERY_INLINE unsigned char SubtractBorrow(unsigned char borrow, u64 a, u64 b, u64& out) {
+#if defined(__x86_64__)
+  unsigned long long r;
+  borrow = _subborrow_u64(borrow, a, b, &r);
+  out = r;
+  return borrow;
+#else
+  const u128 d = static_cast<u128>(a) - b - borrow;
+  out = static_cast<u64>(d);
+  return static_cast<unsigned char>((d >> 64) & 1);
+#endif
+}
+
+// out := (t, top) - n when that is not negative, else t; (t, top) is below 2n. Chosen without
+// a branch.
 template <int N>
-MONTGOMERY_INLINE void SubtractOnceBelow(const u64* t, const u64* n, u64* out) {
+MONTGOMERY_INLINE void SubtractOnceBelow(const u64* t, u64 top, const u64* n, u64* out) {
   u64 d[N];
-  u64 borrow = 0;
+  unsigned char borrow = 0;
 #pragma GCC unroll 8
-  for (int j = 0; j < N; ++j) {
-    u128 x = static_cast<u128>(t[j]) - n[j] - borrow;
-    d[j] = static_cast<u64>(x);
-    borrow = static_cast<u64>(x >> 64) & 1;
-  }
-  u64 keep = 0 - static_cast<u64>(borrow > t[N]);  // all ones when t < n
+  for (int j = 0; j < N; ++j) borrow = SubtractBorrow(borrow, t[j], n[j], d[j]);
+  u64 unused;
+  borrow = SubtractBorrow(borrow, top, 0, unused);
+  const u64 keep = 0 - static_cast<u64>(borrow);  // all ones when t < n
 #pragma GCC unroll 8
   for (int j = 0; j < N; ++j) out[j] = (t[j] & keep) | (d[j] & ~keep);
 }
@@ -111,41 +140,41 @@ MONTGOMERY_INLINE u128 Multiply2(u128 a, u128 b, u128 n, u64 inverse) {
   return (top != 0 || r >= n) ? r - n : r;
 }
 
-// N >= 3, product scanning: column by column, a * b and the reduction multiples m * n are summed
-// together, so one short carry chain serves both (Montgomery's "FIPS" order). 2 N^2 products.
+// N >= 3, coarsely integrated operand scanning: row by row, t += a b[i], then t += m n with m
+// making the low limb 0, and t shifted down one limb. 2 N^2 + N products.
 template <int N>
-MONTGOMERY_INLINE void MultiplyScanning(const u64* a, const u64* b, const u64* n, u64 inverse, u64* out) {
-  u64 m[N];
-  u64 t[N + 1];
-  Column c;
+MONTGOMERY_INLINE void MultiplyRows(const u64* a, const u64* b, const u64* n, u64 inverse, u64* out) {
+  u64 t[N + 2] = {};
 #pragma GCC unroll 8
   for (int i = 0; i < N; ++i) {
+    u64 carry = 0;
 #pragma GCC unroll 8
-    for (int j = 0; j < i; ++j) {
-      MultiplyAdd(c, a[j], b[i - j]);
-      MultiplyAdd(c, m[j], n[i - j]);
+    for (int j = 0; j < N; ++j) {
+      const u128 p = static_cast<u128>(a[j]) * b[i] + t[j] + carry;
+      t[j] = static_cast<u64>(p);
+      carry = static_cast<u64>(p >> 64);
     }
-    MultiplyAdd(c, a[i], b[0]);
-    m[i] = c.low * inverse;  // makes the column's low limb 0
-    MultiplyAdd(c, m[i], n[0]);
-    c = Column{c.middle, c.high, 0};
-  }
+    u128 s = static_cast<u128>(t[N]) + carry;
+    t[N] = static_cast<u64>(s);
+    t[N + 1] = static_cast<u64>(s >> 64);
+    const u64 m = t[0] * inverse;
+    u128 p = static_cast<u128>(m) * n[0] + t[0];
+    carry = static_cast<u64>(p >> 64);
 #pragma GCC unroll 8
-  for (int i = N; i < 2 * N - 1; ++i) {
-#pragma GCC unroll 8
-    for (int j = i - N + 1; j < N; ++j) {
-      MultiplyAdd(c, a[j], b[i - j]);
-      MultiplyAdd(c, m[j], n[i - j]);
+    for (int j = 1; j < N; ++j) {
+      p = static_cast<u128>(m) * n[j] + t[j] + carry;
+      t[j - 1] = static_cast<u64>(p);
+      carry = static_cast<u64>(p >> 64);
     }
-    t[i - N] = c.low;
-    c = Column{c.middle, c.high, 0};
+    s = static_cast<u128>(t[N]) + carry;
+    t[N - 1] = static_cast<u64>(s);
+    t[N] = t[N + 1] + static_cast<u64>(s >> 64);
   }
-  t[N - 1] = c.low;
-  t[N] = c.middle;
-  SubtractOnceBelow<N>(t, n, out);
+  SubtractOnceBelow<N>(t, t[N], n, out);
 }
 
-// As MultiplyScanning for a * a, each cross product a[j] * a[i - j] formed once and doubled.
+// Product scanning of a * a: column by column, a * a and the reduction multiples m * n summed
+// together (Montgomery's "FIPS" order), each cross product a[j] * a[i - j] formed once and doubled.
 // N (N + 1) / 2 + N^2 products.
 template <int N>
 MONTGOMERY_INLINE void SquareScanning(const u64* a, const u64* n, u64 inverse, u64* out) {
@@ -178,7 +207,7 @@ MONTGOMERY_INLINE void SquareScanning(const u64* a, const u64* n, u64 inverse, u
   }
   t[N - 1] = c.low;
   t[N] = c.middle;
-  SubtractOnceBelow<N>(t, n, out);
+  SubtractOnceBelow<N>(t, t[N], n, out);
 }
 
 }  // namespace kernel
@@ -192,7 +221,7 @@ MONTGOMERY_INLINE void MultiplyLimbs(const u64* a, const u64* b, const u64* n, u
   } else if constexpr (N == 2) {
     FromU128(kernel::Multiply2(ToU128(a), ToU128(b), ToU128(n), inverse), out);
   } else {
-    kernel::MultiplyScanning<N>(a, b, n, inverse, out);
+    kernel::MultiplyRows<N>(a, b, n, inverse, out);
   }
 }
 
@@ -218,9 +247,11 @@ MONTGOMERY_INLINE void AddLimbs(const u64* a, const u64* b, const u64* n, u64* o
     const u128 s = x + ToU128(b);
     FromU128((s < x || s >= m) ? s - m : s, out);
   } else {
-    u64 t[N + 1];
-    t[N] = limbs::AddN(t, a, b, N);
-    kernel::SubtractOnceBelow<N>(t, n, out);
+    u64 t[N];
+    unsigned char carry = 0;
+#pragma GCC unroll 8
+    for (int j = 0; j < N; ++j) carry = kernel::AddCarry(carry, a[j], b[j], t[j]);
+    kernel::SubtractOnceBelow<N>(t, carry, n, out);
   }
 }
 
@@ -234,14 +265,13 @@ MONTGOMERY_INLINE void SubtractLimbs(const u64* a, const u64* b, const u64* n, u
     FromU128(x >= y ? x - y : x - y + ToU128(n), out);
   } else {
     u64 d[N];
-    const u64 mask = 0 - limbs::SubN(d, a, b, N);  // all ones when a < b: add n back
-    u64 carry = 0;
+    unsigned char borrow = 0;
 #pragma GCC unroll 8
-    for (int j = 0; j < N; ++j) {
-      const u128 s = static_cast<u128>(d[j]) + (n[j] & mask) + carry;
-      out[j] = static_cast<u64>(s);
-      carry = static_cast<u64>(s >> 64);
-    }
+    for (int j = 0; j < N; ++j) borrow = kernel::SubtractBorrow(borrow, a[j], b[j], d[j]);
+    const u64 mask = 0 - static_cast<u64>(borrow);  // all ones when a < b: add n back
+    unsigned char carry = 0;
+#pragma GCC unroll 8
+    for (int j = 0; j < N; ++j) carry = kernel::AddCarry(carry, d[j], n[j] & mask, out[j]);
   }
 }
 
@@ -280,16 +310,35 @@ inline Modulus<N> MakeModulus(const Residue<N>& n) {
   return m;
 }
 
+// From three limbs on, the product stays one call: inlined into long formulas (a curve's
+// doubling and addition), its unrolled columns would crowd out the registers.
+template <int N>
+[[gnu::noinline]] void MultiplyCall(const u64* a, const u64* b, const u64* n, u64 inverse, u64* out) {
+  MultiplyLimbs<N>(a, b, n, inverse, out);
+}
+template <int N>
+[[gnu::noinline]] void SquareCall(const u64* a, const u64* n, u64 inverse, u64* out) {
+  SquareLimbs<N>(a, n, inverse, out);
+}
+
 template <int N>
 MONTGOMERY_INLINE Residue<N> Multiply(const Modulus<N>& m, const Residue<N>& a, const Residue<N>& b) {
   Residue<N> r;
-  MultiplyLimbs<N>(a.limb, b.limb, m.n.limb, m.inverse, r.limb);
+  if constexpr (N <= 2) {
+    MultiplyLimbs<N>(a.limb, b.limb, m.n.limb, m.inverse, r.limb);
+  } else {
+    MultiplyCall<N>(a.limb, b.limb, m.n.limb, m.inverse, r.limb);
+  }
   return r;
 }
 template <int N>
 MONTGOMERY_INLINE Residue<N> Square(const Modulus<N>& m, const Residue<N>& a) {
   Residue<N> r;
-  SquareLimbs<N>(a.limb, m.n.limb, m.inverse, r.limb);
+  if constexpr (N <= 2) {
+    SquareLimbs<N>(a.limb, m.n.limb, m.inverse, r.limb);
+  } else {
+    SquareCall<N>(a.limb, m.n.limb, m.inverse, r.limb);
+  }
   return r;
 }
 template <int N>

@@ -6,6 +6,8 @@
 
 #include "bignum/decimal.h"
 #include "bignum/limbs.h"
+#include "factor/ecm/ecm.h"
+#include "factor/ecm/pminus1.h"
 #include "factor/factorise.h"
 #include "factor/perfect_power.h"
 #include "factor/siqs/native64.h"
@@ -71,18 +73,83 @@ void DivideSmallPrimes(BigNumber& n, std::vector<BigNumber>& primes) {
   }
 }
 
+// The work before the quadratic sieve, by the cofactor's digits: P-1's first bound (the second
+// is 50 times it) and the ECM curves of each schedule level (15, 20, .. 40-digit factors). About
+// 30 % of the sieve's time at that size goes to them, measured on one core; the factor sizes
+// reach about a third of the digits.
+struct SizeRow {
+  int digits;  // rows apply from this many digits up
+  uint64_t pMinus1Bound;
+  uint32_t curves[EcmLevelCount];
+};
+constexpr SizeRow sizeRows[] = {
+    {0, 20000, {0, 0, 0, 0, 0, 0}},
+    {40, 50000, {5, 0, 0, 0, 0, 0}},
+    {45, 50000, {10, 0, 0, 0, 0, 0}},
+    {50, 100000, {30, 0, 0, 0, 0, 0}},
+    {55, 100000, {30, 20, 0, 0, 0, 0}},
+    {60, 100000, {30, 45, 0, 0, 0, 0}},
+    {65, 100000, {30, 90, 0, 0, 0, 0}},
+    {70, 100000, {30, 90, 130, 0, 0, 0}},
+    {75, 100000, {30, 90, 260, 0, 0, 0}},
+    {85, 100000, {30, 90, 260, 280, 0, 0}},
+    {90, 100000, {30, 90, 260, 560, 0, 0}},
+};
+
+const SizeRow& RowFor(int digits) {
+  const SizeRow* row = &sizeRows[0];
+  for (const SizeRow& r : sizeRows) {
+    if (r.digits <= digits) row = &r;
+  }
+  return *row;
+}
+
+// Curves of different levels never share a sigma: level i takes the indices from i * 2^32.
+uint64_t FirstCurve(int level, uint32_t done) { return (static_cast<uint64_t>(level) << 32) + done; }
+
+// Runs `curves` more curves of schedule level `level`, counting them in done[level].
+uint16_t RunCurves(const BigNumber& m, int level, uint32_t curves, uint32_t done[], const FactorControl& control,
+                   BigNumber& factor) {
+  if (curves == 0) return FactorFailed;
+  EcmLevel run = EcmSchedule[level];
+  run.curves = curves;
+  const uint16_t status = EcmFindFactor(m, run, control, factor, FirstCurve(level, done[level]));
+  done[level] += curves;
+  return status;
+}
+
 // A factor 1 < factor < m of a composite m that is no perfect power and has no prime below
-// SmallPrimeBound, by the methods in their order.
+// SmallPrimeBound, by the methods in their order: P-1, ECM to about a third of m's digits, the
+// sieve in its range; above it ECM with rising bounds.
 uint16_t Split(const BigNumber& m, const FactorControl& control, BigNumber& factor) {
   if (FitsU64(m)) {
     const uint64_t f = siqs::SplitComposite64(CellToU64(m));
     factor = U64ToCell(f);
-    return f != 0 ? FactorComplete : FactorFailed;
+    if (f != 0) return FactorComplete;
   }
   const int digits = DecimalDigits(m);
-  if (digits >= SiqsLowestDigits && digits <= SiqsHighestDigits) {
-    const uint16_t status = SiqsFindFactor(m, control, factor);
+  const SizeRow& row = RowFor(digits);
+  uint16_t status = PMinus1FindFactor(m, row.pMinus1Bound, 50 * row.pMinus1Bound, control, factor);
+  if (status != FactorFailed) return status;
+  uint32_t done[EcmLevelCount] = {};
+  const bool sieve = digits >= SiqsLowestDigits && digits <= SiqsHighestDigits;
+  if (sieve) {
+    for (int level = 0; level < EcmLevelCount; ++level) {
+      status = RunCurves(m, level, row.curves[level], done, control, factor);
+      if (status != FactorFailed) return status;
+    }
+    status = SiqsFindFactor(m, control, factor);
     if (status != FactorFailed) return status;
+  }
+  // Past the sieve's range, or where it gave up: every level's curves in full, up to the level
+  // of factors of half the digits (the smallest prime has no more) or the schedule's last.
+  for (int level = 0; level < EcmLevelCount; ++level) {
+    const EcmLevel& full = EcmSchedule[level];
+    if (done[level] < full.curves) {
+      status = RunCurves(m, level, full.curves - done[level], done, control, factor);
+      if (status != FactorFailed) return status;
+    }
+    if (2 * full.factorDigits >= digits) break;
   }
   return FactorFailed;
 }

@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/number_fields.h"
 #include "platform/runtime_error.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -191,24 +192,6 @@ constexpr size_t TextBufferBytes = size_t{1} << 16;
 // and emptied before its buffer goes.
 constexpr int ReportSlots = 16;
 std::atomic<TextOutput*> openReports[ReportSlots];
-
-// The ending signals held back while a buffer is written out, so that a signal end never
-// writes the same bytes a second time.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, number);
-    pthread_sigmask(SIG_BLOCK, &ending, &before_);
-  }
-  ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
- private:
-  sigset_t before_;
-};
 
 // All `size` bytes at the end of the file; false on a short or failed write.
 bool WriteAllText(int fd, const char* bytes, size_t size) {

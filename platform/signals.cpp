@@ -4,6 +4,7 @@
 #include "platform/signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,7 +19,9 @@ volatile sig_atomic_t resized = 0;
 int resizePipe[2] = {-1, -1};
 bool installed = false;
 
-constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// SIGPIPE too: when the reader of the transcript goes (`| head`), the program ends as it would
+// at Ctrl+C, with its reports written out, instead of dying with them half written.
+constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 void OnEndingSignal(int number) {
   TextOutput::WriteOutReportsAtSignal();
@@ -78,6 +81,15 @@ void InstallSignalHandlers() {
   // After a stop and `fg` the shell may have put its own modes back: set ours, draw again.
   sigaction(SIGCONT, &resize, nullptr);
 }
+
+EndingSignalsHeld::EndingSignalsHeld() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int number : endingSignals) sigaddset(&ending, number);
+  pthread_sigmask(SIG_BLOCK, &ending, &before_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 int ResizeNoticeDescriptor() { return resizePipe[0]; }
 

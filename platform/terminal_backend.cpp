@@ -75,20 +75,6 @@ bool TerminalSize(int fd, int& rows, int& columns) {
   return true;
 }
 
-// Blocks the ending signals for a scope, so that the exit step is never cut in two.
-class EndingSignalsBlocked {
- public:
-  EndingSignalsBlocked() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, number);
-    sigprocmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~EndingSignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-
- private:
-  sigset_t previous_;
-};
 
 class TerminalBackend final : public ConsoleBackend {
  public:
@@ -180,7 +166,7 @@ class TerminalBackend final : public ConsoleBackend {
   }
 
   void Stop() override {
-    EndingSignalsBlocked blocked;
+    EndingSignalsHeld held;
     if (stopped_.load()) return;
     LeaveProgressPlace();
     if (stopped_.exchange(true)) return;

@@ -127,11 +127,18 @@ bool UpdateFromNumberList(TextInput& input, UpdateNumbers& listed, UpdateProgres
   return true;
 }
 
+// The listing is read twice (the target, then the terms) and must come to an end: a pipe or a
+// device cannot do both. A folder is left to the "does not exist" of the prompt.
+std::string InputFileRefusal(const std::string& name) {
+  if (IsRegularFile(name) || !FileExists(name)) return "";
+  return name + " is not a regular file; choose another name.";
+}
+
 }  // namespace
 
 void UpdateCommand() {
   if (!OpenRecordFile()) return;
-  const std::string name = AskFileName("Name of input file: ", MustExist);
+  const std::string name = AskFileName("Name of input file: ", MustExist, InputFileRefusal);
   if (name.empty()) {
     CloseRecordFile();
     return;

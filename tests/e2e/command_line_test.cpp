@@ -163,6 +163,18 @@ TEST_F(CommandLineProgram, FactorStopsAtALineOfStandardInputThatIsNoNumberWithSt
   EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
 }
 
+// The program's own terminal is 80 columns wide: a longer help line would wrap mid-word.
+TEST_F(CommandLineProgram, HelpFitsAnEightyColumnTerminal) {
+  const ProgramRun run = Run({"--help"});
+  ASSERT_EQ(run.exitCode, 0);
+  size_t options = 0;
+  for (const std::string& line : Lines(run.transcript)) {
+    EXPECT_LE(line.size(), 79u) << line;
+    if (line.starts_with("  --")) ++options;
+  }
+  EXPECT_GE(options, 12u) << run.transcript;  // every option keeps its own line
+}
+
 // Standard output on a full disk: what a script would have read is lost, so the run must not
 // end as if it had been written (run-time error 101, a write that cannot be completed).
 TEST_F(CommandLineProgram, AnswersThatCannotBeWrittenToStandardOutputEndInError101) {

@@ -2,7 +2,10 @@
 // a chain ending in a prime, a ring, and a chain stopped with Esc.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,35 @@ TEST(UpdateProgram, TakesTheChainFilesOfTheACommand) {
       << run.transcript;
   for (int n : {12, 16, 15, 9, 4, 3}) records[n] = 3;
   records[25] = 0;
+  EXPECT_EQ(RecordValues(folder.Read("r.dat")), records);
+}
+
+// A pipe or a device as the input file: the listing is read twice (target, then terms) and a
+// device may never end, so u would hang with the keyboard unread. Such a name is refused and
+// asked again; a folder stays "File does not exist.".
+TEST(UpdateProgram, InputThatIsNotARegularFileIsAskedAgain) {
+  TempFolder folder;
+  std::vector<int32_t> records(21, -1);
+  records[0] = 2;
+  records[1] = 20;
+  folder.Write("r.dat", RecordBytes(records));
+  folder.Write("list", "7\n12\n16\n");
+  ASSERT_EQ(mkfifo((folder.path() / "pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", folder.path() / "zeros");
+  std::filesystem::create_directory(folder.path() / "folder");
+  const ProgramRun run = RunAliquest({}, "ur.dat\npipe\nzeros\nfolder\nlist\nnq", folder.path(), 10);
+  ASSERT_EQ(run.exitCode, 0) << run.transcript;
+  EXPECT_NE(run.transcript.find("Name of input file: pipe\n"
+                                "pipe is not a regular file; choose another name.\n"
+                                "Name of input file: zeros\n"
+                                "zeros is not a regular file; choose another name.\n"
+                                "Name of input file: folder\n"
+                                "File does not exist.\n"
+                                "Name of input file: list\n"
+                                "Has list been written by TRELLIS or GOBLETS (Y/N)? N\n"),
+            std::string::npos)
+      << run.transcript;
+  records[12] = records[16] = 7;
   EXPECT_EQ(RecordValues(folder.Read("r.dat")), records);
 }
 

@@ -92,6 +92,40 @@ TEST_F(FactorisePastRho, ProductsOfPrimesBeyondRho) {
   }
 }
 
+// p = 2 k s + 1 for s the product of the primes 10007, 10009, .. (the first `count` above
+// 10^4) and the least k that makes p prime: p - 1 is smooth to any bound above 10^4 and k.
+BigNumber PrimeWithSmoothPMinusOne(int count) {
+  BigNumber s = SmallBig(2);
+  BigNumber q = SmallBig(10000);
+  for (int i = 0; i < count; ++i) {
+    NextPrime(q);
+    s = Product({s, q});
+  }
+  for (uint64_t k = 1;; ++k) {
+    BigNumber p = Product({s, SmallBig(k)});
+    AddSmallBig(p, 1);
+    if (IsProbablePrime(p)) return p;
+  }
+}
+
+TEST_F(FactorisePastRho, CofactorsAboveTheSievesRangeByPMinusOneAndCurves) {
+  // 100+ digits: a prime with a smooth p - 1 (P-1 finds it), and a 15-digit prime (a curve).
+  const std::vector<std::vector<BigNumber>> numbers = {
+      {PrimeWithSmoothPMinusOne(6), SeededPrime(80, 50)},
+      {SeededPrime(15, 51), SeededPrime(90, 52)},
+  };
+  FactorControl control;
+  control.threads = 4;
+  for (const std::vector<BigNumber>& parts : numbers) {
+    const BigNumber n = Product(parts);
+    SCOPED_TRACE(Text(n));
+    ASSERT_GT(Text(n).size(), 100u);
+    ASSERT_EQ(Factorise(n, f.factors, f.exponents, control), FactorComplete);
+    EXPECT_EQ(f.exponents.entry[0], parts.size());
+    ExpectCompleteTable(n, f, 0);
+  }
+}
+
 TEST_F(FactorisePastRho, EffortBoundsTheCofactorsDigits) {
   // 4 p q with a cofactor p q of d digits: tried with an effort of d, not with d - 1.
   const BigNumber p = SeededPrime(14, 20);

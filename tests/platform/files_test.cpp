@@ -187,6 +187,27 @@ TEST_F(Files, ReportIsWrittenOutAtASignalEnd) {
   EXPECT_EQ(folder.Read("chain.txt"), "   1. 12 = 2^2 * 3\r\n");
 }
 
+// The reader of the transcript gone (`aliquest ... | head`): the next write to standard output
+// raises SIGPIPE, which must end the program as the other signals do, with its reports whole.
+TEST_F(Files, ReportIsWrittenOutWhenStandardOutputLosesItsReader) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    InstallSignalHandlers();
+    TextOutput report;
+    report.CreateReport(Path("report.txt"));
+    report.WriteLine("first");
+    report.Write("last, unended");
+    raise(SIGPIPE);
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
+  EXPECT_EQ(folder.Read("report.txt"), "first\r\nlast, unended");
+}
+
 TEST_F(Files, RecordFileIsKnownByAnyPathAlsoAfterClose) {
   folder.Write("r.dat", "12345678");
   folder.Write("other.dat", "12345678");

@@ -1,0 +1,166 @@
+// EcmFindFactor: the curves of one level handed out one index at a time to a pool of worker
+// threads; the calling thread polls the keyboard and reports progress. A curve that finds a
+// factor lowers the bound past which curves are abandoned, and the curves below it run to their
+// end, so the factor taken is the lowest curve's whatever the number of threads.
+#include "factor/ecm/ecm.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bignum/decimal.h"
+#include "bignum/limbs.h"
+#include "factor/ecm/primes.h"
+#include "factor/ecm/stage1.h"
+#include "factor/ecm/stage2.h"
+#include "factor/ecm/stage2_plan.h"
+#include "factor/factorise.h"
+
+const EcmLevel EcmSchedule[EcmLevelCount] = {
+    {2000, 200000, 30, 15},        {11000, 1100000, 90, 20},       {50000, 5000000, 260, 25},
+    {250000, 25000000, 560, 30},   {1000000, 100000000, 1200, 35}, {3000000, 150000000, 3500, 40},
+};
+
+uint64_t EcmSigma(uint64_t curve) {
+  // SplitMix64 of a fixed seed and the index; sigma in [6, 2^32 + 6) avoids the degenerate
+  // values 0, +-1, +-3, +-5.
+  uint64_t z = 0x5DEECE66D1234567ull + curve * 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  return 6 + (z >> 32);
+}
+
+namespace {
+
+constexpr uint64_t NoCurve = ~uint64_t{0};
+
+// What every worker reads, and the run's shared outcome.
+struct Shared {
+  uint64_t firstCurve = 0;
+  uint64_t curves = 0;
+  std::shared_ptr<const std::vector<uint64_t>> multiplier;
+  int64_t multiplierBits = 0;
+  std::shared_ptr<const ecm::Stage2Plan> plan;
+
+  std::atomic<bool> stop{false};
+  std::atomic<uint64_t> next{0};          // the next curve to hand out (offset from firstCurve)
+  std::atomic<uint64_t> found{NoCurve};  // the lowest curve that found a factor
+  std::atomic<uint64_t> done{0};
+  std::atomic<unsigned> running{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  BigNumber factor{};
+};
+
+template <int N>
+ecm::Outcome RunCurve(const montgomery::Modulus<N>& m, const montgomery::Residue<N>& rCubed, Shared& shared,
+                      uint64_t index, montgomery::Residue<N>& factor) {
+  auto abandon = [&shared, index] {
+    return shared.stop.load(std::memory_order_relaxed) || shared.found.load(std::memory_order_relaxed) < index;
+  };
+  ecm::Curve<N> curve{};
+  montgomery::Residue<N> x0;
+  ecm::Outcome outcome = ecm::SuyamaCurve(m, rCubed, EcmSigma(shared.firstCurve + index), curve, x0, factor);
+  if (outcome == ecm::Outcome::Factor) return outcome;
+  if (curve.m == nullptr) return ecm::Outcome::Nothing;  // sigma gave no curve modulo n
+  ecm::Point<N> q;
+  outcome = ecm::StageOne(curve, x0, *shared.multiplier, shared.multiplierBits, q, factor, abandon);
+  if (outcome != ecm::Outcome::Nothing) return outcome;
+  return ecm::StageTwo(curve, rCubed, q, *shared.plan, factor, abandon);
+}
+
+template <int N>
+void Work(const montgomery::Modulus<N>& m, Shared& shared) {
+  const montgomery::Residue<N> rCubed = ecm::RCubed(m);
+  for (;;) {
+    const uint64_t index = shared.next.fetch_add(1);
+    if (index >= shared.curves || shared.stop.load() || index > shared.found.load()) break;
+    montgomery::Residue<N> factor;
+    if (RunCurve(m, rCubed, shared, index, factor) == ecm::Outcome::Factor) {
+      const std::lock_guard<std::mutex> lock(shared.mutex);
+      if (index < shared.found.load()) {
+        shared.found.store(index);
+        limbs::Store(factor.limb, N, shared.factor);
+      }
+    }
+    shared.done.fetch_add(1);
+  }
+  const std::lock_guard<std::mutex> lock(shared.mutex);
+  if (shared.running.fetch_sub(1) == 1) shared.finished.notify_all();
+}
+
+// Runs the workers on n's Modulus<N> while the calling thread polls and reports; true when the
+// poll stopped them.
+template <int N>
+bool RunWorkers(const BigNumber& n, Shared& shared, unsigned threads, const FactorControl& control, int digits) {
+  montgomery::Residue<N> value;
+  uint64_t all[limbs::CellLimbs];
+  limbs::Load(n, all);
+  for (int i = 0; i < N; ++i) value.limb[i] = all[i];
+  const montgomery::Modulus<N> modulus = montgomery::MakeModulus(value);
+  shared.running = threads;
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(Work<N>, std::cref(modulus), std::ref(shared));
+  bool interrupted = false;
+  {
+    std::unique_lock<std::mutex> lock(shared.mutex);
+    for (int wait = 0;; ++wait) {
+      // A tenth of a second at most between two polls, a quarter between two reports.
+      if (shared.finished.wait_for(lock, std::chrono::milliseconds(10), [&] { return shared.running == 0; })) break;
+      lock.unlock();
+      if (control.poll && control.poll()) {
+        interrupted = true;
+        shared.stop = true;
+      }
+      if (control.progress && wait % 25 == 24) {
+        control.progress(FactorProgress{"ECM", digits, shared.done.load(), shared.curves});
+      }
+      lock.lock();
+    }
+  }
+  for (std::thread& t : pool) t.join();
+  return interrupted;
+}
+
+}  // namespace
+
+uint16_t EcmFindFactor(const BigNumber& n, const EcmLevel& level, const FactorControl& control,
+                       BigNumber& factor, uint64_t firstCurve) {
+  uint64_t all[limbs::CellLimbs];
+  const int limbCount = limbs::Load(n, all);
+  if (limbCount == 0 || (all[0] & 1) == 0 || (limbCount == 1 && all[0] < 3) || level.curves == 0 ||
+      level.b1 < 2) {
+    return FactorFailed;
+  }
+  Shared shared;
+  shared.firstCurve = firstCurve;
+  shared.curves = level.curves;
+  shared.multiplier = ecm::SharedPrimePowerProduct(level.b1);
+  shared.multiplierBits = ecm::BitLength(*shared.multiplier);
+  shared.plan = ecm::Stage2PlanFor(level.b1, level.b2 > level.b1 ? level.b2 : level.b1 + 1);
+  const int digits = static_cast<int>(BigToDecimal(n).size());
+  const unsigned threads = control.threads < 1 ? 1 : control.threads;
+
+  const unsigned workers = threads < level.curves ? threads : level.curves;
+  bool interrupted = false;
+  switch (limbCount) {
+    case 1: interrupted = RunWorkers<1>(n, shared, workers, control, digits); break;
+    case 2: interrupted = RunWorkers<2>(n, shared, workers, control, digits); break;
+    case 3: interrupted = RunWorkers<3>(n, shared, workers, control, digits); break;
+    case 4: interrupted = RunWorkers<4>(n, shared, workers, control, digits); break;
+    case 5: interrupted = RunWorkers<5>(n, shared, workers, control, digits); break;
+    case 6: interrupted = RunWorkers<6>(n, shared, workers, control, digits); break;
+    case 7: interrupted = RunWorkers<7>(n, shared, workers, control, digits); break;
+    default: interrupted = RunWorkers<8>(n, shared, workers, control, digits); break;
+  }
+  if (interrupted) return FactorInterrupted;
+  if (shared.found.load() == NoCurve) return FactorFailed;
+  factor = shared.factor;
+  return FactorComplete;
+}

@@ -1,0 +1,108 @@
+// P-1 on the fixed-size kernels: stage one x = 3^k by squares from the top bit of k, a factor
+// of three by two additions; stage two walks the primes q in (B1, B2] with x^q stepped on by
+// the table of x^g for the even gaps g, one product into the accumulator per prime and a gcd
+// every few thousand primes.
+#include "factor/ecm/pminus1.h"
+
+#include <memory>
+#include <vector>
+
+#include "bignum/limbs.h"
+#include "bignum/montgomery.h"
+#include "factor/ecm/outcome.h"
+#include "factor/ecm/primes.h"
+#include "factor/factorise.h"
+
+namespace {
+
+using montgomery::Modulus;
+using montgomery::Residue;
+
+constexpr int PollEvery = 2048;  // squares or primes between two polls
+constexpr uint64_t LargestGap = 512;  // gaps between primes below 2^40 are smaller
+
+template <int N>
+Residue<N> MinusOne(const Modulus<N>& m, const Residue<N>& x) {
+  return montgomery::Subtract(m, x, m.one);
+}
+
+template <int N>
+uint16_t PMinus1(const BigNumber& n, uint64_t b1, uint64_t b2, const FactorControl& control, BigNumber& found) {
+  uint64_t all[limbs::CellLimbs];
+  limbs::Load(n, all);
+  Residue<N> value;
+  for (int i = 0; i < N; ++i) value.limb[i] = all[i];
+  const Modulus<N> m = montgomery::MakeModulus(value);
+  auto stopped = [&control] { return control.poll && control.poll(); };
+  auto report = [&](const Residue<N>& g) {
+    limbs::Store(g.limb, N, found);
+    return FactorComplete;
+  };
+
+  const std::shared_ptr<const std::vector<uint64_t>> k = ecm::SharedPrimePowerProduct(b1);
+  const int64_t bits = ecm::BitLength(*k);
+  Residue<N> x = montgomery::Add(m, montgomery::Add(m, m.one, m.one), m.one);  // 3
+  for (int64_t b = bits - 2; b >= 0; --b) {
+    if (b % PollEvery == 0 && stopped()) return FactorInterrupted;
+    x = montgomery::Square(m, x);
+    if (((*k)[b / 64] >> (b % 64)) & 1) x = montgomery::Add(m, montgomery::Add(m, x, x), x);
+  }
+  Residue<N> g = ecm::GcdWithModulus(m, MinusOne(m, x));
+  if (ecm::IsProperDivisor(m, g)) return report(g);
+  if (g == m.n || b2 <= b1) return FactorFailed;
+
+  // Stage two: y = x^q for the primes q in order.
+  const std::shared_ptr<const std::vector<bool>> sieve = ecm::SharedOddPrimeSieve(b2);
+  std::vector<Residue<N>> step(LargestGap / 2 + 1);  // step[h] = x^(2 h)
+  step[0] = m.one;
+  step[1] = montgomery::Square(m, x);
+  for (size_t h = 2; h < step.size(); ++h) step[h] = montgomery::Multiply(m, step[h - 1], step[1]);
+  uint64_t q = b1 + 1 + (b1 % 2);  // the first odd number above b1
+  while (q <= b2 && !(*sieve)[q / 2]) q += 2;
+  if (q > b2) return FactorFailed;
+  // y := x^q by squares from the top bit of q.
+  Residue<N> y = x;
+  for (int b = 62 - __builtin_clzll(q); b >= 0; --b) {
+    y = montgomery::Square(m, y);
+    if ((q >> b) & 1) y = montgomery::Multiply(m, y, x);
+  }
+  Residue<N> product = MinusOne(m, y);
+  uint64_t previous = q;
+  int sinceGcd = 0;
+  for (q += 2; q <= b2; q += 2) {
+    if (!(*sieve)[q / 2]) continue;
+    const uint64_t gap = q - previous;
+    if (gap > LargestGap) return FactorFailed;  // cannot happen below 2^40
+    y = montgomery::Multiply(m, y, step[gap / 2]);
+    product = montgomery::Multiply(m, product, MinusOne(m, y));
+    previous = q;
+    if (++sinceGcd == PollEvery) {
+      sinceGcd = 0;
+      if (stopped()) return FactorInterrupted;
+      g = ecm::GcdWithModulus(m, product);
+      if (ecm::IsProperDivisor(m, g)) return report(g);
+      if (g == m.n) return FactorFailed;
+    }
+  }
+  g = ecm::GcdWithModulus(m, product);
+  return ecm::IsProperDivisor(m, g) ? report(g) : FactorFailed;
+}
+
+}  // namespace
+
+uint16_t PMinus1FindFactor(const BigNumber& n, uint64_t b1, uint64_t b2, const FactorControl& control,
+                           BigNumber& factor) {
+  uint64_t all[limbs::CellLimbs];
+  const int limbCount = limbs::Load(n, all);
+  if (limbCount == 0 || (all[0] & 1) == 0 || (limbCount == 1 && all[0] < 5) || b1 < 2) return FactorFailed;
+  switch (limbCount) {
+    case 1: return PMinus1<1>(n, b1, b2, control, factor);
+    case 2: return PMinus1<2>(n, b1, b2, control, factor);
+    case 3: return PMinus1<3>(n, b1, b2, control, factor);
+    case 4: return PMinus1<4>(n, b1, b2, control, factor);
+    case 5: return PMinus1<5>(n, b1, b2, control, factor);
+    case 6: return PMinus1<6>(n, b1, b2, control, factor);
+    case 7: return PMinus1<7>(n, b1, b2, control, factor);
+    default: return PMinus1<8>(n, b1, b2, control, factor);
+  }
+}

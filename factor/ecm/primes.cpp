@@ -1,0 +1,78 @@
+#include "factor/ecm/primes.h"
+
+#include <bit>
+#include <map>
+#include <mutex>
+
+namespace ecm {
+
+std::vector<bool> OddPrimeSieve(uint64_t limit) {
+  const uint64_t count = limit / 2 + 1;
+  std::vector<bool> prime(count, true);
+  prime[0] = false;  // 1
+  for (uint64_t p = 3; p * p <= limit; p += 2) {
+    if (!prime[p / 2]) continue;
+    for (uint64_t q = p * p; q <= limit; q += 2 * p) prime[q / 2] = false;
+  }
+  return prime;
+}
+
+std::vector<uint64_t> PrimePowerProduct(uint64_t b1) {
+  std::vector<uint64_t> product = {1};
+  // Prime powers gathered into one word before each pass over the long product.
+  uint64_t word = 1;
+  auto multiply = [&product](uint64_t f) {
+    unsigned __int128 carry = 0;
+    for (uint64_t& limb : product) {
+      carry += static_cast<unsigned __int128>(limb) * f;
+      limb = static_cast<uint64_t>(carry);
+      carry >>= 64;
+    }
+    if (carry != 0) product.push_back(static_cast<uint64_t>(carry));
+  };
+  auto take = [&](uint64_t p) {
+    uint64_t power = p;
+    while (power <= b1 / p) power *= p;
+    if (word > UINT64_MAX / power) {
+      multiply(word);
+      word = 1;
+    }
+    word *= power;
+  };
+  if (b1 >= 2) take(2);
+  const std::vector<bool> prime = OddPrimeSieve(b1);
+  for (uint64_t i = 1; 2 * i + 1 <= b1; ++i) {
+    if (prime[i]) take(2 * i + 1);
+  }
+  multiply(word);
+  return product;
+}
+
+namespace {
+
+// The value built by make(key), once per key.
+template <typename T, typename Make>
+std::shared_ptr<const T> Shared(uint64_t key, Make make) {
+  static std::mutex mutex;
+  static std::map<uint64_t, std::shared_ptr<const T>> kept;
+  const std::lock_guard<std::mutex> lock(mutex);
+  std::shared_ptr<const T>& value = kept[key];
+  if (!value) value = std::make_shared<const T>(make(key));
+  return value;
+}
+
+}  // namespace
+
+std::shared_ptr<const std::vector<bool>> SharedOddPrimeSieve(uint64_t limit) {
+  return Shared<std::vector<bool>>(limit, OddPrimeSieve);
+}
+
+std::shared_ptr<const std::vector<uint64_t>> SharedPrimePowerProduct(uint64_t b1) {
+  return Shared<std::vector<uint64_t>>(b1, PrimePowerProduct);
+}
+
+int64_t BitLength(const std::vector<uint64_t>& a) {
+  return 64 * static_cast<int64_t>(a.size() - 1) + (64 - std::countl_zero(a.back()));
+}
+
+}  // namespace ecm
