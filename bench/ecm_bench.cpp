@@ -1,7 +1,8 @@
 // Speed of P-1 and ECM on one thread: the time of one curve (stage one and two) at B1 = 11000
 // and 50000 on a C60 without small factors, with our B2 = 100 B1 and with GMP-ECM's default B2
 // for the side-by-side of bench/ecm_vs_gmpecm.sh; the expected time to a p20 and a p25 as the
-// time per curve times the schedule's curve count (a counter); and P-1 once per cofactor.
+// time per curve times the schedule's curve count (a counter); and P-1 once per cofactor. Wall
+// time drives the runs; the CPU column is the whole process's, the workers' included.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -36,12 +37,12 @@ void EcmCurve(benchmark::State& state, uint64_t b1, uint64_t b2, uint32_t schedu
   }
 }
 BENCHMARK_CAPTURE(EcmCurve, b1_11000_b2_1100000, 11000, 1100000, EcmSchedule[1].curves)
-    ->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK_CAPTURE(EcmCurve, b1_11000_b2_1870000, 11000, 1870000, 0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK_CAPTURE(EcmCurve, b1_11000_stage1_only, 11000, 11000, 0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(EcmCurve, b1_11000_b2_1870000, 11000, 1870000, 0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(EcmCurve, b1_11000_stage1_only, 11000, 11000, 0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(EcmCurve, b1_50000_b2_5000000, 50000, 5000000, EcmSchedule[2].curves)
-    ->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
-BENCHMARK_CAPTURE(EcmCurve, b1_50000_b2_12500000, 50000, 12500000, 0)->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(EcmCurve, b1_50000_b2_12500000, 50000, 12500000, 0)->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime()->MeasureProcessCPUTime();
 
 void PMinus1(benchmark::State& state, uint64_t b1, uint64_t b2) {
   const BigNumber n = Dec(C60);

@@ -3,9 +3,9 @@
 # the time per curve at B1 = 11000 and 50000, with our B2 (100 B1) and with GMP-ECM's default.
 # GMP-ECM is only the anchor to compare with; it is installed here when missing (Debian's
 # gmp-ecm) and never used by the program.
-# Usage: bench/ecm_vs_gmpecm.sh [BUILD_DIR]   (default build/release)
+# Usage: bench/ecm_vs_gmpecm.sh [BUILD_DIR]   (default build/bench: cmake --preset bench)
 set -eu
-build=${1:-build/release}
+build=${1:-build/bench}
 n=218633397271485727976841281664319468679117281915897374851687
 curves=20
 

@@ -15,8 +15,8 @@ trap 'rm -rf "$WORK"' EXIT
 "$BENCH" --siqs-digits="$SIZES" --siqs-print >"$WORK/numbers.txt"
 # PARI: wall time of factor() per number, in milliseconds.
 while read -r size n; do
-  ms=$(printf 'default(parisizemax, 2^31); t = getwalltime(); f = factor(%s); print(getwalltime() - t)\n' "$n" |
-       gp -q -f --default nbthreads=1 2>/dev/null | tail -1)
+  ms=$(printf 'default(nbthreads, 1);\ndefault(parisizemax, 2^31);\nt = getwalltime(); f = factor(%s); print(getwalltime() - t);\n' "$n" |
+       gp -q -f 2>/dev/null | tail -1)
   echo "$size $ms" >>"$WORK/pari.txt"
 done <"$WORK/numbers.txt"
 # Ours: one iteration per number, wall time in milliseconds.

@@ -27,6 +27,16 @@ inline void HalveModOdd(u64* a, const u64* n) {
   a[N - 1] = (a[N - 1] >> 1) | (top << 63);
 }
 
+// While a is even (and not 0): a := a / 2 and x := x / 2 mod n, so that x a' = a keeps.
+template <int N>
+inline void HalveWhileEven(u64* a, u64* x, const u64* n) {
+  while ((a[0] & 1) == 0 && !IsWord<N>(a, 0)) {
+    for (int i = 0; i < N - 1; ++i) a[i] = (a[i] >> 1) | (a[i + 1] << 63);
+    a[N - 1] >>= 1;
+    HalveModOdd<N>(x, n);
+  }
+}
+
 template <int N>
 inline void SubtractModOdd(u64* a, const u64* b, const u64* n) {
   if (limbs::SubN(a, a, b, N) != 0) limbs::AddN(a, a, n, N);
@@ -48,11 +58,7 @@ bool InverseModOdd(const u64* a, const u64* n, u64* out) {
       for (int i = 0; i < N; ++i) out[i] = v[i];
       return false;
     }
-    while ((u[0] & 1) == 0) {
-      for (int i = 0; i < N - 1; ++i) u[i] = (u[i] >> 1) | (u[i + 1] << 63);
-      u[N - 1] >>= 1;
-      HalveModOdd<N>(x1, n);
-    }
+    HalveWhileEven<N>(u, x1, n);
     if (IsWord<N>(u, 1)) {
       for (int i = 0; i < N; ++i) out[i] = x1[i];
       return true;
@@ -64,11 +70,7 @@ bool InverseModOdd(const u64* a, const u64* n, u64* out) {
     } else {
       limbs::SubN(v, v, u, N);
       SubtractModOdd<N>(x2, x1, n);
-      while ((v[0] & 1) == 0) {
-        for (int i = 0; i < N - 1; ++i) v[i] = (v[i] >> 1) | (v[i + 1] << 63);
-        v[N - 1] >>= 1;
-        HalveModOdd<N>(x2, n);
-      }
+      HalveWhileEven<N>(v, x2, n);
       if (IsWord<N>(v, 1)) {
         for (int i = 0; i < N; ++i) out[i] = x2[i];
         return true;

@@ -18,8 +18,8 @@ extern Parameters parameters;
 
 // The record run's reach past rho when --effort is not given: composite cofactors of at most
 // this many digits go on to the methods past rho. 25 keeps a run of 2..10^5 on one thread
-// within about twice its time with rho alone (28 took 2.5 times, 30 over 5 times) and resolves
-// 250 more of its records.
+// within twice its time with rho alone (28 takes 2.5 times, 30 over 5 times) and resolves 250
+// more of its records.
 constexpr int DefaultEffortDigits = 25;
 // The largest --effort: every cofactor below 2^512 has at most 155 digits.
 constexpr int MaxEffortDigits = 155;

@@ -14,7 +14,6 @@
 #include <type_traits>
 
 #include "bignum/limbs.h"
-#include "bignum/modular.h"
 #include "bignum/montgomery.h"
 #include "factor/factorise.h"
 #include "factor/probable_prime.h"
@@ -30,31 +29,16 @@ enum class Attempt { Found, Failed, Interrupted };
 // Null when the caller gave no poll, so that a step without one costs a single test.
 using Poll = std::function<bool()>;
 
-// One- and two-limb moduli on the fixed-size kernels; gcds on the native numbers.
+// Every modulus on the fixed-size kernels of its limb count; the gcds on native numbers up to
+// two limbs, on cells above.
 template <int N>
 struct RhoFixed {
   montgomery::Modulus<N> m;
   montgomery::Residue<N> c;  // the shift, in form
+  BigNumber n;               // the modulus as a cell, for the gcds above two limbs
 };
 template <int N>
-using Native = std::conditional_t<N == 1, uint64_t, unsigned __int128>;
-
-template <int N>
-inline Native<N> ToNative(const montgomery::Residue<N>& v) {
-  if constexpr (N == 1) {
-    return v.limb[0];
-  } else {
-    return montgomery::ToU128(v.limb);
-  }
-}
-template <int N>
-inline Native<N> NativeGcd(Native<N> a, Native<N> b) {
-  if constexpr (N == 1) {
-    return limbs::Gcd64(a, b);
-  } else {
-    return limbs::Gcd128(a, b);
-  }
-}
+using Gcd = std::conditional_t<N == 1, uint64_t, std::conditional_t<N == 2, unsigned __int128, BigNumber>>;
 
 template <int N>
 inline void RhoStep(const RhoFixed<N>& a, montgomery::Residue<N>& y) {
@@ -66,51 +50,37 @@ inline void RhoAccumulate(const RhoFixed<N>& a, montgomery::Residue<N>& q, const
   q = montgomery::Multiply(a.m, q, montgomery::Subtract(a.m, y, x));
 }
 template <int N>
-inline void RhoGcd(const RhoFixed<N>& a, const montgomery::Residue<N>& v, Native<N>& g) {
-  g = NativeGcd<N>(ToNative(v), ToNative(a.m.n));
+inline void RhoGcd(const RhoFixed<N>& a, const montgomery::Residue<N>& v, Gcd<N>& g) {
+  if constexpr (N == 1) {
+    g = limbs::Gcd64(v.limb[0], a.m.n.limb[0]);
+  } else if constexpr (N == 2) {
+    g = limbs::Gcd128(montgomery::ToU128(v.limb), montgomery::ToU128(a.m.n.limb));
+  } else {
+    BigNumber value;
+    limbs::Store(v.limb, N, value);
+    GcdBig(value, a.n, g);
+  }
 }
 template <int N>
 inline void RhoDiffGcd(const RhoFixed<N>& a, const montgomery::Residue<N>& y, const montgomery::Residue<N>& x,
-                       Native<N>& g) {
+                       Gcd<N>& g) {
   RhoGcd(a, montgomery::Subtract(a.m, y, x), g);
 }
 inline bool GcdIsOne(uint64_t g) { return g == 1; }
 inline bool GcdIsOne(unsigned __int128 g) { return g == 1; }
+inline bool GcdIsOne(const BigNumber& g) { return g.length == 2 && g.word[0] == 1; }
 template <int N>
-inline bool GcdIsModulus(const RhoFixed<N>& a, Native<N> g) {
-  return g == ToNative(a.m.n);
+inline bool GcdIsModulus(const RhoFixed<N>& a, const Gcd<N>& g) {
+  if constexpr (N == 1) {
+    return g == a.m.n.limb[0];
+  } else if constexpr (N == 2) {
+    return g == montgomery::ToU128(a.m.n.limb);
+  } else {
+    return CompareBig(g, a.n) == BigEqual;
+  }
 }
 inline bool CandidateIsPrime(uint64_t g) { return IsProbablePrime64(g, ProbablePrimeBases(g >> 32 == 0)); }
 inline bool CandidateIsPrime(unsigned __int128 g) { return IsProbablePrime(U128ToCell(g)); }
-
-// Wider moduli, on the Montgomery context of the arithmetic.
-struct RhoWide {
-  ModContext context;
-  ModResidue c;
-  BigNumber n;
-};
-
-inline void RhoStep(const RhoWide& a, ModResidue& y) {
-  ModSquare(a.context, y, y);
-  ModAdd(a.context, y, a.c, y);
-}
-inline void RhoAccumulate(const RhoWide& a, ModResidue& q, const ModResidue& y, const ModResidue& x) {
-  ModResidue d;
-  ModSubtract(a.context, y, x, d);
-  ModMultiply(a.context, q, d, q);
-}
-inline void RhoGcd(const RhoWide& a, const ModResidue& v, BigNumber& g) {
-  BigNumber value;
-  limbs::Store(v.limb, a.context.limbs, value);
-  GcdBig(value, a.n, g);
-}
-inline void RhoDiffGcd(const RhoWide& a, const ModResidue& y, const ModResidue& x, BigNumber& g) {
-  ModResidue d;
-  ModSubtract(a.context, y, x, d);
-  RhoGcd(a, d, g);
-}
-inline bool GcdIsOne(const BigNumber& g) { return g.length == 2 && g.word[0] == 1; }
-inline bool GcdIsModulus(const RhoWide& a, const BigNumber& g) { return CompareBig(g, a.n) == BigEqual; }
 inline bool CandidateIsPrime(const BigNumber& g) { return IsProbablePrime(g); }
 
 // After a batch gave the gcd g > 1: g itself, or the first step of the batch from ys whose
@@ -166,29 +136,46 @@ Attempt RhoAttempt(const A& a, R y, const R& one, int period, const Poll* poll, 
   return Attempt::Failed;
 }
 
+// One attempt with the given shift on n of N limbs; factor := the factor found.
 template <int N>
-Attempt AttemptFixed(Native<N> n, uint16_t shift, int period, const Poll* poll, Native<N>& factor) {
+Attempt AttemptFixed(const BigNumber& n, uint16_t shift, int period, const Poll* poll, BigNumber& factor) {
+  uint64_t all[limbs::CellLimbs];
+  limbs::Load(n, all);
   montgomery::Residue<N> modulus;
-  if constexpr (N == 1) {
-    modulus.limb[0] = n;
-  } else {
-    montgomery::FromU128(n, modulus.limb);
-  }
+  for (int i = 0; i < N; ++i) modulus.limb[i] = all[i];
   RhoFixed<N> a;
   a.m = montgomery::MakeModulus(modulus);
+  a.n = n;
   montgomery::Residue<N> plain{};
   plain.limb[0] = shift;
   a.c = montgomery::ToForm(a.m, plain);
   plain.limb[0] = parameters.initialValue;
-  return RhoAttempt(a, montgomery::ToForm(a.m, plain), a.m.one, period, poll, factor);
+  Gcd<N> g{};
+  const Attempt result = RhoAttempt(a, montgomery::ToForm(a.m, plain), a.m.one, period, poll, g);
+  if (result == Attempt::Found) {
+    if constexpr (N == 1) {
+      factor = U64ToCell(g);
+    } else if constexpr (N == 2) {
+      factor = U128ToCell(g);
+    } else {
+      factor = g;
+    }
+  }
+  return result;
 }
 
-Attempt AttemptWide(const RhoWide& base, uint16_t shift, int period, const Poll* poll, BigNumber& factor) {
-  RhoWide a = base;
-  ModToForm(a.context, U64ToCell(shift), a.c);
-  ModResidue start;
-  ModToForm(a.context, U64ToCell(parameters.initialValue), start);
-  return RhoAttempt(a, start, a.context.one, period, poll, factor);
+Attempt AttemptAnySize(const BigNumber& n, uint16_t shift, int period, const Poll* poll, BigNumber& factor) {
+  uint64_t all[limbs::CellLimbs];
+  switch (limbs::Load(n, all)) {
+    case 1: return AttemptFixed<1>(n, shift, period, poll, factor);
+    case 2: return AttemptFixed<2>(n, shift, period, poll, factor);
+    case 3: return AttemptFixed<3>(n, shift, period, poll, factor);
+    case 4: return AttemptFixed<4>(n, shift, period, poll, factor);
+    case 5: return AttemptFixed<5>(n, shift, period, poll, factor);
+    case 6: return AttemptFixed<6>(n, shift, period, poll, factor);
+    case 7: return AttemptFixed<7>(n, shift, period, poll, factor);
+    default: return AttemptFixed<8>(n, shift, period, poll, factor);
+  }
 }
 
 }  // namespace
@@ -202,25 +189,9 @@ uint16_t FindFactor(const BigNumber& n, uint16_t& shift, BigNumber& factor,
   }
   const Poll* const poll = givenPoll ? &givenPoll : nullptr;
   const int period = parameters.gcdPeriod == 0 ? 1 : parameters.gcdPeriod;
-  RhoWide wide;
-  if (!FitsU128(n)) {
-    ModSetup(wide.context, n);
-    wide.n = n;
-  }
   for (;;) {
     if (poll && (*poll)()) return FactorInterrupted;
-    Attempt result;
-    if (FitsU64(n)) {
-      uint64_t g = 0;
-      result = AttemptFixed<1>(CellToU64(n), shift, period, poll, g);
-      if (result == Attempt::Found) factor = U64ToCell(g);
-    } else if (FitsU128(n)) {
-      unsigned __int128 g = 0;
-      result = AttemptFixed<2>(CellToU128(n), shift, period, poll, g);
-      if (result == Attempt::Found) factor = U128ToCell(g);
-    } else {
-      result = AttemptWide(wide, shift, period, poll, factor);
-    }
+    const Attempt result = AttemptAnySize(n, shift, period, poll, factor);
     if (result == Attempt::Found) return FactorComplete;
     if (result == Attempt::Interrupted) return FactorInterrupted;
     if (shift >= parameters.shiftBound) return FactorFailed;

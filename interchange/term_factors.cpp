@@ -35,18 +35,25 @@ bool ParsePrimePower(std::string_view piece, BigNumber& prime, uint32_t& exponen
   return exponent >= 1 && exponent <= 65535;
 }
 
+// Factors of at least 2 whose exponents add up to more than this multiply to 2^512 or more.
+constexpr uint32_t MostFactorsBelowTheLimit = 511;
+
 }  // namespace
 
 bool ParseTermFactors(std::string_view text, TermFactors& factors) {
   factors.clear();
   text = TrimBlanks(text);
   if (text.empty()) return true;
+  // The count of factors is bounded, so a line of thousands of them is refused at once.
+  uint32_t factorCount = 0;
   for (;;) {
     const size_t star = text.find('*');
     const std::string_view piece = TrimBlanks(text.substr(0, star));
     BigNumber prime;
     uint32_t exponent = 0;
     if (!ParsePrimePower(piece, prime, exponent)) return false;
+    factorCount += exponent;
+    if (factorCount > MostFactorsBelowTheLimit) return false;
     bool merged = false;
     for (PrimePower& known : factors) {
       if (CompareBig(known.prime, prime) != BigEqual) continue;

@@ -19,7 +19,9 @@ volatile sig_atomic_t resized = 0;
 int resizePipe[2] = {-1, -1};
 bool installed = false;
 
-constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// SIGPIPE too: when the reader of the transcript goes (`| head`), the program ends as it would
+// at Ctrl+C, with its reports written out, instead of dying with them half written.
+constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 void OnEndingSignal(int number) {
   TextOutput::WriteOutReportsAtSignal();

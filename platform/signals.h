@@ -2,8 +2,8 @@
 // Signals: the ends a user or the system can force, and terminal resizes.
 #include <signal.h>
 
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT write out the open reports, give the console back (the
-// back end's StopFromSignal) and end the program with exit code 128 + the signal's number;
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE write out the open reports, give the console
+// back (the back end's StopFromSignal) and end the program with exit code 128 + the signal's number;
 // SIGWINCH and SIGCONT are noted for the terminal back end (size or modes may have changed);
 // SIGXFSZ is ignored, so a write past the file-size limit fails as on a full disk.
 // Call once, before the back end starts; calling again changes nothing.
@@ -18,8 +18,8 @@ bool TakeResizeNotice();
 // Clears the notice and empties its descriptor (it was seen readable).
 void ClearResizeNotice();
 
-// Holds back SIGINT, SIGTERM, SIGHUP and SIGQUIT on this thread for its scope, so that a
-// signal end never cuts a step in two (the console's exit step, a buffer being written out);
+// Holds back the ending signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE) on this thread
+// for its scope, so that a signal end never cuts a step in two (the console's exit step, a buffer being written out);
 // a signal sent meanwhile arrives when the scope ends.
 class EndingSignalsHeld {
  public:

@@ -95,42 +95,37 @@ void Work(const montgomery::Modulus<N>& m, Shared& shared) {
   if (shared.running.fetch_sub(1) == 1) shared.finished.notify_all();
 }
 
+// Runs the workers on n's Modulus<N> while the calling thread polls and reports; true when the
+// poll stopped them.
 template <int N>
-void StartWorkers(const BigNumber& n, Shared& shared, unsigned threads, std::vector<std::thread>& pool,
-                  std::unique_ptr<montgomery::Modulus<N>>& modulus) {
+bool RunWorkers(const BigNumber& n, Shared& shared, unsigned threads, const FactorControl& control, int digits) {
   montgomery::Residue<N> value;
   uint64_t all[limbs::CellLimbs];
   limbs::Load(n, all);
   for (int i = 0; i < N; ++i) value.limb[i] = all[i];
-  modulus = std::make_unique<montgomery::Modulus<N>>(montgomery::MakeModulus(value));
+  const montgomery::Modulus<N> modulus = montgomery::MakeModulus(value);
   shared.running = threads;
-  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(Work<N>, std::cref(*modulus), std::ref(shared));
-}
-
-// One Modulus<N> for the run's limb count; the others stay empty.
-struct Moduli {
-  std::unique_ptr<montgomery::Modulus<1>> m1;
-  std::unique_ptr<montgomery::Modulus<2>> m2;
-  std::unique_ptr<montgomery::Modulus<3>> m3;
-  std::unique_ptr<montgomery::Modulus<4>> m4;
-  std::unique_ptr<montgomery::Modulus<5>> m5;
-  std::unique_ptr<montgomery::Modulus<6>> m6;
-  std::unique_ptr<montgomery::Modulus<7>> m7;
-  std::unique_ptr<montgomery::Modulus<8>> m8;
-};
-
-void Start(const BigNumber& n, int limbCount, Shared& shared, unsigned threads, std::vector<std::thread>& pool,
-           Moduli& moduli) {
-  switch (limbCount) {
-    case 1: StartWorkers<1>(n, shared, threads, pool, moduli.m1); break;
-    case 2: StartWorkers<2>(n, shared, threads, pool, moduli.m2); break;
-    case 3: StartWorkers<3>(n, shared, threads, pool, moduli.m3); break;
-    case 4: StartWorkers<4>(n, shared, threads, pool, moduli.m4); break;
-    case 5: StartWorkers<5>(n, shared, threads, pool, moduli.m5); break;
-    case 6: StartWorkers<6>(n, shared, threads, pool, moduli.m6); break;
-    case 7: StartWorkers<7>(n, shared, threads, pool, moduli.m7); break;
-    default: StartWorkers<8>(n, shared, threads, pool, moduli.m8); break;
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(Work<N>, std::cref(modulus), std::ref(shared));
+  bool interrupted = false;
+  {
+    std::unique_lock<std::mutex> lock(shared.mutex);
+    for (int wait = 0;; ++wait) {
+      // A tenth of a second at most between two polls, a quarter between two reports.
+      if (shared.finished.wait_for(lock, std::chrono::milliseconds(10), [&] { return shared.running == 0; })) break;
+      lock.unlock();
+      if (control.poll && control.poll()) {
+        interrupted = true;
+        shared.stop = true;
+      }
+      if (control.progress && wait % 25 == 24) {
+        control.progress(FactorProgress{"ECM", digits, shared.done.load(), shared.curves});
+      }
+      lock.lock();
+    }
   }
+  for (std::thread& t : pool) t.join();
+  return interrupted;
 }
 
 }  // namespace
@@ -152,27 +147,18 @@ uint16_t EcmFindFactor(const BigNumber& n, const EcmLevel& level, const FactorCo
   const int digits = static_cast<int>(BigToDecimal(n).size());
   const unsigned threads = control.threads < 1 ? 1 : control.threads;
 
-  std::vector<std::thread> pool;
-  Moduli moduli;
-  Start(n, limbCount, shared, threads < level.curves ? threads : level.curves, pool, moduli);
+  const unsigned workers = threads < level.curves ? threads : level.curves;
   bool interrupted = false;
-  {
-    std::unique_lock<std::mutex> lock(shared.mutex);
-    for (int wait = 0;; ++wait) {
-      // A tenth of a second at most between two polls, a quarter between two reports.
-      if (shared.finished.wait_for(lock, std::chrono::milliseconds(10), [&] { return shared.running == 0; })) break;
-      lock.unlock();
-      if (control.poll && control.poll()) {
-        interrupted = true;
-        shared.stop = true;
-      }
-      if (control.progress && wait % 25 == 24) {
-        control.progress(FactorProgress{"ECM", digits, shared.done.load(), shared.curves});
-      }
-      lock.lock();
-    }
+  switch (limbCount) {
+    case 1: interrupted = RunWorkers<1>(n, shared, workers, control, digits); break;
+    case 2: interrupted = RunWorkers<2>(n, shared, workers, control, digits); break;
+    case 3: interrupted = RunWorkers<3>(n, shared, workers, control, digits); break;
+    case 4: interrupted = RunWorkers<4>(n, shared, workers, control, digits); break;
+    case 5: interrupted = RunWorkers<5>(n, shared, workers, control, digits); break;
+    case 6: interrupted = RunWorkers<6>(n, shared, workers, control, digits); break;
+    case 7: interrupted = RunWorkers<7>(n, shared, workers, control, digits); break;
+    default: interrupted = RunWorkers<8>(n, shared, workers, control, digits); break;
   }
-  for (std::thread& t : pool) t.join();
   if (interrupted) return FactorInterrupted;
   if (shared.found.load() == NoCurve) return FactorFailed;
   factor = shared.factor;

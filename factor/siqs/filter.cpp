@@ -4,6 +4,7 @@
 #include <map>
 #include <numeric>
 #include <set>
+#include <unordered_map>
 
 namespace siqs {
 namespace {
@@ -19,6 +20,29 @@ std::vector<uint32_t> SymmetricDifference(const std::vector<uint32_t>& a,
   out.reserve(a.size() + b.size());
   std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
   return out;
+}
+
+std::vector<const Relation*> DropLargePrimeSingletons(
+    const std::vector<const Relation*>& relations) {
+  std::vector<const Relation*> kept = relations;
+  for (;;) {
+    std::unordered_map<uint64_t, uint32_t> count;
+    for (const Relation* r : kept) {
+      for (uint64_t l : r->large) {
+        if (l != 1) ++count[l];
+      }
+    }
+    std::vector<const Relation*> next;
+    next.reserve(kept.size());
+    for (const Relation* r : kept) {
+      bool alone = false;
+      for (uint64_t l : r->large) alone = alone || (l != 1 && count[l] == 1);
+      // p^2 from two equal large primes counts twice and never stands alone
+      if (!alone) next.push_back(r);
+    }
+    if (next.size() == kept.size()) return kept;
+    kept = std::move(next);
+  }
 }
 
 std::vector<MatrixRow> BuildRows(const std::vector<const Relation*>& relations,
@@ -69,8 +93,8 @@ std::vector<MatrixRow> BuildRows(const std::vector<const Relation*>& relations,
   return rows;
 }
 
-void ReduceMatrix(std::vector<MatrixRow>& rows, uint32_t columnCount, int maxMerge,
-                  int keepExcess) {
+bool ReduceMatrix(std::vector<MatrixRow>& rows, uint32_t columnCount, int maxMerge,
+                  int keepExcess, const std::function<bool()>& stop) {
   std::vector<uint32_t> weight(columnCount, 0);
   for (const MatrixRow& r : rows) {
     for (uint32_t c : r.columns) ++weight[c];
@@ -105,7 +129,8 @@ void ReduceMatrix(std::vector<MatrixRow>& rows, uint32_t columnCount, int maxMer
       if (tracked[c]) toggle(c, row);
     }
   };
-  while (!queue.empty()) {
+  for (uint64_t step = 1; !queue.empty(); ++step) {
+    if (stop && step % 4096 == 0 && stop()) return false;
     const auto [w, c] = *queue.begin();
     if (w > static_cast<uint32_t>(maxMerge)) break;
     std::vector<uint32_t> list = rowsOf[c];
@@ -156,6 +181,7 @@ void ReduceMatrix(std::vector<MatrixRow>& rows, uint32_t columnCount, int maxMer
   }
   for (uint32_t i : order) kept.push_back(std::move(rows[i]));
   rows = std::move(kept);
+  return true;
 }
 
 }  // namespace siqs

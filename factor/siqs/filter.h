@@ -3,6 +3,7 @@
 // prime and per large prime, rows of odd exponents; singletons removed and light columns
 // merged away (structured elimination), each row remembering the relations it multiplies.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "factor/siqs/relations.h"
@@ -14,6 +15,11 @@ struct MatrixRow {
   std::vector<uint32_t> relations;  // ascending, the relations whose product the row is
 };
 
+// The relations left when those with a large prime no other kept relation has are dropped,
+// again and again (a double-large relation may lose its partner). Order is kept.
+// Cost: a few hash look-ups per relation and pass.
+std::vector<const Relation*> DropLargePrimeSingletons(const std::vector<const Relation*>& relations);
+
 // Rows for the relations whose `keys` (two words of |a x + b|, one pair per relation) are new;
 // factor-base columns are 0 .. baseSize - 1, large primes follow in ascending order.
 // `columnCount` receives the number of columns.
@@ -23,10 +29,11 @@ std::vector<MatrixRow> BuildRows(const std::vector<const Relation*>& relations,
 
 // Removes rows with a column of weight 1 until none is left, merges columns of weight up to
 // `maxMerge` into one row each, and drops the heaviest rows while the rows exceed the columns
-// in use by more than `keepExcess`. Deterministic. Cost: about the rows' total weight times the
-// merge width.
-void ReduceMatrix(std::vector<MatrixRow>& rows, uint32_t columnCount, int maxMerge,
-                  int keepExcess);
+// in use by more than `keepExcess`. Deterministic. `stop` (may be empty) is asked every few
+// thousand steps; false when it answered true (the rows are then unusable). Cost: about the
+// rows' total weight times the merge width.
+bool ReduceMatrix(std::vector<MatrixRow>& rows, uint32_t columnCount, int maxMerge,
+                  int keepExcess, const std::function<bool()>& stop);
 
 // The symmetric difference of two ascending lists.
 std::vector<uint32_t> SymmetricDifference(const std::vector<uint32_t>& a,

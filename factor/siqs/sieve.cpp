@@ -156,6 +156,11 @@ SieveWorker::SieveWorker(const SieveContext& context)
     spare += 2 * size_t{hits_[i]};
   }
   bucket_.assign(bucketCapacity_ * static_cast<size_t>(context.blocks) + spare, 0);
+  wideStart_ = c_.largeStart;
+  while (wideStart_ < c_.base.prime.size() && hits_[wideStart_] > 1) ++wideStart_;
+  // Room for both roots of every prime above the interval, and one slot of overrun.
+  wideEntry_.assign(2 * (c_.base.prime.size() - wideStart_) + 1, 0);
+  wideBlock_.assign(wideEntry_.size(), 0);
   const size_t size = c_.base.prime.size();
   root1_.assign(size, 0);
   root2_.assign(size, 0);
@@ -250,7 +255,7 @@ void SieveWorker::FillBuckets() {
   const uint32_t spare = static_cast<uint32_t>(c_.blocks);
   // The trip count ceil(2M / p) changes only a few times over the ascending primes, so the
   // loops are predicted; the misses land in the spare bucket.
-  for (uint32_t i = c_.largeStart; i < size; ++i) {
+  for (uint32_t i = c_.largeStart; i < wideStart_; ++i) {
     const uint32_t p = prime[i];
     const uint32_t tag = i << BlockShift;
     const bool sieved = logs[i] != 0;
@@ -263,6 +268,26 @@ void SieveWorker::FillBuckets() {
       j1 += p;
       j2 += p;
     }
+  }
+  // Primes above the interval hit it at most once per root: the hits are first gathered with
+  // the count in a register (no store-to-load chain through a bucket's count), then dealt out.
+  uint32_t* entry = wideEntry_.data();
+  uint8_t* block = wideBlock_.data();
+  uint32_t n = 0;
+  for (uint32_t i = wideStart_; i < size; ++i) {
+    const uint32_t tag = i << BlockShift;
+    const uint32_t sieved = logs[i] != 0;
+    const uint32_t j1 = r1[i], j2 = r2[i];
+    entry[n] = tag | (j1 & (BlockBytes - 1));
+    block[n] = static_cast<uint8_t>(j1 >> BlockShift);
+    n += (j1 < interval) & sieved;
+    entry[n] = tag | (j2 & (BlockBytes - 1));
+    block[n] = static_cast<uint8_t>(j2 >> BlockShift);
+    n += (j2 < interval) & sieved;
+  }
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint32_t b = block[k];
+    bucket[b * capacity + fill[b]++] = entry[k];
   }
 }
 

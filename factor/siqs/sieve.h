@@ -66,6 +66,9 @@ class SieveWorker {
   std::vector<uint32_t> bucketFill_;  // entries in use per block
   size_t bucketCapacity_ = 0;
   std::vector<uint8_t> hits_;         // bucket primes: ceil(2M / p)
+  uint32_t wideStart_ = 0;            // bucket primes from here on exceed the interval
+  std::vector<uint32_t> wideEntry_;   // their hits of one polynomial, gathered
+  std::vector<uint8_t> wideBlock_;    // and the block of each
   bool avx2_ = false;                 // the candidate searches may use AVX2
   alignas(64) uint8_t sieve_[BlockBytes];
   uint64_t candidates_ = 0;

@@ -215,11 +215,12 @@ uint16_t siqs::SiqsRun(const BigNumber& n, const FactorControl& control,
     const bool enough = collector.CollectUntil(needed, interrupted);
     if (interrupted) return FactorInterrupted;
     if (!enough) return FactorFailed;
-    const std::vector<const Relation*> relations = collector.Counted();
+    const std::vector<const Relation*> relations = DropLargePrimeSingletons(collector.Counted());
     std::vector<std::pair<uint64_t, uint64_t>> keys;
     keys.reserve(relations.size());
     RelationValues values(context);
     for (const Relation* r : relations) {
+      if (control.poll && keys.size() % 8192 == 8191 && control.poll()) return FactorInterrupted;
       const Wide z = values.Value(*r).magnitude;
       keys.emplace_back(z.limb[0], z.limb[1]);
     }
@@ -227,7 +228,9 @@ uint16_t siqs::SiqsRun(const BigNumber& n, const FactorControl& control,
     uint32_t columns = 0;
     std::vector<MatrixRow> rows =
         BuildRows(relations, keys, static_cast<uint32_t>(baseSize), columns);
-    ReduceMatrix(rows, columns, MaxMergeWeight, KeptExcess);
+    if (!ReduceMatrix(rows, columns, MaxMergeWeight, KeptExcess, control.poll)) {
+      return FactorInterrupted;
+    }
     bool stopped = false;
     const auto dependencies = FindDependencies(rows, DependenciesWanted, control.poll, stopped);
     if (stopped) return FactorInterrupted;

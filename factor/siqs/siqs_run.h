@@ -12,7 +12,7 @@ struct SiqsStatistics {
   uint32_t multiplier = 0;
   uint32_t baseSize = 0;
   uint32_t largestPrime = 0;
-  uint64_t relations = 0;  // kept relations of the last round, partial ones included
+  uint64_t relations = 0;  // relations of the last round left after dropping lone large primes
   uint64_t fulls = 0;
   uint64_t cycles = 0;
   uint64_t entries = 0;    // a values sieved

@@ -14,20 +14,9 @@
 #include "factor/ecm/ecm.h"
 #include "factor/ecm/pminus1.h"
 #include "factor/factorise.h"
+#include "tests/factor/seeded_primes.h"
 
 namespace {
-
-// A probable prime of `digits` digits from a fixed seed.
-BigNumber SeededPrime(int digits, uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  std::string text(1, static_cast<char>('1' + rng() % 9));
-  while (static_cast<int>(text.size()) < digits) text += static_cast<char>('0' + rng() % 10);
-  BigNumber p{};
-  EXPECT_TRUE(DecimalToBig(text, p));
-  NextPrime(p);
-  EXPECT_TRUE(IsProbablePrime(p));
-  return p;
-}
 
 BigNumber U128(unsigned __int128 v) {
   BigNumber n = SmallBig(static_cast<uint64_t>(v >> 64));
@@ -35,22 +24,6 @@ BigNumber U128(unsigned __int128 v) {
   BigNumber low = SmallBig(static_cast<uint64_t>(v));
   AddBig(n, low, n);
   return n;
-}
-
-BigNumber Times(const BigNumber& a, const BigNumber& b) {
-  BigNumber r{};
-  MultiplyBig(a, b, r);
-  return r;
-}
-
-// 1 < f < n and n = f * (n / f) exactly.
-void ExpectProperDivisor(const BigNumber& n, const BigNumber& f) {
-  ASSERT_EQ(CompareBig(f, SmallBig(1)), BigLarger) << BigToDecimal(f);
-  ASSERT_EQ(CompareBig(f, n), BigSmaller) << BigToDecimal(f);
-  BigNumber q{}, r{};
-  DivModBig(n, f, q, r);
-  ASSERT_EQ(CompareBig(r, SmallBig(0)), BigEqual) << BigToDecimal(f);
-  EXPECT_EQ(CompareBig(Times(q, f), n), BigEqual);
 }
 
 // A poll that answers true from its `calls`-th call on.
@@ -76,7 +49,7 @@ TEST_P(EcmFinds, TheSmallPrimeOfASemiprime) {
   const EcmCase& c = GetParam();
   const BigNumber p = SeededPrime(c.smallDigits, c.seed);
   const BigNumber q = SeededPrime(c.largeDigits, c.seed + 1000);
-  const BigNumber n = Times(p, q);
+  const BigNumber n = Product(p, q);
   FactorControl control;
   control.threads = 4;
   BigNumber f{};
@@ -94,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Ecm, NoFactorWithinTheLevelFails) {
   // Two 30-digit primes: far beyond one curve at the smallest level.
-  const BigNumber n = Times(SeededPrime(30, 1), SeededPrime(30, 2));
+  const BigNumber n = Product(SeededPrime(30, 1), SeededPrime(30, 2));
   EcmLevel level = EcmSchedule[0];
   level.curves = 2;
   BigNumber f{};
@@ -116,7 +89,7 @@ TEST(Ecm, SigmaSequenceIsFixedAndAvoidsDegenerateValues) {
 // Three primes of 11 to 13 digits: many curves split n, and not all with the same factor, so
 // taking another curve's factor than the lowest one's shows.
 TEST(EcmThreads, SameFactorOnOneThreadAndMany) {
-  const BigNumber n = Times(Times(SeededPrime(11, 71), SeededPrime(12, 72)), SeededPrime(13, 73));
+  const BigNumber n = Product(Product(SeededPrime(11, 71), SeededPrime(12, 72)), SeededPrime(13, 73));
   EcmLevel level = EcmSchedule[0];
   std::vector<std::string> single;
   EcmLevel one = level;
@@ -143,7 +116,7 @@ TEST(EcmThreads, SameFactorOnOneThreadAndMany) {
 }
 
 TEST(EcmThreads, PollStopsEveryWorker) {
-  const BigNumber n = Times(SeededPrime(30, 5), SeededPrime(31, 6));
+  const BigNumber n = Product(SeededPrime(30, 5), SeededPrime(31, 6));
   for (unsigned threads : {1u, 4u}) {
     PollAfter poll(3);
     FactorControl control;
@@ -206,7 +179,7 @@ TEST(PMinus1, FindsAPrimeWithSmoothPMinusOne) {
   };
   for (const Case& c : {Case{1, 0, false}, Case{2, 0, false}, Case{3, 50021, true}, Case{4, 99991, true}}) {
     const BigNumber p = SmoothPrime(c.seed, B1, B2, c.stageTwoPrime);
-    const BigNumber n = Times(p, SeededPrime(30, c.seed + 500));
+    const BigNumber n = Product(p, SeededPrime(30, c.seed + 500));
     BigNumber f{};
     ASSERT_EQ(PMinus1FindFactor(n, B1, B2, FactorControl{}, f), FactorComplete) << BigToDecimal(p);
     ExpectProperDivisor(n, f);
@@ -217,13 +190,13 @@ TEST(PMinus1, FindsAPrimeWithSmoothPMinusOne) {
 }
 
 TEST(PMinus1, FailsWhenNoPMinusOneIsSmooth) {
-  const BigNumber n = Times(SeededPrime(25, 11), SeededPrime(25, 12));
+  const BigNumber n = Product(SeededPrime(25, 11), SeededPrime(25, 12));
   BigNumber f{};
   EXPECT_EQ(PMinus1FindFactor(n, 1000, 20000, FactorControl{}, f), FactorFailed);
 }
 
 TEST(PMinus1, PollStopsEachStage) {
-  const BigNumber n = Times(SeededPrime(30, 21), SeededPrime(30, 22));
+  const BigNumber n = Product(SeededPrime(30, 21), SeededPrime(30, 22));
   for (int calls : {1, 3, 40}) {  // stage one, and stage two after its 2048-prime blocks
     PollAfter poll(calls);
     FactorControl control;

@@ -154,7 +154,7 @@ TEST(SiqsLinearAlgebra, ReducedMatrixDependenciesHoldForTheOriginalRows) {
       r.columns.erase(std::unique(r.columns.begin(), r.columns.end()), r.columns.end());
     }
     auto reduced = original;
-    ReduceMatrix(reduced, 800, 6, 1000);  // room for every row: no row is dropped for size
+    ASSERT_TRUE(ReduceMatrix(reduced, 800, 6, 1000, {}));  // room for every row: no row is dropped for size
     EXPECT_LT(reduced.size(), original.size());
     bool stopped = true;
     const auto deps = FindDependencies(reduced, 1000, {}, stopped);

@@ -8,36 +8,9 @@
 #include "bignum/decimal.h"
 #include "factor/factorise.h"
 #include "factor/siqs/siqs.h"
+#include "tests/factor/seeded_primes.h"
 
 namespace {
-
-// A probable prime of `digits` digits from a fixed seed.
-BigNumber SeededPrime(int digits, uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  std::string text(1, static_cast<char>('1' + rng() % 9));
-  while (static_cast<int>(text.size()) < digits) text += static_cast<char>('0' + rng() % 10);
-  BigNumber p{};
-  EXPECT_TRUE(DecimalToBig(text, p));
-  NextPrime(p);
-  EXPECT_TRUE(IsProbablePrime(p));
-  return p;
-}
-
-BigNumber Product(const BigNumber& a, const BigNumber& b) {
-  BigNumber r{};
-  MultiplyBig(a, b, r);
-  return r;
-}
-
-// The factor is a proper divisor: 1 < f < n and n = f * (n / f) exactly.
-void ExpectProperDivisor(const BigNumber& n, const BigNumber& f) {
-  ASSERT_EQ(CompareBig(f, SmallBig(1)), BigLarger) << BigToDecimal(f);
-  ASSERT_EQ(CompareBig(f, n), BigSmaller) << BigToDecimal(f);
-  BigNumber q{}, r{};
-  DivModBig(n, f, q, r);
-  EXPECT_TRUE(CompareBig(r, SmallBig(0)) == BigEqual) << BigToDecimal(f);
-  EXPECT_EQ(CompareBig(Product(q, f), n), BigEqual);
-}
 
 struct SplitCase {
   const char* name;

@@ -82,6 +82,13 @@ TEST(ElfListing, TheLastTermMayBeUnfinishedOrHoldAComposite) {
   }
 }
 
+// More than 511 factors of at least 2 multiply to 2^512 or more: no term has them.
+std::string FactorsTwoUpTo(int last) {
+  std::string text;
+  for (int k = 2; k <= last; ++k) text += (k == 2 ? "" : " * ") + std::to_string(k);
+  return text;
+}
+
 TEST(ElfListing, RefusesAListingThatIsNoChainAtItsFirstBadLine) {
   const std::string good = ElfOf(276, 5);  // 276, 396, 696, 1104, 1872
   struct Case {
@@ -108,6 +115,11 @@ TEST(ElfListing, RefusesAListingThatIsNoChainAtItsFirstBadLine) {
       {"an unreadable factorisation", ElfOf(276, 2) + "2 .   696 = 2^3 * 3 * 29 (P2)\n",
        "the term at index 2 has a factorisation that cannot be read"},
       {"a term below 2", "0 .   1 = 1\n", "the term at index 0 is below 2"},
+      {"more factors than a term below 2^512 can have",
+       ElfOf(276, 2) + "2 .   696 = " + FactorsTwoUpTo(600) + "\n",
+       "the term at index 2 has a factorisation that cannot be read"},
+      {"an exponent sum past 511", ElfOf(276, 2) + "2 .   696 = 2^300 * 3 * 2^212\n",
+       "the term at index 2 has a factorisation that cannot be read"},
       {"a 1 after a composite", ElfOf(276, 2) + "2 .   1 = \n",
        "the term at index 2 is not sigma(n) - n of the term before it"},
       {"a term after the 1 that ends a prime", ElfOf(12, 10) + "6 .   1 = 1\n7 .   1 = 1\n",

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 
 #include <filesystem>
 #include <functional>
@@ -163,28 +164,32 @@ TEST_F(Files, ReportReachesTheFileAtCloseOrWhenUnwound) {
   EXPECT_EQ(folder.Read("r.txt"), expected + "\r\n");
 }
 
+// Every ending signal, SIGPIPE among them (the reader of the transcript gone, as in
+// `aliquest ... | head`), ends the program with its reports written out.
 TEST_F(Files, ReportIsWrittenOutAtASignalEnd) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    InstallSignalHandlers();
-    TextOutput chain;
-    chain.CreateFile(Path("chain.txt"));
-    chain.WriteLine("   1. 12 = 2^2 * 3");
-    chain.Write("   2. 16 = ");  // an unfinished line stays unwritten, as before a kill
-    TextOutput report;
-    report.CreateReport(Path("report.txt"));
-    report.WriteLine("first");
-    report.Write("last, unended");
-    raise(SIGTERM);
-    _exit(1);
+  for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      InstallSignalHandlers();
+      TextOutput chain;
+      chain.CreateFile(Path("chain.txt"));
+      chain.WriteLine("   1. 12 = 2^2 * 3");
+      chain.Write("   2. 16 = ");  // an unfinished line stays unwritten, as before a kill
+      TextOutput report;
+      report.CreateReport(Path("report.txt"));
+      report.WriteLine("first");
+      report.Write("last, unended");
+      raise(signalNumber);
+      _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << strsignal(signalNumber) << " killed it";
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signalNumber) << strsignal(signalNumber);
+    EXPECT_EQ(folder.Read("report.txt"), "first\r\nlast, unended") << strsignal(signalNumber);
+    EXPECT_EQ(folder.Read("chain.txt"), "   1. 12 = 2^2 * 3\r\n") << strsignal(signalNumber);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-  EXPECT_EQ(folder.Read("report.txt"), "first\r\nlast, unended");
-  EXPECT_EQ(folder.Read("chain.txt"), "   1. 12 = 2^2 * 3\r\n");
 }
 
 TEST_F(Files, RecordFileIsKnownByAnyPathAlsoAfterClose) {
