@@ -23,11 +23,18 @@ std::vector<uint32_t> SymmetricDifference(const std::vector<uint32_t>& a,
 }
 
 std::vector<const Relation*> DropLargePrimeSingletons(
-    const std::vector<const Relation*>& relations) {
+    const std::vector<const Relation*>& relations, const std::function<bool()>& stop,
+    bool& stopped) {
+  stopped = false;
   std::vector<const Relation*> kept = relations;
+  uint64_t seen = 0;
   for (;;) {
     std::unordered_map<uint64_t, uint32_t> count;
     for (const Relation* r : kept) {
+      if (stop && ++seen % 65536 == 0 && stop()) {
+        stopped = true;
+        return {};
+      }
       for (uint64_t l : r->large) {
         if (l != 1) ++count[l];
       }

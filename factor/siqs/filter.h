@@ -16,9 +16,12 @@ struct MatrixRow {
 };
 
 // The relations left when those with a large prime no other kept relation has are dropped,
-// again and again (a double-large relation may lose its partner). Order is kept.
-// Cost: a few hash look-ups per relation and pass.
-std::vector<const Relation*> DropLargePrimeSingletons(const std::vector<const Relation*>& relations);
+// again and again (a double-large relation may lose its partner). Order is kept. `stop` (may
+// be empty) is asked every 65536 relations; when it answers true the result is empty and
+// `stopped` is set. Cost: a few hash look-ups per relation and pass.
+std::vector<const Relation*> DropLargePrimeSingletons(const std::vector<const Relation*>& relations,
+                                                      const std::function<bool()>& stop,
+                                                      bool& stopped);
 
 // Rows for the relations whose `keys` (two words of |a x + b|, one pair per relation) are new;
 // factor-base columns are 0 .. baseSize - 1, large primes follow in ascending order.

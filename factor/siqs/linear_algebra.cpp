@@ -33,7 +33,7 @@ std::vector<std::vector<uint32_t>> FindDependencies(const std::vector<MatrixRow>
   std::vector<bool> isPivot(rowCount, false);
   size_t rank = 0;
   for (size_t bit = 0; bit < rowCount && rank < columns; ++bit) {
-    if (stop && bit % 16 == 0 && stop()) {
+    if (stop && bit % 4 == 0 && stop()) {
       stopped = true;
       return {};
     }

@@ -215,7 +215,10 @@ uint16_t siqs::SiqsRun(const BigNumber& n, const FactorControl& control,
     const bool enough = collector.CollectUntil(needed, interrupted);
     if (interrupted) return FactorInterrupted;
     if (!enough) return FactorFailed;
-    const std::vector<const Relation*> relations = DropLargePrimeSingletons(collector.Counted());
+    bool stopped = false;
+    const std::vector<const Relation*> relations =
+        DropLargePrimeSingletons(collector.Counted(), control.poll, stopped);
+    if (stopped) return FactorInterrupted;
     std::vector<std::pair<uint64_t, uint64_t>> keys;
     keys.reserve(relations.size());
     RelationValues values(context);
@@ -231,7 +234,6 @@ uint16_t siqs::SiqsRun(const BigNumber& n, const FactorControl& control,
     if (!ReduceMatrix(rows, columns, MaxMergeWeight, KeptExcess, control.poll)) {
       return FactorInterrupted;
     }
-    bool stopped = false;
     const auto dependencies = FindDependencies(rows, DependenciesWanted, control.poll, stopped);
     if (stopped) return FactorInterrupted;
     if (statistics != nullptr) {

@@ -97,6 +97,27 @@ TEST(SiqsStopThreads, PollTrueStopsWithInterrupted) {
   }
 }
 
+// The last polls come from the filtering, the elimination and the square roots: a poll that
+// turns true there stops the run too.
+TEST(SiqsStop, PollTrueAfterTheSievingStillStops) {
+  const BigNumber n = Product(SeededPrime(20, 5101), SeededPrime(20, 5102));
+  int total = 0;
+  FactorControl control;
+  control.poll = [&total] {
+    ++total;
+    return false;
+  };
+  BigNumber f{};
+  ASSERT_EQ(SiqsFindFactor(n, control, f), FactorComplete);
+  ExpectProperDivisor(n, f);
+  for (int k = total; k > total - 4 && k > 0; --k) {
+    int calls = 0;
+    control.poll = [&calls, k] { return ++calls >= k; };
+    EXPECT_EQ(SiqsFindFactor(n, control, f), FactorInterrupted) << k << " of " << total;
+    EXPECT_EQ(calls, k);
+  }
+}
+
 TEST(Siqs, ProgressReportsRelationsTowardsTheNeed) {
   const BigNumber n = Product(SeededPrime(20, 6001), SeededPrime(21, 6002));
   FactorControl control;
