@@ -19,6 +19,8 @@ namespace {
 // sieve would run for days.
 constexpr int SiqsLowestDigits = 20;
 constexpr int SiqsHighestDigits = 100;
+// Cofactors below this many digits are split on the calling thread alone.
+constexpr int SmallJobDigits = 45;
 // Primes below this bound are divided out first: the sieve and the curves want none of them.
 constexpr uint32_t SmallPrimeBound = 1u << 16;
 
@@ -121,13 +123,16 @@ uint16_t RunCurves(const BigNumber& m, int level, uint32_t curves, uint32_t done
 // A factor 1 < factor < m of a composite m that is no perfect power and has no prime below
 // SmallPrimeBound, by the methods in their order: P-1, ECM to about a third of m's digits, the
 // sieve in its range; above it ECM with rising bounds.
-uint16_t Split(const BigNumber& m, const FactorControl& control, BigNumber& factor) {
+uint16_t Split(const BigNumber& m, const FactorControl& given, BigNumber& factor) {
   if (FitsU64(m)) {
     const uint64_t f = SplitComposite64(CellToU64(m));
     factor = U64ToCell(f);
     if (f != 0) return FactorComplete;
   }
   const int digits = DecimalDigits(m);
+  // Below SmallJobDigits a split takes milliseconds, less than starting the workers costs.
+  FactorControl control = given;
+  if (digits < SmallJobDigits) control.threads = 1;
   const SizeRow& row = RowFor(digits);
   uint16_t status = PMinus1FindFactor(m, row.pMinus1Bound, 50 * row.pMinus1Bound, control, factor);
   if (status != FactorFailed) return status;

@@ -123,12 +123,16 @@ std::string ChainPlotSvg(const ListedChain& chain, const ChainEnd& end) {
 
   // Title: the start number, then the length, the peak and the end.
   const ListedTerm& peakTerm = chain[peak];
+  // A shortened peak already ends in its count of digits.
+  std::string peakText = ShortNumber(peakTerm.text);
+  if (peakText == peakTerm.text)
+    peakText += " (" + std::to_string(peakTerm.text.size()) +
+                (peakTerm.text.size() == 1 ? " digit)" : " digits)");
   Put(svg, "<text x=\"16\" y=\"26\" font-size=\"17\" font-weight=\"bold\">Aliquot chain of ",
       Escaped(ShortNumber(chain.front().text)), "</text>\n");
   Put(svg, "<text x=\"16\" y=\"46\" font-size=\"12\">", std::to_string(count),
-      count == 1 ? " term" : " terms", ", peak ", Escaped(ShortNumber(peakTerm.text)), " (",
-      std::to_string(peakTerm.text.size()), " digits) at index ", std::to_string(peak), ", ",
-      Escaped(ChainEndText(end, chain.back().text)), "</text>\n");
+      count == 1 ? " term" : " terms", ", peak ", Escaped(peakText), " at index ",
+      std::to_string(peak), ", ", Escaped(ChainEndText(end, chain.back().text)), "</text>\n");
 
   // Grid, ticks and axis names.
   const std::string left = Number(AreaLeft);

@@ -3,8 +3,8 @@
 #include <signal.h>
 
 // SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE write out the open reports, give the console
-// back (the back end's StopFromSignal) and end the program with exit code 128 + the signal's number;
-// SIGWINCH and SIGCONT are noted for the terminal back end (size or modes may have changed);
+// back (the back end's StopFromSignal) and end the program with exit code 128 + the signal's
+// number; SIGWINCH and SIGCONT are noted for the terminal back end (size or modes may have changed);
 // SIGXFSZ is ignored, so a write past the file-size limit fails as on a full disk.
 // Call once, before the back end starts; calling again changes nothing.
 void InstallSignalHandlers();
@@ -19,8 +19,8 @@ bool TakeResizeNotice();
 void ClearResizeNotice();
 
 // Holds back the ending signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE) on this thread
-// for its scope, so that a signal end never cuts a step in two (the console's exit step, a buffer being written out);
-// a signal sent meanwhile arrives when the scope ends.
+// for its scope, so that a signal end never cuts a step in two (the console's exit step, a
+// buffer being written out); a signal sent meanwhile arrives when the scope ends.
 class EndingSignalsHeld {
  public:
   EndingSignalsHeld();

@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int32_t Bound = 3000;
+// Rho alone: the shards' agreement does not hang on the effort, and the runs stay short.
+const std::vector<std::string> Rho{"--effort", "0"};
 
 struct Range {
   int32_t low;
@@ -42,7 +44,8 @@ std::string FreshFile(int32_t bound) {
 }
 
 ProgramRun RunShard(const TempFolder& folder, const Range& range, const std::vector<std::string>& options) {
-  std::vector<std::string> arguments(options);
+  std::vector<std::string> arguments(Rho);
+  arguments.insert(arguments.end(), options.begin(), options.end());
   for (const std::string& word : {std::string("--shard"), ShardName(range), std::to_string(range.low),
                                   std::to_string(range.high)}) {
     arguments.push_back(word);
@@ -56,7 +59,7 @@ class Shards : public ::testing::Test {
   static void SetUpTestSuite() {
     TempFolder folder;
     folder.Write("one.dat", FreshFile(Bound));
-    const ProgramRun run = RunAliquest({"one.dat"}, "", folder.path(), 300);
+    const ProgramRun run = RunAliquest({"--effort", "0", "one.dat"}, "", folder.path(), 300);
     ASSERT_EQ(run.exitCode, 0) << run.transcript;
     oneMachine_ = new std::string(folder.Read("one.dat"));
   }
@@ -133,7 +136,7 @@ TEST_F(ShardThreads, ShardsSharingTailsUnderGnuParallelMergeToTheOneMachineFile)
   if (std::system("parallel --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "GNU parallel is not installed";
   const std::string command = "cd '" + folder_.path().string() +
                               "' && ALIQUEST_CONSOLE=stream parallel --will-cite --colsep ' ' -j 4 '" ALIQUEST_BINARY
-                              "' --threads 2 --share-tails tails --shard s{1}.dat {1} {2} '</dev/null' '>/dev/null' "
+                              "' --effort 0 --threads 2 --share-tails tails --shard s{1}.dat {1} {2} '</dev/null' '>/dev/null' "
                               "::: '2 750' '751 1500' '1501 2250' '2251 3000'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   ASSERT_EQ(Merge({"s2.dat", "s751.dat", "s1501.dat", "s2251.dat"}).exitCode, 0);
@@ -184,13 +187,13 @@ TEST_F(Shards, AShardIsARecordFileOfItsBoundWithItsDescriptionBeside) {
   EXPECT_EQ(folder_.Read("s1001.dat.shard"),
             "aliquest shard\r\nlow 1001\r\nhigh 2000\r\nseedCount 20\r\ninitialShift 1\r\n"
             "initialValue 3\r\ngcdPeriod 5\r\nchainfileSaved 100\r\nsaveInterval 10\r\n"
-            "startCounting 1\r\nshiftBound 5\r\neffort 25\r\nversion " +
+            "startCounting 1\r\nshiftBound 5\r\neffort 0\r\nversion " +
                 version + "\r\n");
 }
 
 TEST_F(Shards, AShardKilledBySigtermResumesToTheSameMerge) {
   MakeShards({{2, 1000}});
-  const std::vector<std::string> arguments{"--shard", "s1001.dat", "1001", std::to_string(Bound)};
+  const std::vector<std::string> arguments{"--effort", "0", "--shard", "s1001.dat", "1001", std::to_string(Bound)};
   const ProgramRun killed = RunAliquestUntil(arguments, "", folder_.path(), "\n    1010", SIGTERM, 300);
   EXPECT_EQ(killed.exitCode, 128 + SIGTERM);
   const std::vector<int32_t> cut = RecordValues(folder_.Read("s1001.dat"));
@@ -249,7 +252,7 @@ TEST_F(Shards, ResumingWithOtherSettingsIsRefused) {
   std::string description = folder_.Read("s1001.dat.shard");
   description.replace(description.find("shiftBound 5"), 12, "shiftBound 9");
   folder_.Write("s1001.dat.shard", description);
-  run = RunAliquest({"--shard", "s1001.dat", "1001", "2000"}, "", folder_.path());
+  run = RunAliquest({"--effort", "0", "--shard", "s1001.dat", "1001", "2000"}, "", folder_.path());
   EXPECT_EQ(run.exitCode, 65);
   EXPECT_EQ(run.errors, "aliquest: s1001.dat was made with another shiftBound (see s1001.dat.shard)\n");
   EXPECT_TRUE(folder_.Read("s1001.dat") == before);
@@ -344,7 +347,7 @@ TEST_F(Shards, JobsOfGnuParallelMergeToTheOneMachineFile) {
   if (std::system("parallel --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "GNU parallel is not installed";
   const std::string command = "cd '" + folder_.path().string() +
                               "' && ALIQUEST_CONSOLE=stream parallel --will-cite --colsep ' ' -j 4 '" ALIQUEST_BINARY
-                              "' --shard s{1}.dat {1} {2} '</dev/null' '>/dev/null' ::: '2 750' '751 1500' "
+                              "' --effort 0 --shard s{1}.dat {1} {2} '</dev/null' '>/dev/null' ::: '2 750' '751 1500' "
                               "'1501 2250' '2251 3000'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   ASSERT_EQ(Merge({"s2.dat", "s751.dat", "s1501.dat", "s2251.dat"}).exitCode, 0);

@@ -159,6 +159,21 @@ TEST_F(FactorisePastRho, EscStopsWithTheFactorsFoundSoFar) {
   }
 }
 
+TEST_F(FactorisePastRho, EscAfterASplitKeepsThePrimeFound) {
+  // P-1 takes the prime with a smooth p - 1 out of 4 p q r at once; Esc while the C70 q r is
+  // worked on leaves 2^2 and p in the tables.
+  const BigNumber p = PrimeWithSmoothPMinusOne(4);
+  const BigNumber qr = Product({SeededPrime(35, 32), SeededPrime(35, 33)});
+  ASSERT_EQ(Text(qr).size(), 70u);
+  const BigNumber n = Product({SmallBig(4), p, qr});
+  bool onTheC70 = false;
+  FactorControl control;
+  control.progress = [&onTheC70](const FactorProgress& stage) { onTheC70 = onTheC70 || stage.digits == 70; };
+  control.poll = [&onTheC70] { return onTheC70; };
+  EXPECT_EQ(Factorise(n, f.factors, f.exponents, control), FactorInterrupted);
+  EXPECT_EQ(TablesText(f.factors, f.exponents), "2^2 * " + Text(p));
+}
+
 // The same tables from one thread and several, for numbers whose parts are split by the
 // methods past rho in turn.
 using FactorisePastRhoThreads = FactorTest;

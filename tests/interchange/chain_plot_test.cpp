@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bignum/decimal.h"
 #include "interchange/chain_plot.h"
 #include "tests/interchange/listed_chains.h"
 
@@ -56,6 +57,29 @@ TEST(ChainPlot, OneTermAndAnUnfinishedTermStillDraw) {
     EXPECT_NE(svg.find("<polyline"), std::string::npos);
     EXPECT_EQ(svg.find("nan"), std::string::npos);
     EXPECT_EQ(svg.find("inf"), std::string::npos);
+  }
+}
+
+// The peak's digit count stands once in the title, in the singular for one digit, also when
+// the peak itself is shown shortened.
+TEST(ChainPlot, TitleCountsThePeaksDigitsOnce) {
+  ListedChain big;
+  ListedTerm term;
+  term.text = "123456789012345678901234567890";
+  ASSERT_TRUE(DecimalToBig(term.text, term.value));
+  term.label = "0";
+  big.push_back(term);
+  const struct {
+    ListedChain chain;
+    std::string peak;
+  } cases[] = {
+      {Listed({7}), "1 term, peak 7 (1 digit) at index 0, "},
+      {Listed({12, 16}, true), "2 terms, peak 16 (2 digits) at index 1, "},
+      {big, "1 term, peak 123456789012...(30 digits) at index 0, "},
+  };
+  for (const auto& c : cases) {
+    const std::string svg = ChainPlotSvg(c.chain, FindChainEnd(c.chain));
+    EXPECT_NE(svg.find(c.peak), std::string::npos) << c.peak << "\n" << svg.substr(0, 400);
   }
 }
 
