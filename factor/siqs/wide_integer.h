@@ -10,7 +10,7 @@
 
 namespace siqs {
 
-constexpr int WideLimbs = 17;
+constexpr int WideLimbs = limbs::WideLimbs;
 
 struct Wide {
   uint64_t limb[WideLimbs] = {};  // least significant first; limbs at and above `size` are 0
