@@ -17,7 +17,8 @@ struct Option {
   const char* name;       // without the leading "--"
   const char* valueName;  // as the usage shows it; nullptr: a switch, it takes no value
   std::string help;       // the usage text, filled to 79 columns ('\n' counts as a blank)
-  // Stores the option's value in the line; returns the reason when it is not one it takes.
+  // Stores the option's value in the line; returns the reason when it is not one it takes
+  // (a reason that does not begin with "--" gets the option's name in front).
   std::string (*take)(std::string_view value, CommandLine& line);
   // A job of its own (runs instead of the menu or the record run); nullptr: a setting.
   OptionAction action;
@@ -145,6 +146,8 @@ std::string ParseCommandLine(int argc, const char* const* argv, CommandLine& lin
     }
     if (option->take != nullptr) {
       std::string reason = option->take(value, line);
+      // A take shared by several options leaves the option's name to this line.
+      if (!reason.empty() && !reason.starts_with("--")) reason = "--" + std::string(name) + " " + reason;
       if (!reason.empty()) return reason;
     }
     if (option->action != nullptr) {

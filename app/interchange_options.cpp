@@ -17,7 +17,7 @@ int RefuseOperands(const CommandLine& line) {
 }  // namespace
 
 std::string TakeInterchangeFile(std::string_view value, CommandLine& line) {
-  if (value.empty()) return "an empty file name";
+  if (value.empty()) return "needs a file name";
   line.interchangeFile = std::string(value);
   return "";
 }

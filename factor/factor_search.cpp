@@ -198,3 +198,19 @@ uint16_t FindFactor(const BigNumber& n, uint16_t& shift, BigNumber& factor,
     ++shift;
   }
 }
+
+uint64_t SplitComposite64(uint64_t n) {
+  if (n < 4) return 0;
+  if (n % 2 == 0) return 2;
+  constexpr int Period = 32;  // gcds are cheap next to the products at one limb
+  constexpr uint64_t Shifts = 64;
+  RhoFixed<1> a;
+  a.m = montgomery::MakeModulus(montgomery::Residue<1>{{n}});
+  const montgomery::Residue<1> start = montgomery::ToForm(a.m, montgomery::Residue<1>{{2 % n}});
+  for (uint64_t shift = 1; shift <= Shifts; ++shift) {
+    a.c = montgomery::ToForm(a.m, montgomery::Residue<1>{{shift % n}});
+    uint64_t g = 0;
+    if (RhoAttempt(a, start, a.m.one, Period, nullptr, g) == Attempt::Found) return g;
+  }
+  return 0;
+}

@@ -12,3 +12,9 @@
 // Cost: up to 2^17 steps per attempt.
 uint16_t FindFactor(const BigNumber& n, uint16_t& shift, BigNumber& factor,
                     const std::function<bool()>& poll = {});
+
+// A factor 1 < f < n (a probable prime) of a composite n below 2^64 by the same rho on one
+// limb, with the shifts 1, 2, .. 64 in turn from the start value 2; 0 when none gives one.
+// The shifts, start and gcd period are its own, not the search's settings. Cost: about
+// n^(1/4) products, at most 2^16 per shift.
+uint64_t SplitComposite64(uint64_t n);

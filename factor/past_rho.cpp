@@ -8,9 +8,9 @@
 #include "bignum/limbs.h"
 #include "factor/ecm/ecm.h"
 #include "factor/ecm/pminus1.h"
+#include "factor/factor_search.h"
 #include "factor/factorise.h"
 #include "factor/perfect_power.h"
-#include "factor/siqs/native64.h"
 #include "factor/siqs/siqs.h"
 
 namespace {
@@ -125,7 +125,7 @@ uint16_t RunCurves(const BigNumber& m, int level, uint32_t curves, uint32_t done
 // sieve in its range; above it ECM with rising bounds.
 uint16_t Split(const BigNumber& m, const FactorControl& given, BigNumber& factor) {
   if (FitsU64(m)) {
-    const uint64_t f = siqs::SplitComposite64(CellToU64(m));
+    const uint64_t f = SplitComposite64(CellToU64(m));
     factor = U64ToCell(f);
     if (f != 0) return FactorComplete;
   }

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int MaxBases = 100;
-constexpr int ExactBases64 = 12;
 constexpr uint64_t Sinclair[] = {2, 325, 9375, 28178, 450775, 9780504, 1795265022};
 
 using Modulus64 = montgomery::Modulus<1>;

@@ -3,6 +3,9 @@
 // are declared in factorise.h.
 #include <cstdint>
 
+// With this many bases the 64-bit test is exact: a prime test, not a probable one.
+constexpr int ExactBases64 = 12;
+
 // Bases the test uses for n: `seedCount` cut to 1..100, but 5 below 2^32.
 int ProbablePrimeBases(bool below2To32);
 

@@ -23,7 +23,8 @@ void WriteAll(int fd, std::string_view bytes, CallSite where) {
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& name, CallSite where) {
+bool ReadFileBytes(const std::string& name, size_t limit, std::string& bytes, CallSite where) {
+  bytes.clear();
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) Fail(DosErrorFromErrno(errno, name), where);
   struct stat info;
@@ -31,7 +32,6 @@ std::string ReadFileBytes(const std::string& name, CallSite where) {
     ::close(fd);
     Fail(ErrorAccessDenied, where);
   }
-  std::string bytes;
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -42,10 +42,16 @@ std::string ReadFileBytes(const std::string& name, CallSite where) {
       Fail(DosErrorFromErrno(error, name), where);
     }
     if (n == 0) break;
+    // A device without an end, or a file that is no chain at all, stops here.
+    if (bytes.size() + static_cast<size_t>(n) > limit) {
+      ::close(fd);
+      bytes.clear();
+      return false;
+    }
     bytes.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);
-  return bytes;
+  return true;
 }
 
 void WriteFileBytes(const std::string& name, std::string_view bytes, CallSite where) {

@@ -5,10 +5,11 @@
 
 #include "platform/call_site.h"
 
-// The bytes of the file `name`. A failure to open or read it ends the program with its DOS
-// error number (2 when it does not exist, 5 for a folder). Cost: one pass over the file.
-std::string ReadFileBytes(const std::string& name,
-                          CallSite where = CallSite::current());
+// The bytes of the file `name` into `bytes`; false (and no bytes) when it holds more than
+// `limit`. A failure to open or read it ends the program with its DOS error number (2 when it
+// does not exist, 5 for a folder). Cost: one pass over at most `limit` bytes.
+bool ReadFileBytes(const std::string& name, size_t limit, std::string& bytes,
+                   CallSite where = CallSite::current());
 
 // Creates or replaces the file `name` with `bytes`; a failure ends the program (101 for a
 // short write). Cost: one pass.

@@ -18,8 +18,14 @@ int Refuse(const std::string& reason) {
   return ExitBadData;
 }
 
+// Far more than the longest chain's file (65536 terms of 155 digits take about 21 MiB).
+constexpr size_t LargestChainBytes = size_t{64} << 20;
+const char tooLarge[] = "it is larger than 64 MiB";
+
 bool ReadOurChain(const std::string& name, ListedChain& chain, std::string& reason) {
-  if (ReadChainFile(ReadFileBytes(name), chain, reason)) return true;
+  std::string bytes;
+  if (!ReadFileBytes(name, LargestChainBytes, bytes)) reason = tooLarge;
+  else if (ReadChainFile(bytes, chain, reason)) return true;
   reason = name + " is not a chain file: " + reason;
   return false;
 }
@@ -37,7 +43,10 @@ int ElfCommand(const std::string& chainFile) {
 int FromElfCommand(const std::string& elfFile, bool force, int32_t startCounting) {
   ListedChain chain;
   std::string reason;
-  if (!ReadElfListing(ReadFileBytes(elfFile), chain, reason)) {
+  std::string bytes;
+  if (!ReadFileBytes(elfFile, LargestChainBytes, bytes))
+    return Refuse(elfFile + " cannot be taken: " + tooLarge);
+  if (!ReadElfListing(bytes, chain, reason)) {
     return Refuse(elfFile + " cannot be taken: " + reason);
   }
   const std::string name = ChainFileName(chain);

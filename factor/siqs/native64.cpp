@@ -1,7 +1,5 @@
 #include "factor/siqs/native64.h"
 
-#include <numeric>
-
 namespace siqs {
 
 uint64_t PowMod64(uint64_t base, uint64_t e, uint64_t m) {
@@ -60,66 +58,6 @@ uint64_t SquareRootModPrime(uint64_t a, uint64_t p) {
     m = i;
   }
   return x;
-}
-
-bool IsPrime64(uint64_t n) {
-  if (n < 2) return false;
-  static constexpr uint64_t bases[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
-  for (uint64_t p : bases) {
-    if (n % p == 0) return n == p;
-  }
-  uint64_t d = n - 1;
-  int s = 0;
-  while ((d & 1) == 0) d >>= 1, ++s;
-  for (uint64_t a : bases) {
-    uint64_t x = PowMod64(a, d, n);
-    if (x == 1 || x == n - 1) continue;
-    bool composite = true;
-    for (int r = 1; r < s; ++r) {
-      x = MulMod64(x, x, n);
-      if (x == n - 1) {
-        composite = false;
-        break;
-      }
-    }
-    if (composite) return false;
-  }
-  return true;
-}
-
-uint64_t SplitComposite64(uint64_t n) {
-  if ((n & 1) == 0) return 2;
-  for (uint64_t c = 1; c < 20; ++c) {
-    uint64_t y = 2, x = 2, g = 1, q = 1, ys = 2;
-    const uint64_t batch = 64;
-    uint64_t r = 1;
-    int steps = 0;
-    while (g == 1 && steps < (1 << 22)) {
-      x = y;
-      for (uint64_t i = 0; i < r; ++i) y = (MulMod64(y, y, n) + c) % n;
-      uint64_t k = 0;
-      while (k < r && g == 1) {
-        ys = y;
-        const uint64_t limit = batch < r - k ? batch : r - k;
-        for (uint64_t i = 0; i < limit; ++i) {
-          y = (MulMod64(y, y, n) + c) % n;
-          q = MulMod64(q, x > y ? x - y : y - x, n);
-        }
-        g = std::gcd(q, n);
-        k += batch;
-        steps += static_cast<int>(limit);
-      }
-      r *= 2;
-    }
-    if (g == n) {
-      do {
-        ys = (MulMod64(ys, ys, n) + c) % n;
-        g = std::gcd(x > ys ? x - ys : ys - x, n);
-      } while (g == 1);
-    }
-    if (g != 1 && g != n) return g;
-  }
-  return 0;
 }
 
 }  // namespace siqs

@@ -1,6 +1,5 @@
 #pragma once
-// Native arithmetic modulo word-sized numbers: the factor base's roots and inverses, and the
-// splitting of a double-large-prime cofactor.
+// Native arithmetic modulo word-sized primes: the factor base's roots and inverses.
 #include <cstdint>
 
 namespace siqs {
@@ -18,10 +17,5 @@ uint64_t InverseMod64(uint64_t a, uint64_t m);
 uint64_t SquareRootModPrime(uint64_t a, uint64_t p);
 // The Legendre symbol (a / p) as 1, p - 1 or 0, for an odd prime p.
 uint64_t Legendre(uint64_t a, uint64_t p);
-// True when n is prime; exact for every n below 2^64 (strong tests to the first twelve prime bases).
-bool IsPrime64(uint64_t n);
-// A factor 1 < f < n of a composite odd n (Pollard rho, Brent's form), or 0 when none is found
-// within the step budget. Cost: about n^(1/4) products.
-uint64_t SplitComposite64(uint64_t n);
 
 }  // namespace siqs

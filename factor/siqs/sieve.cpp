@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "factor/factor_search.h"
+#include "factor/probable_prime.h"
 #include "factor/siqs/native64.h"
 
 namespace siqs {
@@ -400,8 +402,8 @@ void SieveWorker::TryCandidate(int block, uint32_t offset, std::vector<Relation>
     // full relation
   } else if (rest < c_.largeBound) {
     r.large[1] = rest;
-  } else if (rest < c_.doubleBound && !IsPrime64(rest)) {
-    const uint64_t f = SplitComposite64(rest);
+  } else if (rest < c_.doubleBound && !IsProbablePrime64(rest, ExactBases64)) {
+    const uint64_t f = ::SplitComposite64(rest);
     if (f == 0) return;
     const uint64_t g = rest / f;
     if (f >= c_.largeBound || g >= c_.largeBound) return;

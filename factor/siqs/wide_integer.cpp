@@ -132,50 +132,43 @@ double Log2(const Wide& a) {
 
 void SetupModulus(WideModulus& m, const Wide& oddN) {
   m.n = oddN;
-  m.limbs = oddN.size;
-  uint64_t inv = 1;  // Newton's iteration doubles the correct low bits each step
-  for (int i = 0; i < 7; ++i) inv *= 2 - oddN.limb[0] * inv;
-  m.inverse = ~inv + 1;
-  Wide x = WideFromU64(1);
-  for (int i = 0; i < 2 * 64 * m.limbs; ++i) {
-    x = AddWide(x, x);
-    if (CompareWide(x, oddN) >= 0) x = SubtractWide(x, oddN);
-  }
-  m.rSquared = x;
+  ModSetup(m.context, BigFromWide(oddN));
 }
 
-Wide MontgomeryMultiply(const WideModulus& m, const Wide& a, const Wide& b) {
-  const int s = m.limbs;
-  uint64_t t[WideLimbs + 2] = {};
-  for (int i = 0; i < s; ++i) {
-    uint64_t carry = 0;
-    const uint64_t bi = b.limb[i];
-    for (int j = 0; j < s; ++j) {
-      unsigned __int128 v = static_cast<unsigned __int128>(a.limb[j]) * bi + t[j] + carry;
-      t[j] = static_cast<uint64_t>(v);
-      carry = static_cast<uint64_t>(v >> 64);
-    }
-    unsigned __int128 v = static_cast<unsigned __int128>(t[s]) + carry;
-    t[s] = static_cast<uint64_t>(v);
-    t[s + 1] = static_cast<uint64_t>(v >> 64);
-    const uint64_t q = t[0] * m.inverse;
-    v = static_cast<unsigned __int128>(q) * m.n.limb[0] + t[0];
-    carry = static_cast<uint64_t>(v >> 64);
-    for (int j = 1; j < s; ++j) {
-      v = static_cast<unsigned __int128>(q) * m.n.limb[j] + t[j] + carry;
-      t[j - 1] = static_cast<uint64_t>(v);
-      carry = static_cast<uint64_t>(v >> 64);
-    }
-    v = static_cast<unsigned __int128>(t[s]) + carry;
-    t[s - 1] = static_cast<uint64_t>(v);
-    t[s] = t[s + 1] + static_cast<uint64_t>(v >> 64);
-  }
-  Wide r;
-  for (int i = 0; i <= s && i < WideLimbs; ++i) r.limb[i] = t[i];
-  r.size = s + 1 < WideLimbs ? s + 1 : WideLimbs;
-  Normalise(r);
-  if (CompareWide(r, m.n) >= 0) r = SubtractWide(r, m.n);
+namespace {
+
+ModResidue ResidueOf(const WideModulus& m, const Wide& a) {
+  ModResidue r{};
+  for (int i = 0; i < m.context.limbs; ++i) r.limb[i] = a.limb[i];
   return r;
+}
+
+Wide WideOf(const WideModulus& m, const ModResidue& r) {
+  Wide w;
+  for (int i = 0; i < m.context.limbs; ++i) w.limb[i] = r.limb[i];
+  w.size = m.context.limbs;
+  Normalise(w);
+  return w;
+}
+
+}  // namespace
+
+Wide MontgomeryMultiply(const WideModulus& m, const Wide& a, const Wide& b) {
+  ModResidue product;
+  ModMultiply(m.context, ResidueOf(m, a), ResidueOf(m, b), product);
+  return WideOf(m, product);
+}
+
+Wide ToForm(const WideModulus& m, const Wide& value) {
+  ModResidue form;
+  ModMultiply(m.context, ResidueOf(m, value), m.context.rSquared, form);
+  return WideOf(m, form);
+}
+
+Wide FromForm(const WideModulus& m, const Wide& value) {
+  ModResidue plain;
+  ModMultiply(m.context, ResidueOf(m, value), ModResidue{{1}}, plain);
+  return WideOf(m, plain);
 }
 
 Wide ReduceWide(const Wide& a, const Wide& n) {

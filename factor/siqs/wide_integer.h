@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "bignum/big_number.h"
+#include "bignum/modular.h"
+#include "bignum/montgomery.h"
 
 namespace siqs {
 
@@ -82,11 +84,7 @@ inline bool DivideIfMultiple(Wide& a, uint64_t d, uint64_t inverse64) {
 }
 
 // d^-1 mod 2^64 for odd d.
-inline uint64_t InverseMod2To64(uint64_t d) {
-  uint64_t inv = d;  // correct to 3 bits; each step doubles them
-  for (int i = 0; i < 5; ++i) inv *= 2 - d * inv;
-  return inv;
-}
+using montgomery::InverseMod2To64;
 
 // a mod d for d < 2^32 without changing a. Cost: two 64-by-32 steps per limb.
 inline uint32_t ModSmall(const Wide& a, uint32_t d) {
@@ -102,24 +100,19 @@ inline uint32_t ModSmall(const Wide& a, uint32_t d) {
 int BitLength(const Wide& a);
 double Log2(const Wide& a);
 
-// Montgomery arithmetic modulo an odd n > 1: residues are values below n times R = 2^(64 limbs).
+// Montgomery arithmetic modulo an odd n >= 3 below 2^512, on the program's modular kernel:
+// residues are values below n times R = 2^(64 limbs of n).
 struct WideModulus {
   Wide n;
-  int limbs = 0;
-  uint64_t inverse = 0;  // -n^-1 mod 2^64
-  Wide rSquared;         // R^2 mod n
+  ModContext context;
 };
 
 void SetupModulus(WideModulus& m, const Wide& oddN);
 // a * b / R mod n for a, b < n. Cost: 2 limbs^2 products.
 Wide MontgomeryMultiply(const WideModulus& m, const Wide& a, const Wide& b);
-// value (< n) into the form and back.
-inline Wide ToForm(const WideModulus& m, const Wide& value) {
-  return MontgomeryMultiply(m, value, m.rSquared);
-}
-inline Wide FromForm(const WideModulus& m, const Wide& value) {
-  return MontgomeryMultiply(m, value, WideFromU64(1));
-}
+// value (< n) into the form and back. Cost: one product.
+Wide ToForm(const WideModulus& m, const Wide& value);
+Wide FromForm(const WideModulus& m, const Wide& value);
 // a mod n for any a that fits (by shift and subtract; for rare use). Cost: bits of a steps.
 Wide ReduceWide(const Wide& a, const Wide& n);
 

@@ -44,6 +44,11 @@ TEST(CommandLine, RefusesBadOptionsAndValuesWithTheirReason) {
       {{"--help=yes"}, "--help takes no value"},
       {{"--factor", "--help"}, "--factor and --help cannot be given together"},
       {{"--threads", "2", "--bogus", "FILE"}, "unknown option '--bogus'"},
+      // An empty value: the reason says which option wanted one.
+      {{"--elf="}, "--elf"},
+      {{"--plot", ""}, "--plot"},
+      {{"--from-elf="}, "--from-elf"},
+      {{"--out="}, "--out needs a file name"},
   };
   for (const Case& c : cases) {
     const Parsed parsed = Parse(c.arguments);

@@ -248,6 +248,26 @@ TEST(InterchangeProgram, PlotNeverDrawsOverItsChainFile) {
   EXPECT_TRUE(folder.Read("12.svg").starts_with("<?xml")) << folder.Read("12.svg").substr(0, 40);
 }
 
+// A file far larger than any chain (a device such as /dev/zero, or a disk image named by
+// mistake) is refused once it passes 64 MiB, instead of being read into memory whole.
+TEST(InterchangeProgram, AFileLargerThanAnyChainIsRefused) {
+  TempFolder folder;
+  std::filesystem::resize_file((folder.Write("huge", ""), folder.path() / "huge"), 65 << 20);
+  const struct {
+    std::vector<std::string> arguments;
+    const char* errors;
+  } cases[] = {
+      {{"--elf", "huge"}, "aliquest: huge is not a chain file: it is larger than 64 MiB\n"},
+      {{"--plot", "huge"}, "aliquest: huge is not a chain file: it is larger than 64 MiB\n"},
+      {{"--from-elf", "huge"}, "aliquest: huge cannot be taken: it is larger than 64 MiB\n"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = RunAliquest(c.arguments, "", folder.path());
+    EXPECT_EQ(run.exitCode, 65) << c.arguments[0];
+    EXPECT_EQ(run.errors, c.errors) << c.arguments[0];
+  }
+}
+
 TEST(InterchangeProgram, MissingFilesAndStraySwitches) {
   TempFolder folder;
   for (const char* option : {"--elf", "--from-elf", "--plot"}) {

@@ -195,4 +195,50 @@ TEST_F(FactorSearchTest, GivesUpAfterTheLastShift) {
   EXPECT_EQ(pollCalls, 5 * (1 + 65535));  // every attempt ran all its stages
 }
 
+// A prime of `bits` bits (at most 36) from rng, proved by trial division.
+uint64_t TrialPrime(std::mt19937_64& rng, int bits) {
+  for (uint64_t c = (rng() >> (65 - bits)) | (uint64_t{1} << (bits - 1)) | 1;; c += 2) {
+    bool prime = c > 1;
+    for (uint64_t d = 2; d * d <= c && prime; ++d) prime = c % d != 0;
+    if (prime) return c;
+  }
+}
+
+// SplitComposite64 on products of proved primes: the factor is one of the primes (so a proper
+// divisor that multiplies back), with the factor search's settings at their least, since the
+// one-limb split keeps its own.
+TEST_F(FactorSearchTest, SplitComposite64GivesOneOfTheKnownPrimes) {
+  struct Shape {
+    int bits[3];  // 0: no third prime
+  };
+  const Shape shapes[] = {{{16, 16, 0}}, {{12, 36, 0}}, {{31, 32, 0}}, {{32, 32, 0}},
+                          {{20, 20, 20}}, {{8, 24, 30}}};
+  parameters.shiftBound = 1;
+  parameters.gcdPeriod = 1;
+  std::mt19937_64 rng(64);
+  for (const Shape& shape : shapes) {
+    for (int i = 0; i < 12; ++i) {
+      uint64_t prime[3];
+      uint64_t n = 1;
+      int count = 0;
+      for (int b : shape.bits) {
+        if (b != 0) n *= prime[count++] = TrialPrime(rng, b);
+      }
+      const uint64_t f = SplitComposite64(n);
+      bool known = false;
+      for (int k = 0; k < count; ++k) known = known || f == prime[k];
+      ASSERT_TRUE(known) << n << " gave " << f;
+      ASSERT_EQ(f * (n / f), n);
+    }
+  }
+  // Squares of primes and an even number.
+  struct Case {
+    uint64_t n;
+    uint64_t factor;
+  };
+  const Case cases[] = {{4294967291ull * 4294967291ull, 4294967291ull}, {65521ull * 65521ull, 65521},
+                        {2 * 4294967291ull, 2}};
+  for (const Case& c : cases) ASSERT_EQ(SplitComposite64(c.n), c.factor) << c.n;
+}
+
 }  // namespace
