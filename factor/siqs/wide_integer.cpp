@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "bignum/limbs.h"
+
 namespace siqs {
 
 Wide WideFromBig(const BigNumber& n) {
@@ -30,21 +32,13 @@ BigNumber BigFromWide(const Wide& w) {
 
 int CompareWide(const Wide& a, const Wide& b) {
   if (a.size != b.size) return a.size < b.size ? -1 : 1;
-  for (int i = a.size - 1; i >= 0; --i) {
-    if (a.limb[i] != b.limb[i]) return a.limb[i] < b.limb[i] ? -1 : 1;
-  }
-  return 0;
+  return limbs::CompareN(a.limb, b.limb, a.size);
 }
 
 Wide AddWide(const Wide& a, const Wide& b) {
   Wide r;
   const int n = a.size > b.size ? a.size : b.size;
-  uint64_t carry = 0;
-  for (int i = 0; i < n; ++i) {
-    unsigned __int128 s = static_cast<unsigned __int128>(a.limb[i]) + b.limb[i] + carry;
-    r.limb[i] = static_cast<uint64_t>(s);
-    carry = static_cast<uint64_t>(s >> 64);
-  }
+  const uint64_t carry = limbs::AddN(r.limb, a.limb, b.limb, n);  // limbs above a size are 0
   r.size = n;
   if (carry != 0 && n < WideLimbs) r.limb[n] = carry, r.size = n + 1;
   return r;
@@ -52,13 +46,7 @@ Wide AddWide(const Wide& a, const Wide& b) {
 
 Wide SubtractWide(const Wide& a, const Wide& b) {
   Wide r;
-  uint64_t borrow = 0;
-  for (int i = 0; i < a.size; ++i) {
-    const uint64_t bi = b.limb[i];
-    const uint64_t d = a.limb[i] - bi - borrow;
-    borrow = (a.limb[i] < bi || (a.limb[i] == bi && borrow)) ? 1 : 0;
-    r.limb[i] = d;
-  }
+  limbs::SubN(r.limb, a.limb, b.limb, a.size);
   r.size = a.size;
   Normalise(r);
   return r;
@@ -67,15 +55,12 @@ Wide SubtractWide(const Wide& a, const Wide& b) {
 Wide MultiplyWide(const Wide& a, const Wide& b) {
   Wide r;
   if (a.size == 0 || b.size == 0) return r;
-  for (int i = 0; i < a.size; ++i) {
-    uint64_t carry = 0;
-    for (int j = 0; j < b.size; ++j) {
-      unsigned __int128 t =
-          static_cast<unsigned __int128>(a.limb[i]) * b.limb[j] + r.limb[i + j] + carry;
-      r.limb[i + j] = static_cast<uint64_t>(t);
-      carry = static_cast<uint64_t>(t >> 64);
-    }
-    if (i + b.size < WideLimbs) r.limb[i + b.size] = carry;
+  if (a.size + b.size <= WideLimbs) {
+    limbs::MulN(r.limb, a.limb, a.size, b.limb, b.size);
+  } else {  // beyond the precondition: the low limbs only
+    uint64_t full[2 * WideLimbs];
+    limbs::MulN(full, a.limb, a.size, b.limb, b.size);
+    for (int i = 0; i < WideLimbs; ++i) r.limb[i] = full[i];
   }
   r.size = a.size + b.size < WideLimbs ? a.size + b.size : WideLimbs;
   Normalise(r);
@@ -112,10 +97,7 @@ SignedWide AddSigned(const SignedWide& a, const SignedWide& b) {
   return r;
 }
 
-int BitLength(const Wide& a) {
-  if (a.size == 0) return 0;
-  return 64 * (a.size - 1) + (64 - __builtin_clzll(a.limb[a.size - 1]));
-}
+int BitLength(const Wide& a) { return limbs::BitLength(a.limb, a.size); }
 
 double Log2(const Wide& a) {
   if (a.size == 0) return 0;
@@ -172,12 +154,11 @@ Wide FromForm(const WideModulus& m, const Wide& value) {
 }
 
 Wide ReduceWide(const Wide& a, const Wide& n) {
+  if (a.size < n.size) return a;
   Wide r;
-  for (int bit = BitLength(a) - 1; bit >= 0; --bit) {
-    r = AddWide(r, r);
-    if ((a.limb[bit / 64] >> (bit % 64)) & 1u) r = AddWide(r, WideFromU64(1));
-    if (CompareWide(r, n) >= 0) r = SubtractWide(r, n);
-  }
+  limbs::DivModN(a.limb, a.size, n.limb, n.size, nullptr, r.limb);
+  r.size = n.size;
+  Normalise(r);
   return r;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "bignum/big_number.h"
+#include "bignum/limbs.h"
 #include "bignum/modular.h"
 #include "bignum/montgomery.h"
 
@@ -53,14 +54,10 @@ SignedWide AddSigned(const SignedWide& a, const SignedWide& b);
 
 // a := a / d, returns a mod d; d > 0. Cost: one 128-by-64 division per limb.
 inline uint64_t DivideSmall(Wide& a, uint64_t d) {
-  unsigned __int128 rest = 0;
-  for (int i = a.size - 1; i >= 0; --i) {
-    unsigned __int128 cur = (rest << 64) | a.limb[i];
-    a.limb[i] = static_cast<uint64_t>(cur / d);
-    rest = cur % d;
-  }
+  uint64_t rest = 0;
+  for (int i = a.size - 1; i >= 0; --i) a.limb[i] = limbs::Div128(rest, a.limb[i], d, rest);
   Normalise(a);
-  return static_cast<uint64_t>(rest);
+  return rest;
 }
 
 // a := a / d when d (odd, inverse64 = d^-1 mod 2^64) divides a; false and a unchanged when not.
@@ -113,7 +110,7 @@ Wide MontgomeryMultiply(const WideModulus& m, const Wide& a, const Wide& b);
 // value (< n) into the form and back. Cost: one product.
 Wide ToForm(const WideModulus& m, const Wide& value);
 Wide FromForm(const WideModulus& m, const Wide& value);
-// a mod n for any a that fits (by shift and subtract; for rare use). Cost: bits of a steps.
+// a mod n for any a that fits; n > 0. Cost: about a.size * n.size products.
 Wide ReduceWide(const Wide& a, const Wide& n);
 
 }  // namespace siqs

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <random>
 #include <set>
 
@@ -18,6 +19,7 @@
 #include "factor/siqs/sieve.h"
 #include "factor/siqs/square_root.h"
 #include "factor/siqs/wide_integer.h"
+#include "tests/support/literal_bignum.h"
 
 namespace {
 
@@ -96,6 +98,67 @@ TEST(SiqsWide, MontgomeryProductMatchesPlainRemainder) {
     MultiplyBig(BigFromWide(a), BigFromWide(b), product);
     DivModBig(product, n, q, r);
     EXPECT_EQ(BigToDecimal(BigFromWide(got)), BigToDecimal(r));
+  }
+}
+
+// The sieve's wide naturals against the literal word-by-word arithmetic: sums, differences,
+// products up to 16 limbs, division by a word and reduction, on limbs that are often all ones
+// (the longest carry chains) or zero.
+literal::Wide Literal(const Wide& w) {
+  literal::Wide l{};
+  int words = 1;
+  for (int i = 0; i < 4 * w.size; ++i) {
+    l.word[i] = static_cast<uint16_t>(w.limb[i / 4] >> (16 * (i % 4)));
+    if (l.word[i] != 0) words = i + 1;
+  }
+  l.length = static_cast<uint16_t>(2 * words);
+  return l;
+}
+
+void ExpectSame(const Wide& got, const literal::Wide& want, const char* what) {
+  EXPECT_EQ(literal::CompareWide(Literal(got), want), BigEqual) << what;
+  EXPECT_TRUE(got.size == 0 || got.limb[got.size - 1] != 0) << what << ": not normalised";
+}
+
+Wide RandomWide(std::mt19937_64& rng, int size) {
+  Wide w;
+  for (int i = 0; i < size; ++i) {
+    const uint64_t kind = rng() % 4;
+    w.limb[i] = kind == 0 ? ~uint64_t{0} : kind == 1 ? 0 : rng();
+  }
+  w.size = size;
+  Normalise(w);
+  return w;
+}
+
+TEST(SiqsWide, ArithmeticMatchesTheLiteralWords) {
+  std::mt19937_64 rng(10);
+  for (int round = 0; round < 400; ++round) {
+    const int sa = static_cast<int>(rng() % 9), sb = static_cast<int>(rng() % 9);
+    const Wide a = RandomWide(rng, sa), b = RandomWide(rng, sb);
+    const literal::Wide la = Literal(a), lb = Literal(b);
+    ExpectSame(AddWide(a, b), literal::AddWide(la, lb), "sum");
+    ExpectSame(CompareWide(a, b) >= 0 ? SubtractWide(a, b) : SubtractWide(b, a),
+               literal::AbsDiffWide(la, lb), "difference");
+    const uint16_t order = literal::CompareWide(la, lb);
+    EXPECT_EQ(CompareWide(a, b), order == BigEqual ? 0 : order == BigLarger ? 1 : -1) << "order";
+    const Wide product = MultiplyWide(a, b);
+    const literal::Wide lp = literal::MultiplyWide(la, lb);
+    ExpectSame(product, lp, "product");
+    if (2 * sa + sb <= 16) ExpectSame(MultiplyWide(product, a), literal::MultiplyWide(lp, la), "long product");
+    const uint64_t d = rng() % 2 ? rng() | 1 : 1 + rng() % 1000;
+    Wide quotient = product;
+    const uint64_t rest = DivideSmall(quotient, d);
+    literal::Wide lq{}, lr{};
+    literal::DivModWide(lp, Literal(WideFromU64(d)), lq, lr);
+    ExpectSame(quotient, lq, "quotient");
+    ExpectSame(WideFromU64(rest), lr, "remainder");
+    if (!IsZero(b)) {
+      literal::DivModWide(lp, lb, lq, lr);
+      ExpectSame(ReduceWide(product, b), lr, "reduction");
+    }
+    const int top = lp.length / 2 - 1;
+    EXPECT_EQ(BitLength(product), 16 * top + static_cast<int>(std::bit_width(lp.word[top]))) << "bits";
   }
 }
 
