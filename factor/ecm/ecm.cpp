@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -106,7 +107,18 @@ bool RunWorkers(const BigNumber& n, Shared& shared, unsigned threads, const Fact
   const montgomery::Modulus<N> modulus = montgomery::MakeModulus(value);
   shared.running = threads;
   std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(Work<N>, std::cref(modulus), std::ref(shared));
+  // Threads the system cannot give leave their curves to those that started; with none, the
+  // calling thread runs the curves itself. The factor found is the same either way.
+  unsigned started = 0;
+  try {
+    for (; started < threads; ++started) pool.emplace_back(Work<N>, std::cref(modulus), std::ref(shared));
+  } catch (const std::system_error&) {
+    shared.running.fetch_sub(threads - started);
+    if (started == 0) {
+      shared.running = 1;
+      Work<N>(modulus, shared);
+    }
+  }
   bool interrupted = false;
   {
     std::unique_lock<std::mutex> lock(shared.mutex);

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "factor/factorise.h"
@@ -120,7 +121,11 @@ bool Collector::CollectUntil(uint64_t needed, bool& interrupted) {
   stop_ = false;
   nextEntry_ = static_cast<uint32_t>(counted_.size());
   std::vector<std::thread> pool;
-  for (unsigned t = 1; t < control_.threads; ++t) pool.emplace_back([this] { Worker(); });
+  try {
+    for (unsigned t = 1; t < control_.threads; ++t) pool.emplace_back([this] { Worker(); });
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for: the calling thread sieves on with those that started.
+  }
   SieveWorker own(c_);
   std::vector<Relation> batch;
   bool inEntry = false;
