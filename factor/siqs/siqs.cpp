@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -66,6 +67,8 @@ class Collector {
   std::atomic<uint32_t> nextEntry_{0};
   std::atomic<bool> stop_{false};
   std::atomic<bool> exhausted_{false};
+  std::atomic<bool> failed_{false};   // a worker failed; failure_ holds why, under mutex_
+  std::exception_ptr failure_;
   std::chrono::steady_clock::time_point lastReport_{};
 };
 
@@ -78,21 +81,28 @@ uint32_t Collector::Claim() {
 }
 
 void Collector::Worker() {
-  SieveWorker w(c_);
-  std::vector<Relation> batch;
-  while (!stop_.load(std::memory_order_relaxed)) {
-    const uint32_t e = Claim();
-    if (!w.StartA(e)) {
-      exhausted_ = true;
-      return;
+  try {
+    SieveWorker w(c_);
+    std::vector<Relation> batch;
+    while (!stop_.load(std::memory_order_relaxed)) {
+      const uint32_t e = Claim();
+      if (!w.StartA(e)) {
+        exhausted_ = true;
+        return;
+      }
+      batch.clear();
+      bool more = true;
+      while (more && !stop_.load(std::memory_order_relaxed)) more = w.NextPolynomial(batch);
+      if (more) return;  // stopped inside the entry: its relations are incomplete
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_.emplace(e, std::move(batch));
+      batch = {};
     }
-    batch.clear();
-    bool more = true;
-    while (more && !stop_.load(std::memory_order_relaxed)) more = w.NextPolynomial(batch);
-    if (more) return;  // stopped inside the entry: its relations are incomplete
+  } catch (...) {
+    // The calling thread stops and rethrows it after the join (memory, mostly).
     std::lock_guard<std::mutex> lock(mutex_);
-    finished_.emplace(e, std::move(batch));
-    batch = {};
+    if (!failure_) failure_ = std::current_exception();
+    failed_ = true;
   }
 }
 
@@ -132,6 +142,7 @@ bool Collector::CollectUntil(uint64_t needed, bool& interrupted) {
   uint32_t entry = 0;
   bool enough = false;
   for (;;) {
+    if (failed_.load()) break;
     if (control_.poll && control_.poll()) {
       interrupted = true;
       break;
@@ -160,6 +171,7 @@ bool Collector::CollectUntil(uint64_t needed, bool& interrupted) {
   }
   stop_ = true;
   for (std::thread& t : pool) t.join();
+  if (failure_) std::rethrow_exception(failure_);
   if (enough) Report(needed, true);
   return enough;
 }
