@@ -48,8 +48,6 @@ int main(int argc, char** argv) {
   runSettings = line.settings;
   if (!line.tailsFolder.empty() && line.action != ShardAction)
     return UsageError("--share-tails goes with --shard");
-  if (line.action == nullptr && line.operands.size() > 1)
-    return UsageError("one FILE at most, not '" + line.operands[1] + "' after it");
   if (const std::string stray = CheckInterchangeSwitches(line); !stray.empty())
     return UsageError(stray);
   try {

@@ -21,6 +21,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "chain/run_paths.h"
 #include "console/prompts.h"
 #include "platform/console.h"
+#include "platform/runtime_error.h"
 #include "records/record_file.h"
 
 std::string RunProgressText(const RunProgress& progress) {
@@ -401,8 +403,14 @@ void ParallelRun::Advance(int64_t next) {
 }
 
 ParallelRunEnd ParallelRun::Run(int64_t& stoppedAt) {
-  for (unsigned id = 0; id < workerStart_.size(); ++id) {
-    threads_.emplace_back([this, id] { Worker(id); });
+  try {
+    for (unsigned id = 0; id < workerStart_.size(); ++id) {
+      threads_.emplace_back([this, id] { Worker(id); });
+    }
+  } catch (const std::system_error&) {
+    // Workers take start numbers from one counter, so those that started carry the run; with
+    // none, it ends as out of memory.
+    if (threads_.empty()) Fail(ErrorOutOfMemory);
   }
   for (int64_t n = first_;; ++n) {
     ForgetDiscarded();

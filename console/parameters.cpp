@@ -1,10 +1,19 @@
 #include "console/parameters.h"
 
+#include <sched.h>
+
 #include <thread>
 
 Parameters parameters;
 
 unsigned HardwareThreads() {
+  // A job may run on fewer processors than the machine has (taskset, a scheduler's allocation):
+  // the default is the processors this process may use.
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    const int usable = CPU_COUNT(&allowed);
+    if (usable > 0) return static_cast<unsigned>(usable);
+  }
   const unsigned count = std::thread::hardware_concurrency();
   return count == 0 ? 1 : count;
 }

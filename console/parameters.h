@@ -32,7 +32,7 @@ struct RunSettings {
   int effortDigits;   // the record run's bounded effort, 0 .. MaxEffortDigits
 };
 
-// The processor count, or 1 when it is not known.
+// The processors this process may run on (its affinity), else the processor count, else 1.
 unsigned HardwareThreads();
 // The settings of a run without options.
 RunSettings DefaultRunSettings();

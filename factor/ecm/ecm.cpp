@@ -7,9 +7,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -56,6 +58,7 @@ struct Shared {
   std::mutex mutex;
   std::condition_variable finished;
   BigNumber factor{};
+  std::exception_ptr failure;  // the first exception of a worker (memory), under `mutex`
 };
 
 template <int N>
@@ -77,19 +80,26 @@ ecm::Outcome RunCurve(const montgomery::Modulus<N>& m, const montgomery::Residue
 
 template <int N>
 void Work(const montgomery::Modulus<N>& m, Shared& shared) {
-  const montgomery::Residue<N> rCubed = ecm::RCubed(m);
-  for (;;) {
-    const uint64_t index = shared.next.fetch_add(1);
-    if (index >= shared.curves || shared.stop.load() || index > shared.found.load()) break;
-    montgomery::Residue<N> factor;
-    if (RunCurve(m, rCubed, shared, index, factor) == ecm::Outcome::Factor) {
-      const std::lock_guard<std::mutex> lock(shared.mutex);
-      if (index < shared.found.load()) {
-        shared.found.store(index);
-        limbs::Store(factor.limb, N, shared.factor);
+  try {
+    const montgomery::Residue<N> rCubed = ecm::RCubed(m);
+    for (;;) {
+      const uint64_t index = shared.next.fetch_add(1);
+      if (index >= shared.curves || shared.stop.load() || index > shared.found.load()) break;
+      montgomery::Residue<N> factor;
+      if (RunCurve(m, rCubed, shared, index, factor) == ecm::Outcome::Factor) {
+        const std::lock_guard<std::mutex> lock(shared.mutex);
+        if (index < shared.found.load()) {
+          shared.found.store(index);
+          limbs::Store(factor.limb, N, shared.factor);
+        }
       }
+      shared.done.fetch_add(1);
     }
-    shared.done.fetch_add(1);
+  } catch (...) {
+    // The calling thread rethrows it after the join, so a failure ends the program's way.
+    const std::lock_guard<std::mutex> lock(shared.mutex);
+    if (!shared.failure) shared.failure = std::current_exception();
+    shared.stop = true;
   }
   const std::lock_guard<std::mutex> lock(shared.mutex);
   if (shared.running.fetch_sub(1) == 1) shared.finished.notify_all();
@@ -106,7 +116,18 @@ bool RunWorkers(const BigNumber& n, Shared& shared, unsigned threads, const Fact
   const montgomery::Modulus<N> modulus = montgomery::MakeModulus(value);
   shared.running = threads;
   std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(Work<N>, std::cref(modulus), std::ref(shared));
+  // Threads the system cannot give leave their curves to those that started; with none, the
+  // calling thread runs the curves itself. The factor found is the same either way.
+  unsigned started = 0;
+  try {
+    for (; started < threads; ++started) pool.emplace_back(Work<N>, std::cref(modulus), std::ref(shared));
+  } catch (const std::system_error&) {
+    shared.running.fetch_sub(threads - started);
+    if (started == 0) {
+      shared.running = 1;
+      Work<N>(modulus, shared);
+    }
+  }
   bool interrupted = false;
   {
     std::unique_lock<std::mutex> lock(shared.mutex);
@@ -125,6 +146,7 @@ bool RunWorkers(const BigNumber& n, Shared& shared, unsigned threads, const Fact
     }
   }
   for (std::thread& t : pool) t.join();
+  if (shared.failure) std::rethrow_exception(shared.failure);
   return interrupted;
 }
 

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "factor/factorise.h"
@@ -65,6 +67,8 @@ class Collector {
   std::atomic<uint32_t> nextEntry_{0};
   std::atomic<bool> stop_{false};
   std::atomic<bool> exhausted_{false};
+  std::atomic<bool> failed_{false};   // a worker failed; failure_ holds why, under mutex_
+  std::exception_ptr failure_;
   std::chrono::steady_clock::time_point lastReport_{};
 };
 
@@ -77,21 +81,28 @@ uint32_t Collector::Claim() {
 }
 
 void Collector::Worker() {
-  SieveWorker w(c_);
-  std::vector<Relation> batch;
-  while (!stop_.load(std::memory_order_relaxed)) {
-    const uint32_t e = Claim();
-    if (!w.StartA(e)) {
-      exhausted_ = true;
-      return;
+  try {
+    SieveWorker w(c_);
+    std::vector<Relation> batch;
+    while (!stop_.load(std::memory_order_relaxed)) {
+      const uint32_t e = Claim();
+      if (!w.StartA(e)) {
+        exhausted_ = true;
+        return;
+      }
+      batch.clear();
+      bool more = true;
+      while (more && !stop_.load(std::memory_order_relaxed)) more = w.NextPolynomial(batch);
+      if (more) return;  // stopped inside the entry: its relations are incomplete
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_.emplace(e, std::move(batch));
+      batch = {};
     }
-    batch.clear();
-    bool more = true;
-    while (more && !stop_.load(std::memory_order_relaxed)) more = w.NextPolynomial(batch);
-    if (more) return;  // stopped inside the entry: its relations are incomplete
+  } catch (...) {
+    // The calling thread stops and rethrows it after the join (memory, mostly).
     std::lock_guard<std::mutex> lock(mutex_);
-    finished_.emplace(e, std::move(batch));
-    batch = {};
+    if (!failure_) failure_ = std::current_exception();
+    failed_ = true;
   }
 }
 
@@ -120,13 +131,18 @@ bool Collector::CollectUntil(uint64_t needed, bool& interrupted) {
   stop_ = false;
   nextEntry_ = static_cast<uint32_t>(counted_.size());
   std::vector<std::thread> pool;
-  for (unsigned t = 1; t < control_.threads; ++t) pool.emplace_back([this] { Worker(); });
+  try {
+    for (unsigned t = 1; t < control_.threads; ++t) pool.emplace_back([this] { Worker(); });
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for: the calling thread sieves on with those that started.
+  }
   SieveWorker own(c_);
   std::vector<Relation> batch;
   bool inEntry = false;
   uint32_t entry = 0;
   bool enough = false;
   for (;;) {
+    if (failed_.load()) break;
     if (control_.poll && control_.poll()) {
       interrupted = true;
       break;
@@ -155,6 +171,7 @@ bool Collector::CollectUntil(uint64_t needed, bool& interrupted) {
   }
   stop_ = true;
   for (std::thread& t : pool) t.join();
+  if (failure_) std::rethrow_exception(failure_);
   if (enough) Report(needed, true);
   return enough;
 }

@@ -23,7 +23,7 @@ class CommandLineProgram : public ::testing::Test {
 TEST_F(CommandLineProgram, UsageErrorsGiveOneReasonLineAndTheUsageAndStatus64) {
   const std::vector<std::vector<std::string>> cases = {
       {"--threads"}, {"--threads", "0"}, {"--effort", "x"}, {"--nonsense"}, {"-x"},
-      {"a.dat", "b.dat"}, {"--factor"}, {"--factor", "1"}, {"--factor", "12", "twelve"},
+      {"--factor"}, {"--factor", "1"}, {"--factor", "12", "twelve"},
       {"--factor", "0x1F"}, {"--factor", "-3"},
       {"--factor",  // 2^512
        "13407807929942597099574024998205846127479365820592393377723561443721764030073546976801874298166903427690031858186486050853753882811946569946433649006084096"},
@@ -38,6 +38,14 @@ TEST_F(CommandLineProgram, UsageErrorsGiveOneReasonLineAndTheUsageAndStatus64) {
     ASSERT_NE(lineEnd, std::string::npos) << name;
     EXPECT_TRUE(run.errors.substr(lineEnd + 1).starts_with("Usage: aliquest")) << name << run.errors;
   }
+}
+
+TEST_F(CommandLineProgram, OnlyTheFirstFileIsLookedAt) {
+  // Words after FILE are ignored: the run is on FILE alone, here a missing one (DOS error 2).
+  const ProgramRun run = Run({"missing.dat", "other.dat", "--threads", "x"}, "");
+  EXPECT_EQ(run.exitCode, 2) << run.transcript << run.errors;
+  EXPECT_NE(run.transcript.find("Runtime error 002 at "), std::string::npos) << run.transcript;
+  EXPECT_EQ(run.errors, "");
 }
 
 TEST_F(CommandLineProgram, HelpListsEveryOptionOnStandardOutput) {
