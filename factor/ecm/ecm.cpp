@@ -22,6 +22,7 @@
 #include "factor/ecm/stage2.h"
 #include "factor/ecm/stage2_plan.h"
 #include "factor/factorise.h"
+#include "factor/joined_threads.h"
 
 const EcmLevel EcmSchedule[EcmLevelCount] = {
     {2000, 200000, 30, 15},        {11000, 1100000, 90, 20},       {50000, 5000000, 260, 25},
@@ -115,13 +116,12 @@ bool RunWorkers(const BigNumber& n, Shared& shared, unsigned threads, const Fact
   for (int i = 0; i < N; ++i) value.limb[i] = all[i];
   const montgomery::Modulus<N> modulus = montgomery::MakeModulus(value);
   shared.running = threads;
-  std::vector<std::thread> pool;
+  JoinedThreads pool(shared.stop);
   // Threads the system cannot give leave their curves to those that started; with none, the
   // calling thread runs the curves itself. The factor found is the same either way.
   unsigned started = 0;
-  try {
-    for (; started < threads; ++started) pool.emplace_back(Work<N>, std::cref(modulus), std::ref(shared));
-  } catch (const std::system_error&) {
+  while (started < threads && pool.Start([&modulus, &shared] { Work<N>(modulus, shared); })) ++started;
+  if (started < threads) {
     shared.running.fetch_sub(threads - started);
     if (started == 0) {
       shared.running = 1;
@@ -145,7 +145,7 @@ bool RunWorkers(const BigNumber& n, Shared& shared, unsigned threads, const Fact
       lock.lock();
     }
   }
-  for (std::thread& t : pool) t.join();
+  pool.Join();
   if (shared.failure) std::rethrow_exception(shared.failure);
   return interrupted;
 }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "factor/factorise.h"
+#include "factor/joined_threads.h"
 #include "factor/siqs/filter.h"
 #include "factor/siqs/linear_algebra.h"
 #include "factor/siqs/multiplier.h"
@@ -130,11 +131,9 @@ bool Collector::CollectUntil(uint64_t needed, bool& interrupted) {
   interrupted = false;
   stop_ = false;
   nextEntry_ = static_cast<uint32_t>(counted_.size());
-  std::vector<std::thread> pool;
-  try {
-    for (unsigned t = 1; t < control_.threads; ++t) pool.emplace_back([this] { Worker(); });
-  } catch (const std::system_error&) {
-    // Fewer threads than asked for: the calling thread sieves on with those that started.
+  // Fewer threads than asked for: the calling thread sieves on with those that started.
+  JoinedThreads pool(stop_);
+  for (unsigned t = 1; t < control_.threads && pool.Start([this] { Worker(); }); ++t) {
   }
   SieveWorker own(c_);
   std::vector<Relation> batch;
@@ -170,7 +169,7 @@ bool Collector::CollectUntil(uint64_t needed, bool& interrupted) {
     }
   }
   stop_ = true;
-  for (std::thread& t : pool) t.join();
+  pool.Join();
   if (failure_) std::rethrow_exception(failure_);
   if (enough) Report(needed, true);
   return enough;
