@@ -41,3 +41,14 @@ std::string ReadDigitString(size_t capacity);
 
 // The value of n when it fits a signed 32-bit number (n < 2^31); false otherwise. Cost: O(1).
 bool BigToInt32(const BigNumber& n, int32_t& value);
+
+// The bytes of n's cell, a key that is equal exactly for equal numbers (cells are normalised).
+inline std::string TermKey(const BigNumber& n) {
+  return std::string(reinterpret_cast<const char*>(n.word), n.length);
+}
+
+// True when n has a record in a file of upper bound `bound` (n <= bound).
+inline bool TermInFile(const BigNumber& n, int32_t bound) {
+  int32_t value = 0;
+  return BigToInt32(n, value) && value <= bound;
+}

@@ -3,19 +3,6 @@
 #include "chain/chain.h"
 #include "chain/tails_exchange.h"
 
-namespace {
-
-std::string KeyOf(const BigNumber& n) {
-  return std::string(reinterpret_cast<const char*>(n.word), n.length);
-}
-
-bool InFile(const BigNumber& n, int32_t bound) {
-  int32_t value = 0;
-  return BigToInt32(n, value) && value <= bound;
-}
-
-}  // namespace
-
 KnownTails::KnownTails(size_t capacity) : capacity_(capacity), exchange_(recordRunTailsExchange) {}
 
 bool KnownTails::Insert(std::string key, const KnownTail& tail) const {
@@ -32,7 +19,7 @@ bool KnownTails::LookUp(const BigNumber& term, KnownTail& tail) const {
     exchange_->TakeIn([this](const std::string& key, const KnownTail& taken) { Insert(key, taken); });
   }
   if (size_.load(std::memory_order_relaxed) == 0) return false;
-  const std::string key = KeyOf(term);
+  const std::string key = TermKey(term);
   const Shard& shard = shards_[std::hash<std::string>{}(key) % ShardCount];
   const std::lock_guard lock(shard.mutex);
   const auto found = shard.tails.find(key);
@@ -46,11 +33,11 @@ void KnownTails::Keep(const std::vector<BigNumber>& terms, KnownTail tail, int32
   // in the file, which then has a record of this chain's target.
   std::vector<std::pair<std::string, KnownTail>> learnt;
   for (size_t i = terms.size(); i-- > 0;) {
-    if (InFile(terms[i], bound)) {
+    if (TermInFile(terms[i], bound)) {
       tail.steps = 0;
       tail.end = TailEnd::RecordFound;
     } else {
-      std::string key = KeyOf(terms[i]);
+      std::string key = TermKey(terms[i]);
       if (Insert(key, tail) && exchange_ != nullptr) learnt.emplace_back(std::move(key), tail);
     }
     ++tail.steps;

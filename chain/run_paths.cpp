@@ -6,15 +6,6 @@
 
 namespace {
 
-std::string KeyOf(const BigNumber& n) {
-  return std::string(reinterpret_cast<const char*>(n.word), n.length);
-}
-
-bool InFile(const BigNumber& n, int32_t bound) {
-  int32_t value = 0;
-  return BigToInt32(n, value) && value <= bound;
-}
-
 // The path where the chain of `path` ends, past every merge.
 const RunPath& FinalPath(const RunPath& path) {
   const RunPath* p = &path;
@@ -111,7 +102,7 @@ std::optional<KnownTail> PathTailAt(const RunPath& path, uint32_t index, int32_t
   uint32_t steps = 0;
   for (const RunPath* p = &path;; p = p->into.get()) {
     for (size_t k = index; k < p->terms.size(); ++k) {
-      if (InFile(p->terms[k], bound)) {
+      if (TermInFile(p->terms[k], bound)) {
         return KnownTail{steps + static_cast<uint32_t>(k - index), target, TailEnd::RecordFound};
       }
     }
@@ -145,7 +136,7 @@ PathTable::Shard& PathTable::ShardOf(const std::string& key) {
 std::shared_ptr<RunPath> PathTable::MergeOrClaim(const BigNumber& term,
                                                  const std::shared_ptr<RunPath>& path,
                                                  uint32_t index) {
-  const std::string key = KeyOf(term);
+  const std::string key = TermKey(term);
   Entry found;
   {
     Shard& shard = ShardOf(key);
@@ -182,7 +173,7 @@ bool PathTable::Settled(const RunPath& path) {
 
 void PathTable::Release(const RunPath& path) {
   for (const BigNumber& term : path.terms) {
-    const std::string key = KeyOf(term);
+    const std::string key = TermKey(term);
     Shard& shard = ShardOf(key);
     const std::lock_guard lock(shard.mutex);
     const auto entry = shard.terms.find(key);
