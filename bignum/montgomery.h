@@ -210,6 +210,137 @@ MONTGOMERY_INLINE void SquareScanning(const u64* a, const u64* n, u64 inverse, u
   SubtractOnceBelow<N>(t, t[N], n, out);
 }
 
+
+// Loose residues for a modulus with four spare bits (n < R / 16): values are kept below a small
+// multiple of n instead of below n, so no product needs its final subtraction. A product of
+// factors below 3n is (a b + m n) / R < 9 n^2 / R + n < 2n. Columns of product scanning summed on
+// a three-limb accumulator with the carry chains.
+MONTGOMERY_INLINE void Accumulate(u64& c0, u64& c1, u64& c2, u64 x, u64 y) {
+  const u128 p = static_cast<u128>(x) * y;
+  unsigned char k = AddCarry(0, c0, static_cast<u64>(p), c0);
+  k = AddCarry(k, c1, static_cast<u64>(p >> 64), c1);
+  AddCarry(k, c2, 0, c2);
+}
+// The same with the product counted twice (a square's cross product).
+MONTGOMERY_INLINE void AccumulateTwice(u64& c0, u64& c1, u64& c2, u64 x, u64 y) {
+  const u128 p = static_cast<u128>(x) * y;
+  const u64 low = static_cast<u64>(p), high = static_cast<u64>(p >> 64);
+  unsigned char k = AddCarry(0, c0, low, c0);
+  k = AddCarry(k, c1, high, c1);
+  AddCarry(k, c2, 0, c2);
+  k = AddCarry(0, c0, low, c0);
+  k = AddCarry(k, c1, high, c1);
+  AddCarry(k, c2, 0, c2);
+}
+// The column's low limb is final: the next column starts from the two above it.
+MONTGOMERY_INLINE void NextColumn(u64& c0, u64& c1, u64& c2) {
+  c0 = c1;
+  c1 = c2;
+  c2 = 0;
+}
+
+// out := a b / R mod n, below 2n, for a, b < 3n and n < R / 16 (two and three limbs).
+template <int N>
+MONTGOMERY_INLINE void MultiplyLoose(const u64* a, const u64* b, const u64* n, u64 inverse, u64* out) {
+  static_assert(N == 2 || N == 3);
+  u64 c0 = 0, c1 = 0, c2 = 0;
+  u64 m[N];
+  if constexpr (N == 2) {
+    Accumulate(c0, c1, c2, a[0], b[0]);
+    m[0] = c0 * inverse;
+    Accumulate(c0, c1, c2, m[0], n[0]);
+    NextColumn(c0, c1, c2);
+    Accumulate(c0, c1, c2, a[0], b[1]);
+    Accumulate(c0, c1, c2, a[1], b[0]);
+    Accumulate(c0, c1, c2, m[0], n[1]);
+    m[1] = c0 * inverse;
+    Accumulate(c0, c1, c2, m[1], n[0]);
+    NextColumn(c0, c1, c2);
+    Accumulate(c0, c1, c2, a[1], b[1]);
+    Accumulate(c0, c1, c2, m[1], n[1]);
+    out[0] = c0;
+    out[1] = c1;
+  } else {
+    Accumulate(c0, c1, c2, a[0], b[0]);
+    m[0] = c0 * inverse;
+    Accumulate(c0, c1, c2, m[0], n[0]);
+    NextColumn(c0, c1, c2);
+    Accumulate(c0, c1, c2, a[0], b[1]);
+    Accumulate(c0, c1, c2, a[1], b[0]);
+    Accumulate(c0, c1, c2, m[0], n[1]);
+    m[1] = c0 * inverse;
+    Accumulate(c0, c1, c2, m[1], n[0]);
+    NextColumn(c0, c1, c2);
+    Accumulate(c0, c1, c2, a[0], b[2]);
+    Accumulate(c0, c1, c2, a[1], b[1]);
+    Accumulate(c0, c1, c2, a[2], b[0]);
+    Accumulate(c0, c1, c2, m[0], n[2]);
+    Accumulate(c0, c1, c2, m[1], n[1]);
+    m[2] = c0 * inverse;
+    Accumulate(c0, c1, c2, m[2], n[0]);
+    NextColumn(c0, c1, c2);
+    Accumulate(c0, c1, c2, a[1], b[2]);
+    Accumulate(c0, c1, c2, a[2], b[1]);
+    Accumulate(c0, c1, c2, m[1], n[2]);
+    Accumulate(c0, c1, c2, m[2], n[1]);
+    out[0] = c0;
+    NextColumn(c0, c1, c2);
+    Accumulate(c0, c1, c2, a[2], b[2]);
+    Accumulate(c0, c1, c2, m[2], n[2]);
+    out[1] = c0;
+    out[2] = c1;
+  }
+}
+
+// out := a a / R mod n, below 2n, for a < 3n and n < R / 16; each cross product formed once.
+template <int N>
+MONTGOMERY_INLINE void SquareLoose(const u64* a, const u64* n, u64 inverse, u64* out) {
+  static_assert(N == 2 || N == 3);
+  u64 c0 = 0, c1 = 0, c2 = 0;
+  u64 m[N];
+  if constexpr (N == 2) {
+    Accumulate(c0, c1, c2, a[0], a[0]);
+    m[0] = c0 * inverse;
+    Accumulate(c0, c1, c2, m[0], n[0]);
+    NextColumn(c0, c1, c2);
+    AccumulateTwice(c0, c1, c2, a[0], a[1]);
+    Accumulate(c0, c1, c2, m[0], n[1]);
+    m[1] = c0 * inverse;
+    Accumulate(c0, c1, c2, m[1], n[0]);
+    NextColumn(c0, c1, c2);
+    Accumulate(c0, c1, c2, a[1], a[1]);
+    Accumulate(c0, c1, c2, m[1], n[1]);
+    out[0] = c0;
+    out[1] = c1;
+  } else {
+    Accumulate(c0, c1, c2, a[0], a[0]);
+    m[0] = c0 * inverse;
+    Accumulate(c0, c1, c2, m[0], n[0]);
+    NextColumn(c0, c1, c2);
+    AccumulateTwice(c0, c1, c2, a[0], a[1]);
+    Accumulate(c0, c1, c2, m[0], n[1]);
+    m[1] = c0 * inverse;
+    Accumulate(c0, c1, c2, m[1], n[0]);
+    NextColumn(c0, c1, c2);
+    AccumulateTwice(c0, c1, c2, a[0], a[2]);
+    Accumulate(c0, c1, c2, a[1], a[1]);
+    Accumulate(c0, c1, c2, m[0], n[2]);
+    Accumulate(c0, c1, c2, m[1], n[1]);
+    m[2] = c0 * inverse;
+    Accumulate(c0, c1, c2, m[2], n[0]);
+    NextColumn(c0, c1, c2);
+    AccumulateTwice(c0, c1, c2, a[1], a[2]);
+    Accumulate(c0, c1, c2, m[1], n[2]);
+    Accumulate(c0, c1, c2, m[2], n[1]);
+    out[0] = c0;
+    NextColumn(c0, c1, c2);
+    Accumulate(c0, c1, c2, a[2], a[2]);
+    Accumulate(c0, c1, c2, m[2], n[2]);
+    out[1] = c0;
+    out[2] = c1;
+  }
+}
+
 }  // namespace kernel
 
 // out := a b / R mod n on N limbs; a, b < n; inverse = -n^-1 mod 2^64; out may be a or b.
@@ -352,6 +483,55 @@ MONTGOMERY_INLINE Residue<N> Subtract(const Modulus<N>& m, const Residue<N>& a, 
   Residue<N> r;
   SubtractLimbs<N>(a.limb, b.limb, m.n.limb, r.limb);
   return r;
+}
+// Loose residues (two and three limbs, n < R / 16; `HasLooseRoom`): values below 3n stand for
+// their residues, so a chain of products, squares and sums needs no final subtractions; one
+// `Tighten` gives the residue below n. Sums and differences keep the caller's bound.
+template <int N>
+MONTGOMERY_INLINE bool HasLooseRoom(const Modulus<N>& m) {
+  return (N == 2 || N == 3) && m.n.limb[N - 1] >> 60 == 0;
+}
+// a b / R mod n, below 2n, for a, b < 3n.
+template <int N>
+MONTGOMERY_INLINE Residue<N> MultiplyLoose(const Modulus<N>& m, const Residue<N>& a, const Residue<N>& b) {
+  Residue<N> r;
+  kernel::MultiplyLoose<N>(a.limb, b.limb, m.n.limb, m.inverse, r.limb);
+  return r;
+}
+// a a / R mod n, below 2n, for a < 3n.
+template <int N>
+MONTGOMERY_INLINE Residue<N> SquareLoose(const Modulus<N>& m, const Residue<N>& a) {
+  Residue<N> r;
+  kernel::SquareLoose<N>(a.limb, m.n.limb, m.inverse, r.limb);
+  return r;
+}
+// a + b, unreduced: the caller keeps it below R.
+template <int N>
+MONTGOMERY_INLINE Residue<N> AddUnreduced(const Residue<N>& a, const Residue<N>& b) {
+  Residue<N> r;
+  unsigned char carry = 0;
+#pragma GCC unroll 8
+  for (int j = 0; j < N; ++j) carry = kernel::AddCarry(carry, a.limb[j], b.limb[j], r.limb[j]);
+  return r;
+}
+// a - b mod n for a, b below `bound`, a multiple of n: bound is added when a < b. Below bound.
+template <int N>
+MONTGOMERY_INLINE Residue<N> SubtractLoose(const Residue<N>& a, const Residue<N>& b, const Residue<N>& bound) {
+  Residue<N> r;
+  unsigned char borrow = 0;
+#pragma GCC unroll 8
+  for (int j = 0; j < N; ++j) borrow = kernel::SubtractBorrow(borrow, a.limb[j], b.limb[j], r.limb[j]);
+  const u64 mask = 0 - static_cast<u64>(borrow);
+  unsigned char carry = 0;
+#pragma GCC unroll 8
+  for (int j = 0; j < N; ++j) carry = kernel::AddCarry(carry, r.limb[j], bound.limb[j] & mask, r.limb[j]);
+  return r;
+}
+// The residue below n of a loose value below 3n.
+template <int N>
+MONTGOMERY_INLINE Residue<N> Tighten(const Modulus<N>& m, Residue<N> a) {
+  for (int i = 0; i < 2; ++i) kernel::SubtractOnceBelow<N>(a.limb, 0, m.n.limb, a.limb);
+  return a;
 }
 // value R mod n for a plain value below n. Cost: one product.
 template <int N>

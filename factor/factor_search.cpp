@@ -30,27 +30,48 @@ enum class Attempt { Found, Failed, Interrupted };
 using Poll = std::function<bool()>;
 
 // Every modulus on the fixed-size kernels of its limb count; the gcds on native numbers up to
-// two limbs, on cells above.
-template <int N>
+// two limbs, on cells above. Loose: the modulus has room for values below 3n (two and three
+// limbs), so the steps take no final subtractions; every value is the same residue as on the
+// exact kernels, and each is tightened below n before its gcd, so every gcd is the same.
+template <int N, bool Loose = false>
 struct RhoFixed {
   montgomery::Modulus<N> m;
-  montgomery::Residue<N> c;  // the shift, in form
-  BigNumber n;               // the modulus as a cell, for the gcds above two limbs
+  montgomery::Residue<N> c;       // the shift, in form
+  montgomery::Residue<N> threeN;  // 3n, the bound of the loose values
+  BigNumber n;                    // the modulus as a cell, for the gcds above two limbs
 };
 template <int N>
 using Gcd = std::conditional_t<N == 1, uint64_t, std::conditional_t<N == 2, unsigned __int128, BigNumber>>;
 
-template <int N>
-inline void RhoStep(const RhoFixed<N>& a, montgomery::Residue<N>& y) {
-  y = montgomery::Add(a.m, montgomery::Square(a.m, y), a.c);
+template <int N, bool Loose>
+inline void RhoStep(const RhoFixed<N, Loose>& a, montgomery::Residue<N>& y) {
+  if constexpr (Loose) {
+    y = montgomery::AddUnreduced(montgomery::SquareLoose(a.m, y), a.c);  // below 2n + n
+  } else {
+    y = montgomery::Add(a.m, montgomery::Square(a.m, y), a.c);
+  }
 }
-template <int N>
-inline void RhoAccumulate(const RhoFixed<N>& a, montgomery::Residue<N>& q, const montgomery::Residue<N>& y,
+template <int N, bool Loose>
+inline montgomery::Residue<N> RhoDifference(const RhoFixed<N, Loose>& a, const montgomery::Residue<N>& y,
+                                            const montgomery::Residue<N>& x) {
+  if constexpr (Loose) {
+    return montgomery::SubtractLoose(y, x, a.threeN);
+  } else {
+    return montgomery::Subtract(a.m, y, x);
+  }
+}
+template <int N, bool Loose>
+inline void RhoAccumulate(const RhoFixed<N, Loose>& a, montgomery::Residue<N>& q, const montgomery::Residue<N>& y,
                           const montgomery::Residue<N>& x) {
-  q = montgomery::Multiply(a.m, q, montgomery::Subtract(a.m, y, x));
+  if constexpr (Loose) {
+    q = montgomery::MultiplyLoose(a.m, q, RhoDifference(a, y, x));
+  } else {
+    q = montgomery::Multiply(a.m, q, RhoDifference(a, y, x));
+  }
 }
-template <int N>
-inline void RhoGcd(const RhoFixed<N>& a, const montgomery::Residue<N>& v, Gcd<N>& g) {
+template <int N, bool Loose>
+inline void RhoGcd(const RhoFixed<N, Loose>& a, const montgomery::Residue<N>& loose, Gcd<N>& g) {
+  const montgomery::Residue<N> v = Loose ? montgomery::Tighten(a.m, loose) : loose;
   if constexpr (N == 1) {
     g = limbs::Gcd64(v.limb[0], a.m.n.limb[0]);
   } else if constexpr (N == 2) {
@@ -61,16 +82,16 @@ inline void RhoGcd(const RhoFixed<N>& a, const montgomery::Residue<N>& v, Gcd<N>
     GcdBig(value, a.n, g);
   }
 }
-template <int N>
-inline void RhoDiffGcd(const RhoFixed<N>& a, const montgomery::Residue<N>& y, const montgomery::Residue<N>& x,
+template <int N, bool Loose>
+inline void RhoDiffGcd(const RhoFixed<N, Loose>& a, const montgomery::Residue<N>& y, const montgomery::Residue<N>& x,
                        Gcd<N>& g) {
-  RhoGcd(a, montgomery::Subtract(a.m, y, x), g);
+  RhoGcd(a, RhoDifference(a, y, x), g);
 }
 inline bool GcdIsOne(uint64_t g) { return g == 1; }
 inline bool GcdIsOne(unsigned __int128 g) { return g == 1; }
 inline bool GcdIsOne(const BigNumber& g) { return g.length == 2 && g.word[0] == 1; }
-template <int N>
-inline bool GcdIsModulus(const RhoFixed<N>& a, const Gcd<N>& g) {
+template <int N, bool Loose>
+inline bool GcdIsModulus(const RhoFixed<N, Loose>& a, const Gcd<N>& g) {
   if constexpr (N == 1) {
     return g == a.m.n.limb[0];
   } else if constexpr (N == 2) {
@@ -102,7 +123,7 @@ Attempt Conclude(const A& a, const R& x, R ys, int steps, const Poll* poll, G& g
 
 // One attempt from y (the start value in form); `one` is 1 in form.
 template <typename A, typename R, typename G>
-Attempt RhoAttempt(const A& a, R y, const R& one, int period, const Poll* poll, G& g) {
+[[gnu::noinline]] Attempt RhoAttempt(const A& a, R y, const R& one, int period, const Poll* poll, G& g) {
   R x;
   R q = one;
   R keptYs[GroupBatches];
@@ -136,6 +157,16 @@ Attempt RhoAttempt(const A& a, R y, const R& one, int period, const Poll* poll, 
   return Attempt::Failed;
 }
 
+// One attempt from the plain start value and shift on the modulus of `a`.
+template <int N, bool Loose>
+Attempt AttemptOn(RhoFixed<N, Loose>& a, uint16_t shift, int period, const Poll* poll, Gcd<N>& g) {
+  montgomery::Residue<N> plain{};
+  plain.limb[0] = shift;
+  a.c = montgomery::ToForm(a.m, plain);
+  plain.limb[0] = parameters.initialValue;
+  return RhoAttempt(a, montgomery::ToForm(a.m, plain), a.m.one, period, poll, g);
+}
+
 // One attempt with the given shift on n of N limbs; factor := the factor found.
 template <int N>
 Attempt AttemptFixed(const BigNumber& n, uint16_t shift, int period, const Poll* poll, BigNumber& factor) {
@@ -143,15 +174,24 @@ Attempt AttemptFixed(const BigNumber& n, uint16_t shift, int period, const Poll*
   limbs::Load(n, all);
   montgomery::Residue<N> modulus;
   for (int i = 0; i < N; ++i) modulus.limb[i] = all[i];
-  RhoFixed<N> a;
-  a.m = montgomery::MakeModulus(modulus);
-  a.n = n;
-  montgomery::Residue<N> plain{};
-  plain.limb[0] = shift;
-  a.c = montgomery::ToForm(a.m, plain);
-  plain.limb[0] = parameters.initialValue;
+  const montgomery::Modulus<N> m = montgomery::MakeModulus(modulus);
   Gcd<N> g{};
-  const Attempt result = RhoAttempt(a, montgomery::ToForm(a.m, plain), a.m.one, period, poll, g);
+  Attempt result;
+  if constexpr (N == 2 || N == 3) {
+    if (montgomery::HasLooseRoom(m)) {
+      RhoFixed<N, true> a;
+      a.m = m;
+      a.n = n;
+      a.threeN = montgomery::AddUnreduced(montgomery::AddUnreduced(m.n, m.n), m.n);
+      result = AttemptOn(a, shift, period, poll, g);
+    }
+  }
+  if (!montgomery::HasLooseRoom(m)) {
+    RhoFixed<N> a;
+    a.m = m;
+    a.n = n;
+    result = AttemptOn(a, shift, period, poll, g);
+  }
   if (result == Attempt::Found) {
     if constexpr (N == 1) {
       factor = U64ToCell(g);

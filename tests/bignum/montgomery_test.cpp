@@ -206,6 +206,93 @@ TEST(MontgomeryKernels, ThreeToEightLimbs) {
   CheckLimbCount<8>(rng);
 }
 
+// The loose kernels on two and three limbs, for moduli with the room (up to the largest, the
+// top limb 2^60 - 1) and operands up to 3n - 1: every product and square is below 2n and is
+// a b / R mod n, checked as result * R = a b mod n; differences stay below 3n and sums of
+// loose values tighten to the residue.
+template <int N>
+void CheckLooseKernels(std::mt19937_64& rng) {
+  std::vector<Residue<N>> moduli;
+  Residue<N> edge;
+  for (int i = 0; i < N; ++i) edge.limb[i] = ~uint64_t{0};
+  edge.limb[N - 1] = (uint64_t{1} << 60) - 1;
+  moduli.push_back(edge);  // the largest with the room
+  edge.limb[0] = 1;
+  moduli.push_back(edge);
+  for (int i = 0; i < N; ++i) edge.limb[i] = i == 0 || i == N - 1 ? 1 : 0;
+  moduli.push_back(edge);  // 2^(64 (N - 1)) + 1
+  for (int k = 0; k < 8; ++k) {
+    Residue<N> r;
+    for (int i = 0; i < N; ++i) r.limb[i] = rng();
+    r.limb[0] |= 1;
+    r.limb[N - 1] >>= 4 + rng() % 60;
+    r.limb[N - 1] |= 1;
+    moduli.push_back(r);
+  }
+  for (const Residue<N>& modulus : moduli) {
+    const BigNumber n = Cell(modulus);
+    const montgomery::Modulus<N> m = montgomery::MakeModulus(modulus);
+    ASSERT_TRUE(montgomery::HasLooseRoom(m));
+    BigNumber twoN, threeN;
+    ASSERT_TRUE(AddBig(n, n, twoN));
+    ASSERT_TRUE(AddBig(twoN, n, threeN));
+    const Residue<N> bound = FromCell<N>(threeN);
+    ASSERT_TRUE(montgomery::AddUnreduced(montgomery::AddUnreduced(modulus, modulus), modulus) == bound);
+    std::vector<BigNumber> values = {SmallBig(0), SmallBig(1), n, twoN};
+    for (const BigNumber* end : {&n, static_cast<const BigNumber*>(&twoN), static_cast<const BigNumber*>(&threeN)}) {
+      BigNumber below;
+      DecrementBig(*end, below);
+      values.push_back(below);
+    }
+    for (int k = 0; k < 5; ++k) {
+      Residue<N> r;
+      for (int i = 0; i < N; ++i) r.limb[i] = rng();
+      BigNumber q, v;
+      DivModBig(Cell(r), threeN, q, v);
+      values.push_back(v);
+    }
+    // r = a b / R mod n, below 2n, when r R = a b mod n.
+    auto expectProduct = [&](const Residue<N>& r, const BigNumber& a, const BigNumber& b) {
+      ASSERT_TRUE(CompareBig(Cell(r), twoN) == BigSmaller) << N << " limbs";
+      ASSERT_TRUE(CompareBig(ReferenceMulMod(Cell(r), SmallBig(1), 64 * N, n), ReferenceMulMod(a, b, 0, n)) ==
+                  BigEqual)
+          << N << " limbs";
+    };
+    for (const BigNumber& a : values) {
+      const Residue<N> ar = FromCell<N>(a);
+      expectProduct(montgomery::SquareLoose(m, ar), a, a);
+      const Residue<N> tight = montgomery::Tighten(m, ar);
+      ASSERT_TRUE(CompareBig(Cell(tight), ReferenceMulMod(a, SmallBig(1), 0, n)) == BigEqual);
+      for (const BigNumber& b : values) {
+        const Residue<N> br = FromCell<N>(b);
+        expectProduct(montgomery::MultiplyLoose(m, ar, br), a, b);
+        const Residue<N> difference = montgomery::SubtractLoose(ar, br, bound);
+        ASSERT_TRUE(CompareBig(Cell(difference), threeN) == BigSmaller);
+        // difference + b = a mod n
+        const Residue<N> sum =
+            montgomery::AddUnreduced(montgomery::Tighten(m, difference), montgomery::Tighten(m, br));
+        ASSERT_TRUE(montgomery::Tighten(m, sum) == tight);
+      }
+    }
+  }
+}
+
+TEST(MontgomeryKernels, LooseOnTwoAndThreeLimbs) {
+  std::mt19937_64 rng(60);
+  CheckLooseKernels<2>(rng);
+  CheckLooseKernels<3>(rng);
+  // No room from the top limb 2^60 up, nor on other limb counts.
+  Residue<2> two{{1, uint64_t{1} << 60}};
+  EXPECT_FALSE(montgomery::HasLooseRoom(montgomery::MakeModulus(two)));
+  Residue<3> three{{1, 0, (uint64_t{1} << 60) - 1}};
+  EXPECT_TRUE(montgomery::HasLooseRoom(montgomery::MakeModulus(three)));
+  three.limb[2] = ~uint64_t{0};
+  EXPECT_FALSE(montgomery::HasLooseRoom(montgomery::MakeModulus(three)));
+  EXPECT_FALSE(montgomery::HasLooseRoom(montgomery::MakeModulus(Residue<1>{{101}})));
+  Residue<4> four{{1, 0, 0, 1}};
+  EXPECT_FALSE(montgomery::HasLooseRoom(montgomery::MakeModulus(four)));
+}
+
 TEST(MontgomeryKernels, InverseModTwoToThe64) {
   std::mt19937_64 rng(3);
   for (int i = 0; i < 1000; ++i) {
