@@ -21,18 +21,55 @@ using montgomery::Residue;
 constexpr int PollEvery = 2048;  // squares or primes between two polls
 constexpr uint64_t LargestGap = 512;  // gaps between primes below 2^40 are smaller
 
-template <int N>
-Residue<N> MinusOne(const Modulus<N>& m, const Residue<N>& x) {
-  return montgomery::Subtract(m, x, m.one);
-}
+// The arithmetic of one run: on two and three limbs with room, loose values below 3n (no final
+// subtractions), each tightened below n before its gcd, so every gcd is the one of the exact
+// kernels.
+template <int N, bool Loose>
+struct Arithmetic {
+  Modulus<N> m;
+  Residue<N> threeN;  // the bound of the loose values
+  Residue<N> Square(const Residue<N>& a) const {
+    if constexpr (Loose) {
+      return montgomery::SquareLoose(m, a);
+    } else {
+      return montgomery::Square(m, a);
+    }
+  }
+  Residue<N> Multiply(const Residue<N>& a, const Residue<N>& b) const {
+    if constexpr (Loose) {
+      return montgomery::MultiplyLoose(m, a, b);
+    } else {
+      return montgomery::Multiply(m, a, b);
+    }
+  }
+  Residue<N> Triple(const Residue<N>& a) const {
+    if constexpr (Loose) {
+      const Residue<N> t = montgomery::Tighten(m, a);
+      return montgomery::AddUnreduced(montgomery::AddUnreduced(t, t), t);
+    } else {
+      return montgomery::Add(m, montgomery::Add(m, a, a), a);
+    }
+  }
+  Residue<N> MinusOne(const Residue<N>& a) const {
+    if constexpr (Loose) {
+      return montgomery::SubtractLoose(a, m.one, threeN);
+    } else {
+      return montgomery::Subtract(m, a, m.one);
+    }
+  }
+  Residue<N> Gcd(const Residue<N>& a) const {
+    if constexpr (Loose) {
+      return ecm::GcdWithModulus(m, montgomery::Tighten(m, a));
+    } else {
+      return ecm::GcdWithModulus(m, a);
+    }
+  }
+};
 
-template <int N>
-uint16_t PMinus1(const BigNumber& n, uint64_t b1, uint64_t b2, const FactorControl& control, BigNumber& found) {
-  uint64_t all[limbs::CellLimbs];
-  limbs::Load(n, all);
-  Residue<N> value;
-  for (int i = 0; i < N; ++i) value.limb[i] = all[i];
-  const Modulus<N> m = montgomery::MakeModulus(value);
+template <int N, bool Loose>
+uint16_t PMinus1On(const Arithmetic<N, Loose>& a, uint64_t b1, uint64_t b2, const FactorControl& control,
+                   BigNumber& found) {
+  const Modulus<N>& m = a.m;
   auto stopped = [&control] { return control.poll && control.poll(); };
   auto report = [&](const Residue<N>& g) {
     limbs::Store(g.limb, N, found);
@@ -44,10 +81,10 @@ uint16_t PMinus1(const BigNumber& n, uint64_t b1, uint64_t b2, const FactorContr
   Residue<N> x = montgomery::Add(m, montgomery::Add(m, m.one, m.one), m.one);  // 3
   for (int64_t b = bits - 2; b >= 0; --b) {
     if (b % PollEvery == 0 && stopped()) return FactorInterrupted;
-    x = montgomery::Square(m, x);
-    if (((*k)[b / 64] >> (b % 64)) & 1) x = montgomery::Add(m, montgomery::Add(m, x, x), x);
+    x = a.Square(x);
+    if (((*k)[b / 64] >> (b % 64)) & 1) x = a.Triple(x);
   }
-  Residue<N> g = ecm::GcdWithModulus(m, MinusOne(m, x));
+  Residue<N> g = a.Gcd(a.MinusOne(x));
   if (ecm::IsProperDivisor(m, g)) return report(g);
   if (g == m.n || b2 <= b1) return FactorFailed;
 
@@ -55,37 +92,54 @@ uint16_t PMinus1(const BigNumber& n, uint64_t b1, uint64_t b2, const FactorContr
   const std::shared_ptr<const std::vector<bool>> sieve = ecm::SharedOddPrimeSieve(b2);
   std::vector<Residue<N>> step(LargestGap / 2 + 1);  // step[h] = x^(2 h)
   step[0] = m.one;
-  step[1] = montgomery::Square(m, x);
-  for (size_t h = 2; h < step.size(); ++h) step[h] = montgomery::Multiply(m, step[h - 1], step[1]);
+  step[1] = a.Square(x);
+  for (size_t h = 2; h < step.size(); ++h) step[h] = a.Multiply(step[h - 1], step[1]);
   uint64_t q = b1 + 1 + (b1 % 2);  // the first odd number above b1
   while (q <= b2 && !(*sieve)[q / 2]) q += 2;
   if (q > b2) return FactorFailed;
   // y := x^q by squares from the top bit of q.
   Residue<N> y = x;
   for (int b = 62 - __builtin_clzll(q); b >= 0; --b) {
-    y = montgomery::Square(m, y);
-    if ((q >> b) & 1) y = montgomery::Multiply(m, y, x);
+    y = a.Square(y);
+    if ((q >> b) & 1) y = a.Multiply(y, x);
   }
-  Residue<N> product = MinusOne(m, y);
+  Residue<N> product = a.MinusOne(y);
   uint64_t previous = q;
   int sinceGcd = 0;
   for (q += 2; q <= b2; q += 2) {
     if (!(*sieve)[q / 2]) continue;
     const uint64_t gap = q - previous;
     if (gap > LargestGap) return FactorFailed;  // cannot happen below 2^40
-    y = montgomery::Multiply(m, y, step[gap / 2]);
-    product = montgomery::Multiply(m, product, MinusOne(m, y));
+    y = a.Multiply(y, step[gap / 2]);
+    product = a.Multiply(product, a.MinusOne(y));
     previous = q;
     if (++sinceGcd == PollEvery) {
       sinceGcd = 0;
       if (stopped()) return FactorInterrupted;
-      g = ecm::GcdWithModulus(m, product);
+      g = a.Gcd(product);
       if (ecm::IsProperDivisor(m, g)) return report(g);
       if (g == m.n) return FactorFailed;
     }
   }
-  g = ecm::GcdWithModulus(m, product);
+  g = a.Gcd(product);
   return ecm::IsProperDivisor(m, g) ? report(g) : FactorFailed;
+}
+
+
+template <int N>
+uint16_t PMinus1(const BigNumber& n, uint64_t b1, uint64_t b2, const FactorControl& control, BigNumber& found) {
+  uint64_t all[limbs::CellLimbs];
+  limbs::Load(n, all);
+  Residue<N> value;
+  for (int i = 0; i < N; ++i) value.limb[i] = all[i];
+  const Modulus<N> m = montgomery::MakeModulus(value);
+  if constexpr (N == 2 || N == 3) {
+    if (montgomery::HasLooseRoom(m)) {
+      const Arithmetic<N, true> loose{m, montgomery::AddUnreduced(montgomery::AddUnreduced(m.n, m.n), m.n)};
+      return PMinus1On(loose, b1, b2, control, found);
+    }
+  }
+  return PMinus1On(Arithmetic<N, false>{m, {}}, b1, b2, control, found);
 }
 
 }  // namespace

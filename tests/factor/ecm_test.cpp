@@ -189,6 +189,47 @@ TEST(PMinus1, FindsAPrimeWithSmoothPMinusOne) {
   }
 }
 
+// The smooth prime times a safe prime m (m - 1 = 2 q, q prime above B2, so m itself is out of
+// reach) that puts n just below or above 2^124 and 2^188, where the values of two and three
+// limbs stop being kept below 3n, and just below 2^128 and 2^192: both stages find exactly p on
+// either kind of kernel.
+TEST(PMinus1, FindsThePrimeOnBothSidesOfTheLooseRange) {
+  constexpr uint64_t B1 = 1000;
+  constexpr uint64_t B2 = 100000;
+  struct Edge {
+    uint16_t bits;
+    bool above;
+  };
+  for (const Edge edge : {Edge{124, false}, Edge{124, true}, Edge{128, false}, Edge{188, false}, Edge{188, true},
+                          Edge{192, false}}) {
+    for (const uint64_t stageTwoPrime : {uint64_t{0}, uint64_t{50021}}) {
+      const BigNumber p = SmoothPrime(edge.bits + stageTwoPrime, B1, B2, stageTwoPrime);
+      BigNumber limit = SmallBig(1);
+      ShiftLeftBig(limit, edge.bits);
+      BigNumber q, rest;
+      DivModBig(limit, p, q, rest);
+      DivModBig(q, SmallBig(2), q, rest);
+      if (edge.above) {
+        AddSmallBig(q, 1);
+      } else {
+        AbsDiffBig(q, SmallBig(uint64_t{1} << 24), q);
+      }
+      BigNumber m;
+      do {
+        NextPrime(q);
+        m = Product(q, SmallBig(2));
+        AddSmallBig(m, 1);
+      } while (!IsProbablePrime(m));
+      const BigNumber n = Product(p, m);
+      ASSERT_EQ(CompareBig(n, limit), edge.above ? BigLarger : BigSmaller) << edge.bits;
+      BigNumber f{};
+      ASSERT_EQ(PMinus1FindFactor(n, B1, B2, FactorControl{}, f), FactorComplete) << edge.bits;
+      EXPECT_EQ(BigToDecimal(f), BigToDecimal(p)) << edge.bits;
+      EXPECT_EQ(PMinus1FindFactor(n, B1, B1, FactorControl{}, f) == FactorComplete, stageTwoPrime == 0) << edge.bits;
+    }
+  }
+}
+
 TEST(PMinus1, FailsWhenNoPMinusOneIsSmooth) {
   const BigNumber n = Product(SeededPrime(25, 11), SeededPrime(25, 12));
   BigNumber f{};
