@@ -63,16 +63,7 @@ bool EscPressed() {
   return false;
 }
 
-namespace {
-
-// The search calls its poll at every step; a real look at the keyboard every few thousand
-// steps keeps it cheap and still answers within milliseconds.
-constexpr unsigned PollEvery = 4096;
-
-}  // namespace
-
-bool KeyboardPoll::operator()() {
-  if (calls_++ % PollEvery != 0) return false;
+bool KeyboardPoll::Look() {
   if (!EscPressed()) return false;
   while (ConsolePollKey()) {
   }

@@ -26,9 +26,12 @@ bool EscPressed();
 // to be called every step of the search; one per search that may be stopped.
 class KeyboardPoll {
  public:
-  bool operator()();
+  // The count inline, so that the calls between two looks cost the search no call of their own.
+  bool operator()() { return calls_++ % PollEvery == 0 && Look(); }
 
  private:
+  static constexpr unsigned PollEvery = 4096;  // within milliseconds of an Esc
+  bool Look();
   unsigned calls_ = 0;
 };
 // The console's plain key read until Y or N (letters upper-cased, other keys ignored without

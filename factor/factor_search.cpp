@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int LastStage = 32768;
-constexpr int GroupBatches = 16;
+constexpr int GroupBatches = 64;
 
 enum class Attempt { Found, Failed, Interrupted };
 
