@@ -8,6 +8,7 @@
 #include "bignum/big_number.h"
 #include "bignum/decimal.h"
 #include "bignum/modular.h"
+#include "bignum/montgomery.h"
 
 namespace {
 
@@ -60,6 +61,40 @@ void BM_ModSquare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ModSquare)->Arg(64)->Arg(256)->Arg(320)->Arg(512);
+
+// One step of the factor search, y := y^2 + c and q := q (y - x), on the fixed kernels of N
+// limbs for a modulus with four spare bits: the exact residues and the loose ones below 3n.
+template <int N, bool Loose>
+void BM_RhoStep(benchmark::State& state) {
+  std::mt19937_64 rng(N);
+  montgomery::Residue<N> n;
+  for (int i = 0; i < N; ++i) n.limb[i] = rng();
+  n.limb[0] |= 1;
+  n.limb[N - 1] >>= 8;
+  const montgomery::Modulus<N> m = montgomery::MakeModulus(n);
+  montgomery::Residue<N> c{}, y{};
+  c.limb[0] = 1;
+  y.limb[0] = 3;
+  c = montgomery::ToForm(m, c);
+  y = montgomery::ToForm(m, y);
+  const montgomery::Residue<N> x = y;
+  montgomery::Residue<N> q = m.one;
+  const montgomery::Residue<N> threeN = montgomery::AddUnreduced(montgomery::AddUnreduced(n, n), n);
+  for (auto _ : state) {
+    if constexpr (Loose) {
+      y = montgomery::AddUnreduced(montgomery::SquareLoose(m, y), c);
+      q = montgomery::MultiplyLoose(m, q, montgomery::SubtractLoose(y, x, threeN));
+    } else {
+      y = montgomery::Add(m, montgomery::Square(m, y), c);
+      q = montgomery::Multiply(m, q, montgomery::Subtract(m, y, x));
+    }
+    benchmark::DoNotOptimize(q);
+  }
+}
+BENCHMARK(BM_RhoStep<2, false>);
+BENCHMARK(BM_RhoStep<2, true>);
+BENCHMARK(BM_RhoStep<3, false>);
+BENCHMARK(BM_RhoStep<3, true>);
 
 // A full-size exponent: the cost of one base of the probable-prime test.
 void BM_PowModBigOdd(benchmark::State& state) {
