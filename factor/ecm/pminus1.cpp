@@ -4,6 +4,7 @@
 // every few thousand primes.
 #include "factor/ecm/pminus1.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -89,14 +90,17 @@ uint16_t PMinus1On(const Arithmetic<N, Loose>& a, uint64_t b1, uint64_t b2, cons
   if (g == m.n || b2 <= b1) return FactorFailed;
 
   // Stage two: y = x^q for the primes q in order.
-  const std::shared_ptr<const std::vector<bool>> sieve = ecm::SharedOddPrimeSieve(b2);
+  // The primes from a list, not a sieve: a test per odd number would be a branch the
+  // processor cannot foretell.
+  const std::shared_ptr<const std::vector<uint64_t>> primes = ecm::SharedOddPrimes(b2);
+  const uint64_t* next = std::upper_bound(primes->data(), primes->data() + primes->size(), b1);
+  const uint64_t* const end = primes->data() + primes->size();
+  if (next == end) return FactorFailed;
   std::vector<Residue<N>> step(LargestGap / 2 + 1);  // step[h] = x^(2 h)
   step[0] = m.one;
   step[1] = a.Square(x);
   for (size_t h = 2; h < step.size(); ++h) step[h] = a.Multiply(step[h - 1], step[1]);
-  uint64_t q = b1 + 1 + (b1 % 2);  // the first odd number above b1
-  while (q <= b2 && !(*sieve)[q / 2]) q += 2;
-  if (q > b2) return FactorFailed;
+  const uint64_t q = *next++;  // the first prime above b1
   // y := x^q by squares from the top bit of q.
   Residue<N> y = x;
   for (int b = 62 - __builtin_clzll(q); b >= 0; --b) {
@@ -106,13 +110,12 @@ uint16_t PMinus1On(const Arithmetic<N, Loose>& a, uint64_t b1, uint64_t b2, cons
   Residue<N> product = a.MinusOne(y);
   uint64_t previous = q;
   int sinceGcd = 0;
-  for (q += 2; q <= b2; q += 2) {
-    if (!(*sieve)[q / 2]) continue;
-    const uint64_t gap = q - previous;
+  for (; next != end; ++next) {
+    const uint64_t gap = *next - previous;
     if (gap > LargestGap) return FactorFailed;  // cannot happen below 2^40
     y = a.Multiply(y, step[gap / 2]);
     product = a.Multiply(product, a.MinusOne(y));
-    previous = q;
+    previous = *next;
     if (++sinceGcd == PollEvery) {
       sinceGcd = 0;
       if (stopped()) return FactorInterrupted;

@@ -17,6 +17,15 @@ std::vector<bool> OddPrimeSieve(uint64_t limit) {
   return prime;
 }
 
+std::vector<uint64_t> OddPrimes(uint64_t limit) {
+  const std::vector<bool> prime = OddPrimeSieve(limit);
+  std::vector<uint64_t> primes;
+  for (uint64_t i = 1; 2 * i + 1 <= limit; ++i) {
+    if (prime[i]) primes.push_back(2 * i + 1);
+  }
+  return primes;
+}
+
 std::vector<uint64_t> PrimePowerProduct(uint64_t b1) {
   std::vector<uint64_t> product = {1};
   // Prime powers gathered into one word before each pass over the long product.
@@ -63,8 +72,8 @@ std::shared_ptr<const T> Shared(uint64_t key, Make make) {
 
 }  // namespace
 
-std::shared_ptr<const std::vector<bool>> SharedOddPrimeSieve(uint64_t limit) {
-  return Shared<std::vector<bool>>(limit, OddPrimeSieve);
+std::shared_ptr<const std::vector<uint64_t>> SharedOddPrimes(uint64_t limit) {
+  return Shared<std::vector<uint64_t>>(limit, OddPrimes);
 }
 
 std::shared_ptr<const std::vector<uint64_t>> SharedPrimePowerProduct(uint64_t b1) {

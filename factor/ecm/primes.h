@@ -14,9 +14,12 @@ std::vector<bool> OddPrimeSieve(uint64_t limit);
 // 64-bit limbs (least significant first; the top limb non-zero). About 1.44 b1 bits; b1 >= 2.
 std::vector<uint64_t> PrimePowerProduct(uint64_t b1);
 
-// The same two, built once per bound and kept for the run of the program (thread-safe), for
-// the stages that every cofactor and every curve repeat.
-std::shared_ptr<const std::vector<bool>> SharedOddPrimeSieve(uint64_t limit);
+// The odd primes up to limit, ascending, from that sieve.
+std::vector<uint64_t> OddPrimes(uint64_t limit);
+
+// The product and the primes, built once per bound and kept for the run of the program
+// (thread-safe), for the stages that every cofactor and every curve repeat.
+std::shared_ptr<const std::vector<uint64_t>> SharedOddPrimes(uint64_t limit);
 std::shared_ptr<const std::vector<uint64_t>> SharedPrimePowerProduct(uint64_t b1);
 
 // The bit length of a[0 .. size - 1] (top limb non-zero).

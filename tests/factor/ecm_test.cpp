@@ -13,6 +13,7 @@
 #include "bignum/decimal.h"
 #include "factor/ecm/ecm.h"
 #include "factor/ecm/pminus1.h"
+#include "factor/ecm/primes.h"
 #include "factor/factorise.h"
 #include "tests/factor/seeded_primes.h"
 
@@ -228,6 +229,23 @@ TEST(PMinus1, FindsThePrimeOnBothSidesOfTheLooseRange) {
       EXPECT_EQ(PMinus1FindFactor(n, B1, B1, FactorControl{}, f) == FactorComplete, stageTwoPrime == 0) << edge.bits;
     }
   }
+}
+
+// The list stage two walks: the odd primes to the limit, each proved by trial division, and as
+// many as pi(x) counts without 2 (pi(10^4) = 1229, pi(10^6) = 78498).
+TEST(PMinus1, OddPrimesToTheLimit) {
+  const std::vector<uint64_t> primes = ecm::OddPrimes(10000);
+  ASSERT_EQ(primes.size(), 1228u);
+  uint64_t previous = 2;
+  for (uint64_t p : primes) {
+    ASSERT_GT(p, previous);
+    for (uint64_t d = 2; d * d <= p; ++d) ASSERT_NE(p % d, 0u) << p;
+    previous = p;
+  }
+  EXPECT_EQ(primes.back(), 9973u);
+  EXPECT_EQ(ecm::OddPrimes(1000000).size(), 78497u);
+  EXPECT_EQ(ecm::OddPrimes(7).size(), 3u);  // the limit itself counts
+  EXPECT_TRUE(ecm::OddPrimes(2).empty());
 }
 
 TEST(PMinus1, FailsWhenNoPMinusOneIsSmooth) {
