@@ -213,8 +213,8 @@ MONTGOMERY_INLINE void SquareScanning(const u64* a, const u64* n, u64 inverse, u
 
 // Loose residues for a modulus with four spare bits (n < R / 16): values are kept below a small
 // multiple of n instead of below n, so no product needs its final subtraction. A product of
-// factors below 3n is (a b + m n) / R < 9 n^2 / R + n < 2n. Columns of product scanning summed on
-// a three-limb accumulator with the carry chains.
+// factors below 4n is (a b + m n) / R < 16 n^2 / R + n < 2n. Columns of product scanning summed
+// on a three-limb accumulator with the carry chains.
 MONTGOMERY_INLINE void Accumulate(u64& c0, u64& c1, u64& c2, u64 x, u64 y) {
   const u128 p = static_cast<u128>(x) * y;
   unsigned char k = AddCarry(0, c0, static_cast<u64>(p), c0);
@@ -239,7 +239,7 @@ MONTGOMERY_INLINE void NextColumn(u64& c0, u64& c1, u64& c2) {
   c2 = 0;
 }
 
-// out := a b / R mod n, below 2n, for a, b < 3n and n < R / 16 (two and three limbs).
+// out := a b / R mod n, below 2n, for a b < n R (a, b < 4n) and n < R / 16 (two and three limbs).
 template <int N>
 MONTGOMERY_INLINE void MultiplyLoose(const u64* a, const u64* b, const u64* n, u64 inverse, u64* out) {
   static_assert(N == 2 || N == 3);
@@ -292,7 +292,7 @@ MONTGOMERY_INLINE void MultiplyLoose(const u64* a, const u64* b, const u64* n, u
   }
 }
 
-// out := a a / R mod n, below 2n, for a < 3n and n < R / 16; each cross product formed once.
+// out := a a / R mod n, below 2n, for a < 4n and n < R / 16; each cross product formed once.
 template <int N>
 MONTGOMERY_INLINE void SquareLoose(const u64* a, const u64* n, u64 inverse, u64* out) {
   static_assert(N == 2 || N == 3);
@@ -491,14 +491,14 @@ template <int N>
 MONTGOMERY_INLINE bool HasLooseRoom(const Modulus<N>& m) {
   return (N == 2 || N == 3) && m.n.limb[N - 1] >> 60 == 0;
 }
-// a b / R mod n, below 2n, for a, b < 3n.
+// a b / R mod n, below 2n, for a b < n R (so for a, b < 4n).
 template <int N>
 MONTGOMERY_INLINE Residue<N> MultiplyLoose(const Modulus<N>& m, const Residue<N>& a, const Residue<N>& b) {
   Residue<N> r;
   kernel::MultiplyLoose<N>(a.limb, b.limb, m.n.limb, m.inverse, r.limb);
   return r;
 }
-// a a / R mod n, below 2n, for a < 3n.
+// a a / R mod n, below 2n, for a < 4n.
 template <int N>
 MONTGOMERY_INLINE Residue<N> SquareLoose(const Modulus<N>& m, const Residue<N>& a) {
   Residue<N> r;

@@ -84,6 +84,54 @@ bool Ladder(const Curve<N>& c, const Residue<N>& x, const uint64_t* bits, int64_
   return true;
 }
 
+// The ladder on loose values (two and three limbs, n < R / 16): every coordinate stays below
+// 2n, sums below 4n, and a product of two values below 4n is again below 2n, so no step takes
+// a final subtraction. Each coordinate is the residue of the exact ladder's; the caller
+// tightens the results. The same contract as Ladder.
+template <int N>
+MONTGOMERY_INLINE Point<N> DoubleLoose(const Curve<N>& c, const Residue<N>& twoN, const Point<N>& p) {
+  const Modulus<N>& m = *c.m;
+  const Residue<N> sum = montgomery::SquareLoose(m, montgomery::AddUnreduced(p.x, p.z));
+  const Residue<N> difference = montgomery::SquareLoose(m, montgomery::SubtractLoose(p.x, p.z, twoN));
+  const Residue<N> cross = montgomery::SubtractLoose(sum, difference, twoN);  // 4 X Z
+  Point<N> r;
+  r.x = montgomery::MultiplyLoose(m, sum, difference);
+  r.z = montgomery::MultiplyLoose(
+      m, cross, montgomery::AddUnreduced(difference, montgomery::MultiplyLoose(m, c.a24, cross)));
+  return r;
+}
+template <int N>
+MONTGOMERY_INLINE Point<N> AddToNormalLoose(const Modulus<N>& m, const Residue<N>& twoN, const Point<N>& p,
+                                            const Point<N>& q, const Residue<N>& diffX) {
+  const Residue<N> u = montgomery::MultiplyLoose(m, montgomery::SubtractLoose(p.x, p.z, twoN),
+                                                 montgomery::AddUnreduced(q.x, q.z));
+  const Residue<N> w = montgomery::MultiplyLoose(m, montgomery::AddUnreduced(p.x, p.z),
+                                                 montgomery::SubtractLoose(q.x, q.z, twoN));
+  Point<N> r;
+  r.x = montgomery::SquareLoose(m, montgomery::AddUnreduced(u, w));
+  r.z = montgomery::MultiplyLoose(m, diffX, montgomery::SquareLoose(m, montgomery::SubtractLoose(u, w, twoN)));
+  return r;
+}
+template <int N, typename Stop>
+bool LadderLoose(const Curve<N>& c, const Residue<N>& x, const uint64_t* bits, int64_t bitCount, Point<N>& low,
+                 Point<N>& high, Stop&& stop) {
+  const Modulus<N>& m = *c.m;
+  const Residue<N> twoN = montgomery::AddUnreduced(m.n, m.n);
+  low = Point<N>{x, m.one};
+  high = DoubleLoose(c, twoN, low);
+  for (int64_t b = bitCount - 2; b >= 0; --b) {
+    if ((b & 255) == 0 && stop()) return false;
+    if ((bits[b / 64] >> (b % 64)) & 1) {
+      low = AddToNormalLoose(m, twoN, high, low, x);
+      high = DoubleLoose(c, twoN, high);
+    } else {
+      high = AddToNormalLoose(m, twoN, high, low, x);
+      low = DoubleLoose(c, twoN, low);
+    }
+  }
+  return true;
+}
+
 // R^3 mod n: a plain inverse of a residue times it is the residue of the inverse.
 template <int N>
 Residue<N> RCubed(const Modulus<N>& m) {

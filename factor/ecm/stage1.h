@@ -48,6 +48,15 @@ template <int N, typename Stop>
 Outcome StageOne(const Curve<N>& curve, const Residue<N>& x0, const std::vector<uint64_t>& multiplier,
                  int64_t bitCount, Point<N>& q, Residue<N>& factor, Stop&& stop) {
   Point<N> next;
+  if constexpr (N == 2 || N == 3) {
+    if (montgomery::HasLooseRoom(*curve.m)) {
+      if (!LadderLoose(curve, x0, multiplier.data(), bitCount, q, next, stop)) return Outcome::Stopped;
+      q.x = montgomery::Tighten(*curve.m, q.x);
+      q.z = montgomery::Tighten(*curve.m, q.z);
+      factor = GcdWithModulus(*curve.m, q.z);
+      return IsProperDivisor(*curve.m, factor) ? Outcome::Factor : Outcome::Nothing;
+    }
+  }
   if (!Ladder(curve, x0, multiplier.data(), bitCount, q, next, stop)) return Outcome::Stopped;
   factor = GcdWithModulus(*curve.m, q.z);
   return IsProperDivisor(*curve.m, factor) ? Outcome::Factor : Outcome::Nothing;

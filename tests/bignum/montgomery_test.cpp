@@ -207,9 +207,9 @@ TEST(MontgomeryKernels, ThreeToEightLimbs) {
 }
 
 // The loose kernels on two and three limbs, for moduli with the room (up to the largest, the
-// top limb 2^60 - 1) and operands up to 3n - 1: every product and square is below 2n and is
-// a b / R mod n, checked as result * R = a b mod n; differences stay below 3n and sums of
-// loose values tighten to the residue.
+// top limb 2^60 - 1) and operands up to 4n - 1: every product and square is below 2n and is
+// a b / R mod n, checked as result * R = a b mod n; differences stay below their bound, and
+// values below 3n tighten to the residue.
 template <int N>
 void CheckLooseKernels(std::mt19937_64& rng) {
   std::vector<Residue<N>> moduli;
@@ -233,22 +233,23 @@ void CheckLooseKernels(std::mt19937_64& rng) {
     const BigNumber n = Cell(modulus);
     const montgomery::Modulus<N> m = montgomery::MakeModulus(modulus);
     ASSERT_TRUE(montgomery::HasLooseRoom(m));
-    BigNumber twoN, threeN;
+    BigNumber twoN, threeN, fourN;
     ASSERT_TRUE(AddBig(n, n, twoN));
     ASSERT_TRUE(AddBig(twoN, n, threeN));
-    const Residue<N> bound = FromCell<N>(threeN);
-    ASSERT_TRUE(montgomery::AddUnreduced(montgomery::AddUnreduced(modulus, modulus), modulus) == bound);
-    std::vector<BigNumber> values = {SmallBig(0), SmallBig(1), n, twoN};
-    for (const BigNumber* end : {&n, static_cast<const BigNumber*>(&twoN), static_cast<const BigNumber*>(&threeN)}) {
+    ASSERT_TRUE(AddBig(twoN, twoN, fourN));
+    ASSERT_TRUE(montgomery::AddUnreduced(montgomery::AddUnreduced(modulus, modulus), modulus) ==
+                FromCell<N>(threeN));
+    std::vector<BigNumber> values = {SmallBig(0), SmallBig(1), n, twoN, threeN};
+    for (const BigNumber& end : {n, twoN, threeN, fourN}) {
       BigNumber below;
-      DecrementBig(*end, below);
+      DecrementBig(end, below);
       values.push_back(below);
     }
     for (int k = 0; k < 5; ++k) {
       Residue<N> r;
       for (int i = 0; i < N; ++i) r.limb[i] = rng();
       BigNumber q, v;
-      DivModBig(Cell(r), threeN, q, v);
+      DivModBig(Cell(r), fourN, q, v);
       values.push_back(v);
     }
     // r = a b / R mod n, below 2n, when r R = a b mod n.
@@ -260,18 +261,20 @@ void CheckLooseKernels(std::mt19937_64& rng) {
     };
     for (const BigNumber& a : values) {
       const Residue<N> ar = FromCell<N>(a);
+      const BigNumber residue = ReferenceMulMod(a, SmallBig(1), 0, n);
       expectProduct(montgomery::SquareLoose(m, ar), a, a);
-      const Residue<N> tight = montgomery::Tighten(m, ar);
-      ASSERT_TRUE(CompareBig(Cell(tight), ReferenceMulMod(a, SmallBig(1), 0, n)) == BigEqual);
+      if (CompareBig(a, threeN) == BigSmaller) {
+        ASSERT_TRUE(CompareBig(Cell(montgomery::Tighten(m, ar)), residue) == BigEqual);
+      }
       for (const BigNumber& b : values) {
         const Residue<N> br = FromCell<N>(b);
         expectProduct(montgomery::MultiplyLoose(m, ar, br), a, b);
-        const Residue<N> difference = montgomery::SubtractLoose(ar, br, bound);
-        ASSERT_TRUE(CompareBig(Cell(difference), threeN) == BigSmaller);
-        // difference + b = a mod n
-        const Residue<N> sum =
-            montgomery::AddUnreduced(montgomery::Tighten(m, difference), montgomery::Tighten(m, br));
-        ASSERT_TRUE(montgomery::Tighten(m, sum) == tight);
+        // a - b below the bound 4n, and difference + b = a mod n
+        const Residue<N> difference = montgomery::SubtractLoose(ar, br, FromCell<N>(fourN));
+        ASSERT_TRUE(CompareBig(Cell(difference), fourN) == BigSmaller);
+        BigNumber sum;
+        ASSERT_TRUE(AddBig(Cell(difference), b, sum));
+        ASSERT_TRUE(CompareBig(ReferenceMulMod(sum, SmallBig(1), 0, n), residue) == BigEqual);
       }
     }
   }

@@ -66,6 +66,38 @@ INSTANTIATE_TEST_SUITE_P(
                       EcmCase{"P13InEightLimbs", 13, 140, 13, 0}),
     [](const ::testing::TestParamInfo<EcmCase>& info) { return std::string(info.param.name); });
 
+// A 12-digit prime times a prime that puts n just below or above 2^124 and 2^188, where the
+// values of two and three limbs stop being kept below 2n, and just below 2^128 and 2^192: the
+// curves find exactly p on either kind of kernel.
+TEST(Ecm, FindsThePrimeOnBothSidesOfTheLooseRange) {
+  struct Edge {
+    uint16_t bits;
+    bool above;
+  };
+  for (const Edge edge : {Edge{124, false}, Edge{124, true}, Edge{128, false}, Edge{188, false}, Edge{188, true},
+                          Edge{192, false}}) {
+    const BigNumber p = SeededPrime(12, edge.bits + edge.above);
+    BigNumber limit = SmallBig(1);
+    ShiftLeftBig(limit, edge.bits);
+    BigNumber m, rest;
+    DivModBig(limit, p, m, rest);
+    if (edge.above) {
+      AddSmallBig(m, 1);
+    } else {
+      AbsDiffBig(m, SmallBig(uint64_t{1} << 20), m);
+    }
+    NextPrime(m);
+    const BigNumber n = Product(p, m);
+    ASSERT_EQ(CompareBig(n, limit), edge.above ? BigLarger : BigSmaller) << edge.bits;
+    FactorControl control;
+    control.threads = 2;
+    BigNumber f{};
+    ASSERT_EQ(EcmFindFactor(n, EcmSchedule[0], control, f), FactorComplete) << edge.bits;
+    ExpectProperDivisor(n, f);
+    EXPECT_EQ(BigToDecimal(f), BigToDecimal(p)) << edge.bits;
+  }
+}
+
 TEST(Ecm, NoFactorWithinTheLevelFails) {
   // Two 30-digit primes: far beyond one curve at the smallest level.
   const BigNumber n = Product(SeededPrime(30, 1), SeededPrime(30, 2));
