@@ -126,6 +126,8 @@ void SetupSieve(SieveContext& c, const SiqsParameters& parameters) {
   while (c.largeStart < size && c.base.prime[c.largeStart] < BlockBytes) ++c.largeStart;
   // Logarithms scaled so that a full value is about 100: the threshold then stays below 128.
   const double scale = std::min(2.0, 100.0 / logQ);
+  c.reciprocal.assign(size, 0);
+  for (uint32_t i = 2; i < size; ++i) c.reciprocal[i] = ~uint64_t{0} / c.base.prime[i];
   c.logp.assign(size, 0);
   for (uint32_t i = 2; i < size; ++i) {
     const long v = std::lround(std::log2(static_cast<double>(c.base.prime[i])) * scale);
@@ -184,25 +186,38 @@ bool SieveWorker::StartA(uint32_t aIndex) {
   const size_t s = primes.size();
   const uint32_t size = static_cast<uint32_t>(c_.base.prime.size());
   delta_.assign(s - 1, std::vector<uint32_t>(size, 0));
+  // Everything modulo p from a's primes q_j and the gamma_l alone: a = prod q_j and
+  // B_l = (a / q_l) gamma_l, the product of the other q_j taken from prefix and suffix products.
+  std::vector<uint32_t> q(s), prefix(s + 1), suffix(s + 1), bl(s);
+  for (size_t j = 0; j < s; ++j) q[j] = c_.base.prime[primes[j]];
   for (uint32_t i = 2; i < size; ++i) {
     const uint32_t p = c_.base.prime[i];
-    const uint32_t am = ModSmall(pa_.a, p);
+    const uint64_t rec = c_.reciprocal[i];
+    prefix[0] = suffix[s] = 1 % p;
+    for (size_t j = 0; j < s; ++j) prefix[j + 1] = MulModSmall(prefix[j], q[j] % p, p, rec);
+    for (size_t j = s; j > 0; --j) suffix[j - 1] = MulModSmall(suffix[j], q[j - 1] % p, p, rec);
+    const uint32_t am = prefix[s];
     if (am == 0) {
       ainv_[i] = 0;
       root1_[i] = root2_[i] = 0;
       continue;
     }
-    const uint64_t ai = InverseMod64(am, p);
-    ainv_[i] = static_cast<uint32_t>(ai);
-    for (size_t l = 0; l + 1 < s; ++l) {
-      delta_[l][i] = static_cast<uint32_t>(MulMod64(2 * ModSmall(pa_.B[l], p) % p, ai, p));
+    const uint32_t ai = InverseModSmall(am, p);
+    ainv_[i] = ai;
+    // b of the first polynomial is the sum of every B_l.
+    uint32_t bm = 0;
+    for (size_t l = 0; l < s; ++l) {
+      const uint32_t rest = MulModSmall(prefix[l], suffix[l + 1], p, rec);
+      bl[l] = MulModSmall(rest, pa_.gamma[l] % p, p, rec);
+      bm = AddMod(bm, bl[l], p);
     }
-    uint64_t bm = ModSmall(b_.magnitude, p);
-    if (b_.negative && bm != 0) bm = p - bm;
-    const uint64_t mm = c_.halfInterval % p;
-    const uint64_t t = c_.base.root[i];
-    root1_[i] = static_cast<uint32_t>((MulMod64(ai, (t + p - bm) % p, p) + mm) % p);
-    root2_[i] = static_cast<uint32_t>((MulMod64(ai, (2 * uint64_t{p} - t - bm) % p, p) + mm) % p);
+    for (size_t l = 0; l + 1 < s; ++l) {
+      delta_[l][i] = MulModSmall(AddMod(bl[l], bl[l], p), ai, p, rec);
+    }
+    const uint32_t mm = c_.halfInterval % p;
+    const uint32_t t = c_.base.root[i];
+    root1_[i] = AddMod(MulModSmall(ai, SubtractMod(t, bm, p), p, rec), mm, p);
+    root2_[i] = AddMod(MulModSmall(ai, SubtractMod(t == 0 ? 0 : p - t, bm, p), p, rec), mm, p);
   }
   return true;
 }

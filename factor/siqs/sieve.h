@@ -20,6 +20,7 @@ struct SieveContext {
   uint32_t multiplier = 1;
   FactorBase base;
   std::vector<uint8_t> logp;  // scaled log2 of each prime
+  std::vector<uint64_t> reciprocal;  // floor(2^64 / p) for each odd prime
   int blocks = 1;             // blocks of the interval [0, 2M)
   uint32_t halfInterval = 0;  // M
   uint32_t smallEnd = 2;      // primes below this index are not sieved
