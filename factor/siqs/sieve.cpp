@@ -122,6 +122,13 @@ void SetupSieve(SieveContext& c, const SiqsParameters& parameters) {
     smallShare += (c.base.root[c.smallEnd] == 0 ? 1.0 : 2.0) * std::log2(p) / (p - 1);
     ++c.smallEnd;
   }
+  c.tierStart[0] = c.smallEnd;
+  for (int t = 0; t < 3; ++t) {
+    if (t > 0) c.tierStart[t] = c.tierStart[t - 1];
+    while (c.tierStart[t] < size && c.base.prime[c.tierStart[t]] < (uint32_t{BlockBytes} >> (3 - t))) {
+      ++c.tierStart[t];
+    }
+  }
   c.largeStart = c.smallEnd;
   while (c.largeStart < size && c.base.prime[c.largeStart] < BlockBytes) ++c.largeStart;
   // Logarithms scaled so that a full value is about 100: the threshold then stays below 128.
@@ -316,7 +323,7 @@ void SieveWorker::SieveBlock(int block) {
   uint32_t* next1 = next1_.data();
   uint32_t* next2 = next2_.data();
   constexpr uint32_t L = BlockBytes;
-  for (uint32_t i = c_.smallEnd, end = c_.largeStart; i < end; ++i) {
+  for (uint32_t i = c_.smallEnd, end = c_.tierStart[0]; i < end; ++i) {
     const uint32_t p = prime[i];
     const uint8_t lg = logs[i];
     uint32_t lo = next1[i], hi = next2[i];
@@ -335,10 +342,46 @@ void SieveWorker::SieveBlock(int block) {
     next1[i] = lo - L;
     next2[i] = hi - L;
   }
+  // Primes above L / 8 hit a block a few times per root: the count is unpredictable, so the
+  // loops above would miss their exit branch on nearly every prime.
+  SieveTier<4>(sieve, c_.tierStart[0], c_.tierStart[1]);
+  SieveTier<2>(sieve, c_.tierStart[1], c_.tierStart[2]);
+  SieveTier<1>(sieve, c_.tierStart[2], c_.largeStart);
   const uint8_t* logp = c_.logp.data();
   const uint32_t* entry = bucket_.data() + block * bucketCapacity_;
   for (uint32_t k = 0, end = bucketFill_[block]; k < end; ++k) {
     sieve[entry[k] & (L - 1)] += logp[entry[k] >> BlockShift];
+  }
+}
+
+template <int U>
+void SieveWorker::SieveTier(uint8_t* sieve, uint32_t begin, uint32_t end) {
+  // For L / 2U <= p < L / U the positions r + k p with k < U always fall in the block and
+  // those with U <= k < 2U may; the ones past it land on the spare byte at L.
+  constexpr uint32_t L = BlockBytes;
+  const uint32_t* prime = c_.base.prime.data();
+  const uint8_t* logs = log_.data();
+  uint32_t* next1 = next1_.data();
+  uint32_t* next2 = next2_.data();
+  for (uint32_t i = begin; i < end; ++i) {
+    const uint32_t p = prime[i];
+    const uint8_t lg = logs[i];
+    uint32_t r1 = next1[i], r2 = next2[i];
+    for (int k = 0; k < U; ++k) {
+      sieve[r1] += lg;
+      sieve[r2] += lg;
+      r1 += p;
+      r2 += p;
+    }
+    for (int k = 0; k < U; ++k) {
+      const bool in1 = r1 < L, in2 = r2 < L;
+      sieve[in1 ? r1 : L] += lg;
+      sieve[in2 ? r2 : L] += lg;
+      r1 += in1 ? p : 0;
+      r2 += in2 ? p : 0;
+    }
+    next1[i] = r1 - L;
+    next2[i] = r2 - L;
   }
 }
 

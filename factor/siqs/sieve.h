@@ -25,6 +25,7 @@ struct SieveContext {
   uint32_t halfInterval = 0;  // M
   uint32_t smallEnd = 2;      // primes below this index are not sieved
   uint32_t largeStart = 2;    // primes from this index on go through the buckets
+  uint32_t tierStart[3] = {2, 2, 2};  // first primes of at least L / 8, L / 4, L / 2
   uint8_t initialByte = 0;    // 128 - threshold: a byte reaching 128 marks a candidate
   uint64_t largeBound = 0;    // single large primes below this
   uint64_t doubleBound = 0;   // double-large cofactors below this (0: none)
@@ -50,6 +51,8 @@ class SieveWorker {
  private:
   void FillBuckets();
   void SieveBlock(int block);
+  template <int U>
+  void SieveTier(uint8_t* sieve, uint32_t begin, uint32_t end);
   void ScanBlock(int block, std::vector<Relation>& out);
   void TryCandidate(int block, uint32_t offset, std::vector<Relation>& out);
 
@@ -71,7 +74,7 @@ class SieveWorker {
   std::vector<uint32_t> wideEntry_;   // their hits of one polynomial, gathered
   std::vector<uint8_t> wideBlock_;    // and the block of each
   bool avx2_ = false;                 // the candidate searches may use AVX2
-  alignas(64) uint8_t sieve_[BlockBytes];
+  alignas(64) uint8_t sieve_[BlockBytes + 64];  // the byte at BlockBytes takes misses
   uint64_t candidates_ = 0;
 };
 
