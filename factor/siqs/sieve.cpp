@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 
 #include "factor/factor_search.h"
 #include "factor/probable_prime.h"
@@ -117,20 +118,21 @@ void SetupSieve(SieveContext& c, const SiqsParameters& parameters) {
   const double logQ = std::log2(static_cast<double>(c.halfInterval)) + 0.5 * Log2(c.kN) - 0.5;
   c.smallEnd = 2;
   double smallShare = 1.0;  // the average power of 2 in a value, never sieved
-  while (c.smallEnd < size && c.base.prime[c.smallEnd] < SmallPrimeLimit) {
+  const uint32_t smallLimit = getenv("SPL") ? static_cast<uint32_t>(atoi(getenv("SPL"))) : SmallPrimeLimit;
+  while (c.smallEnd < size && c.base.prime[c.smallEnd] < smallLimit) {
     const double p = c.base.prime[c.smallEnd];
     smallShare += (c.base.root[c.smallEnd] == 0 ? 1.0 : 2.0) * std::log2(p) / (p - 1);
     ++c.smallEnd;
   }
   c.tierStart[0] = c.smallEnd;
-  for (int t = 0; t < 3; ++t) {
+  for (int t = 0; t < 4; ++t) {
     if (t > 0) c.tierStart[t] = c.tierStart[t - 1];
     while (c.tierStart[t] < size && c.base.prime[c.tierStart[t]] < (uint32_t{BlockBytes} >> (3 - t))) {
       ++c.tierStart[t];
     }
   }
-  c.largeStart = c.smallEnd;
-  while (c.largeStart < size && c.base.prime[c.largeStart] < BlockBytes) ++c.largeStart;
+  c.largeStart = c.tierStart[3];
+  while (c.largeStart < size && c.base.prime[c.largeStart] < 2 * c.halfInterval) ++c.largeStart;
   // Logarithms scaled so that a full value is about 100: the threshold then stays below 128.
   const double scale = std::min(2.0, 100.0 / logQ);
   c.reciprocal.assign(size, 0);
@@ -152,25 +154,11 @@ void SetupSieve(SieveContext& c, const SiqsParameters& parameters) {
 
 SieveWorker::SieveWorker(const SieveContext& context)
     : c_(context), bucketFill_(static_cast<size_t>(context.blocks) + 1, 0), avx2_(HasAvx2()) {
-  // A prime p of the buckets hits a block at most L / p + 1 times per root.
-  bucketCapacity_ = 0;
-  for (size_t i = c_.largeStart; i < c_.base.prime.size(); ++i) {
-    bucketCapacity_ += 2 * size_t{BlockBytes / c_.base.prime[i] + 1};
-  }
-  // Every bucket prime p writes ceil(2M / p) places per root without a branch, the ones past
-  // the interval into one spare bucket after the others.
-  const uint32_t interval = 2 * c_.halfInterval;
-  size_t spare = 0;
-  hits_.assign(c_.base.prime.size(), 0);
-  for (size_t i = c_.largeStart; i < c_.base.prime.size(); ++i) {
-    hits_[i] = static_cast<uint8_t>((interval - 1) / c_.base.prime[i] + 1);
-    spare += 2 * size_t{hits_[i]};
-  }
-  bucket_.assign(bucketCapacity_ * static_cast<size_t>(context.blocks) + spare, 0);
-  wideStart_ = c_.largeStart;
-  while (wideStart_ < c_.base.prime.size() && hits_[wideStart_] > 1) ++wideStart_;
-  // Room for both roots of every prime above the interval, and one slot of overrun.
-  wideEntry_.assign(2 * (c_.base.prime.size() - wideStart_) + 1, 0);
+  // A bucket prime exceeds the interval: it hits it at most once per root.
+  bucketCapacity_ = 2 * (c_.base.prime.size() - c_.largeStart);
+  bucket_.assign(bucketCapacity_ * static_cast<size_t>(context.blocks), 0);
+  // Room for both roots of every bucket prime, and one slot of overrun.
+  wideEntry_.assign(bucketCapacity_ + 1, 0);
   wideBlock_.assign(wideEntry_.size(), 0);
   const size_t size = c_.base.prime.size();
   root1_.assign(size, 0);
@@ -268,37 +256,19 @@ void SieveWorker::FillBuckets() {
   std::fill(bucketFill_.begin(), bucketFill_.end(), 0);
   const uint32_t size = static_cast<uint32_t>(c_.base.prime.size());
   const uint32_t interval = 2 * c_.halfInterval;
-  const uint32_t* prime = c_.base.prime.data();
   const uint8_t* logs = log_.data();
-  const uint8_t* hits = hits_.data();
   const uint32_t* r1 = root1_.data();
   const uint32_t* r2 = root2_.data();
   uint32_t* bucket = bucket_.data();
   uint32_t* fill = bucketFill_.data();
   const size_t capacity = bucketCapacity_;
-  const uint32_t spare = static_cast<uint32_t>(c_.blocks);
-  // The trip count ceil(2M / p) changes only a few times over the ascending primes, so the
-  // loops are predicted; the misses land in the spare bucket.
-  for (uint32_t i = c_.largeStart; i < wideStart_; ++i) {
-    const uint32_t p = prime[i];
-    const uint32_t tag = i << BlockShift;
-    const bool sieved = logs[i] != 0;
-    uint32_t j1 = r1[i], j2 = r2[i];
-    for (uint32_t t = hits[i]; t > 0; --t) {
-      const uint32_t b1 = (j1 < interval && sieved) ? j1 >> BlockShift : spare;
-      bucket[b1 * capacity + fill[b1]++] = tag | (j1 & (BlockBytes - 1));
-      const uint32_t b2 = (j2 < interval && sieved) ? j2 >> BlockShift : spare;
-      bucket[b2 * capacity + fill[b2]++] = tag | (j2 & (BlockBytes - 1));
-      j1 += p;
-      j2 += p;
-    }
-  }
-  // Primes above the interval hit it at most once per root: the hits are first gathered with
-  // the count in a register (no store-to-load chain through a bucket's count), then dealt out.
+  // The bucket primes hit the interval at most once per root: the hits are first gathered
+  // with the count in a register (no store-to-load chain through a bucket's count), then dealt
+  // out.
   uint32_t* entry = wideEntry_.data();
   uint8_t* block = wideBlock_.data();
   uint32_t n = 0;
-  for (uint32_t i = wideStart_; i < size; ++i) {
+  for (uint32_t i = c_.largeStart; i < size; ++i) {
     const uint32_t tag = i << BlockShift;
     const uint32_t sieved = logs[i] != 0;
     const uint32_t j1 = r1[i], j2 = r2[i];
@@ -346,7 +316,18 @@ void SieveWorker::SieveBlock(int block) {
   // loops above would miss their exit branch on nearly every prime.
   SieveTier<4>(sieve, c_.tierStart[0], c_.tierStart[1]);
   SieveTier<2>(sieve, c_.tierStart[1], c_.tierStart[2]);
-  SieveTier<1>(sieve, c_.tierStart[2], c_.largeStart);
+  SieveTier<1>(sieve, c_.tierStart[2], c_.tierStart[3]);
+  // Primes from L up to the interval hit a block at most once per root.
+  for (uint32_t i = c_.tierStart[3], end = c_.largeStart; i < end; ++i) {
+    const uint32_t p = prime[i];
+    const uint8_t lg = logs[i];
+    const uint32_t r1 = next1[i], r2 = next2[i];
+    const bool in1 = r1 < L, in2 = r2 < L;
+    sieve[in1 ? r1 : L] += lg;
+    sieve[in2 ? r2 : L] += lg;
+    next1[i] = (in1 ? r1 + p : r1) - L;
+    next2[i] = (in2 ? r2 + p : r2) - L;
+  }
   const uint8_t* logp = c_.logp.data();
   const uint32_t* entry = bucket_.data() + block * bucketCapacity_;
   for (uint32_t k = 0, end = bucketFill_[block]; k < end; ++k) {

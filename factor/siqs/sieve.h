@@ -24,8 +24,8 @@ struct SieveContext {
   int blocks = 1;             // blocks of the interval [0, 2M)
   uint32_t halfInterval = 0;  // M
   uint32_t smallEnd = 2;      // primes below this index are not sieved
-  uint32_t largeStart = 2;    // primes from this index on go through the buckets
-  uint32_t tierStart[3] = {2, 2, 2};  // first primes of at least L / 8, L / 4, L / 2
+  uint32_t largeStart = 2;    // primes from this index on (above the interval) go through the buckets
+  uint32_t tierStart[4] = {2, 2, 2, 2};  // first primes of at least L / 8, L / 4, L / 2, L
   uint8_t initialByte = 0;    // 128 - threshold: a byte reaching 128 marks a candidate
   uint64_t largeBound = 0;    // single large primes below this
   uint64_t doubleBound = 0;   // double-large cofactors below this (0: none)
@@ -69,9 +69,7 @@ class SieveWorker {
   std::vector<uint32_t> bucket_;      // per block bucketCapacity_ entries: (index << 15) | offset
   std::vector<uint32_t> bucketFill_;  // entries in use per block
   size_t bucketCapacity_ = 0;
-  std::vector<uint8_t> hits_;         // bucket primes: ceil(2M / p)
-  uint32_t wideStart_ = 0;            // bucket primes from here on exceed the interval
-  std::vector<uint32_t> wideEntry_;   // their hits of one polynomial, gathered
+  std::vector<uint32_t> wideEntry_;   // the bucket primes' hits of one polynomial, gathered
   std::vector<uint8_t> wideBlock_;    // and the block of each
   bool avx2_ = false;                 // the candidate searches may use AVX2
   alignas(64) uint8_t sieve_[BlockBytes + 64];  // the byte at BlockBytes takes misses
