@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 #include <cstdlib>
 
 #include "factor/factor_search.h"
@@ -75,11 +78,48 @@ __attribute__((always_inline)) inline uint32_t BucketHitsBody(
 }
 
 // The same loops compiled for AVX2 and for the baseline; the processor is asked once.
+#if defined(__x86_64__) || defined(__i386__)
+// Eight primes per step; the compiler's own vectorisation of the loop above gathers its
+// operands lane by lane.
 __attribute__((target("avx2"))) uint32_t RootHitsAvx2(
     const uint32_t* prime, const uint32_t* root1, const uint32_t* root2, const uint32_t* inverse,
     const uint32_t* bound, uint32_t begin, uint32_t end, uint32_t pos, uint32_t* out) {
+  uint32_t count = 0;
+  uint32_t i = begin;
+  const __m256i vpos = _mm256_set1_epi32(static_cast<int>(pos));
+  for (; i + 8 <= end; i += 8) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prime + i));
+    const __m256i r1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(root1 + i));
+    const __m256i r2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(root2 + i));
+    const __m256i inv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(inverse + i));
+    const __m256i bd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bound + i));
+    const __m256i base = _mm256_add_epi32(vpos, p);
+    const __m256i d1 = _mm256_mullo_epi32(_mm256_sub_epi32(base, r1), inv);
+    const __m256i d2 = _mm256_mullo_epi32(_mm256_sub_epi32(base, r2), inv);
+    // d <= bound exactly when min(d, bound) == d; one of the two roots suffices.
+    const __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(d1, bd), d1),
+                                        _mm256_cmpeq_epi32(_mm256_min_epu32(d2, bd), d2));
+    uint32_t mask = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(hit)));
+    while (mask != 0) {
+      out[count++] = i + static_cast<uint32_t>(__builtin_ctz(mask));
+      mask &= mask - 1;
+    }
+  }
+  for (; i < end; ++i) {
+    const uint32_t p = prime[i];
+    const uint32_t d1 = (pos + p - root1[i]) * inverse[i];
+    const uint32_t d2 = (pos + p - root2[i]) * inverse[i];
+    if (d1 <= bound[i] || d2 <= bound[i]) out[count++] = i;
+  }
+  return count;
+}
+#else
+uint32_t RootHitsAvx2(const uint32_t* prime, const uint32_t* root1, const uint32_t* root2,
+                      const uint32_t* inverse, const uint32_t* bound, uint32_t begin,
+                      uint32_t end, uint32_t pos, uint32_t* out) {
   return RootHitsBody(prime, root1, root2, inverse, bound, begin, end, pos, out);
 }
+#endif
 uint32_t RootHitsPortable(const uint32_t* prime, const uint32_t* root1, const uint32_t* root2,
                           const uint32_t* inverse, const uint32_t* bound, uint32_t begin,
                           uint32_t end, uint32_t pos, uint32_t* out) {
