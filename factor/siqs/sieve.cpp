@@ -134,6 +134,37 @@ uint32_t BucketHitsPortable(const uint32_t* entry, uint32_t entries, uint32_t of
   return BucketHitsBody(entry, entries, offset, out);
 }
 
+// Every root moved by d (plus or minus) mod p; min(s, s - p) is the reduced sum in unsigned
+// words, and the loop vectorises.
+__attribute__((always_inline)) inline void MoveRootsBody(bool minus, const uint32_t* __restrict prime,
+                                                         const uint32_t* __restrict d,
+                                                         uint32_t* __restrict r1,
+                                                         uint32_t* __restrict r2, uint32_t begin,
+                                                         uint32_t end) {
+  if (minus) {
+    for (uint32_t i = begin; i < end; ++i) {
+      const uint32_t s1 = r1[i] + d[i], s2 = r2[i] + d[i];
+      r1[i] = std::min(s1, s1 - prime[i]);
+      r2[i] = std::min(s2, s2 - prime[i]);
+    }
+  } else {
+    for (uint32_t i = begin; i < end; ++i) {
+      const uint32_t s1 = r1[i] - d[i], s2 = r2[i] - d[i];
+      r1[i] = std::min(s1, s1 + prime[i]);
+      r2[i] = std::min(s2, s2 + prime[i]);
+    }
+  }
+}
+__attribute__((target("avx2"))) void MoveRootsAvx2(bool minus, const uint32_t* prime,
+                                                   const uint32_t* d, uint32_t* r1, uint32_t* r2,
+                                                   uint32_t begin, uint32_t end) {
+  MoveRootsBody(minus, prime, d, r1, r2, begin, end);
+}
+void MoveRootsPortable(bool minus, const uint32_t* prime, const uint32_t* d, uint32_t* r1,
+                       uint32_t* r2, uint32_t begin, uint32_t end) {
+  MoveRootsBody(minus, prime, d, r1, r2, begin, end);
+}
+
 bool HasAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
   static const bool avx2 = __builtin_cpu_supports("avx2");
@@ -265,25 +296,13 @@ bool SieveWorker::NextPolynomial(std::vector<Relation>& out) {
     const bool minus = ((GrayCode(polynomial_) >> v) & 1u) != 0;
     b_ = BValue(pa_, polynomial_);
     const uint32_t size = static_cast<uint32_t>(c_.base.prime.size());
-    const uint32_t* d = delta_[v].data();
-    const uint32_t* prime = c_.base.prime.data();
-    uint32_t* r1 = root1_.data();
-    uint32_t* r2 = root2_.data();
-    if (minus) {
-      for (uint32_t i = 2; i < size; ++i) {
-        r1[i] = AddMod(r1[i], d[i], prime[i]);
-        r2[i] = AddMod(r2[i], d[i], prime[i]);
-      }
-    } else {
-      for (uint32_t i = 2; i < size; ++i) {
-        r1[i] = SubtractMod(r1[i], d[i], prime[i]);
-        r2[i] = SubtractMod(r2[i], d[i], prime[i]);
-      }
-    }
+    (avx2_ ? MoveRootsAvx2 : MoveRootsPortable)(minus, c_.base.prime.data(), delta_[v].data(),
+                                                root1_.data(), root2_.data(), 2, size);
   }
   FillBuckets();
-  std::copy(root1_.begin(), root1_.end(), next1_.begin());
-  std::copy(root2_.begin(), root2_.end(), next2_.begin());
+  // The block sieve's positions: only the primes below the interval have them.
+  std::copy(root1_.begin(), root1_.begin() + c_.largeStart, next1_.begin());
+  std::copy(root2_.begin(), root2_.begin() + c_.largeStart, next2_.begin());
   for (int block = 0; block < c_.blocks; ++block) {
     SieveBlock(block);
     ScanBlock(block, out);
