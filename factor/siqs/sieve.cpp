@@ -26,6 +26,10 @@ uint32_t SubtractMod(uint32_t r, uint32_t d, uint32_t p) {
   return r >= d ? r - d : r + p - d;
 }
 
+// Where a hit past the block goes: one of 64 spare bytes after it, so that the misses do not
+// queue on one byte's read-modify-write chain.
+inline uint32_t Spare(uint32_t position) { return BlockBytes + (position & 63); }
+
 // Indices i in [begin, end) whose prime divides pos - root1[i] or pos - root2[i], into `out`;
 // returns their count. Sixteen primes at a time in a loop the compiler vectorises.
 __attribute__((always_inline)) inline uint32_t RootHitsBody(
@@ -382,8 +386,8 @@ void SieveWorker::SieveBlock(int block) {
     const uint8_t lg = logs[i];
     const uint32_t r1 = next1[i], r2 = next2[i];
     const bool in1 = r1 < L, in2 = r2 < L;
-    sieve[in1 ? r1 : L] += lg;
-    sieve[in2 ? r2 : L] += lg;
+    sieve[in1 ? r1 : Spare(r1)] += lg;
+    sieve[in2 ? r2 : Spare(r2)] += lg;
     next1[i] = (in1 ? r1 + p : r1) - L;
     next2[i] = (in2 ? r2 + p : r2) - L;
   }
@@ -397,7 +401,7 @@ void SieveWorker::SieveBlock(int block) {
 template <int U>
 void SieveWorker::SieveTier(uint8_t* sieve, uint32_t begin, uint32_t end) {
   // For L / 2U <= p < L / U the positions r + k p with k < U always fall in the block and
-  // those with U <= k < 2U may; the ones past it land on the spare byte at L.
+  // those with U <= k < 2U may; the ones past it land on the spare bytes.
   constexpr uint32_t L = BlockBytes;
   const uint32_t* prime = c_.base.prime.data();
   const uint8_t* logs = log_.data();
@@ -415,8 +419,8 @@ void SieveWorker::SieveTier(uint8_t* sieve, uint32_t begin, uint32_t end) {
     }
     for (int k = 0; k < U; ++k) {
       const bool in1 = r1 < L, in2 = r2 < L;
-      sieve[in1 ? r1 : L] += lg;
-      sieve[in2 ? r2 : L] += lg;
+      sieve[in1 ? r1 : Spare(r1)] += lg;
+      sieve[in2 ? r2 : Spare(r2)] += lg;
       r1 += in1 ? p : 0;
       r2 += in2 ? p : 0;
     }

@@ -72,7 +72,7 @@ class SieveWorker {
   std::vector<uint32_t> wideEntry_;   // the bucket primes' hits of one polynomial, gathered
   std::vector<uint8_t> wideBlock_;    // and the block of each
   bool avx2_ = false;                 // the candidate searches may use AVX2
-  alignas(64) uint8_t sieve_[BlockBytes + 64];  // the byte at BlockBytes takes misses
+  alignas(64) uint8_t sieve_[BlockBytes + 64];  // the 64 bytes past the block take misses
   uint64_t candidates_ = 0;
 };
 
