@@ -186,7 +186,7 @@ double TargetLog2OfA(const SieveContext& c) {
 
 void SetupSieve(SieveContext& c, const SiqsParameters& parameters) {
   const uint32_t size = static_cast<uint32_t>(c.base.prime.size());
-  c.blocks = std::max(1, parameters.blocks);
+  c.blocks = std::clamp(parameters.blocks, 1, 256);  // a block number fits in a byte
   c.halfInterval = static_cast<uint32_t>(c.blocks) * BlockBytes / 2;
   const double pmax = c.base.prime[size - 1];
   // |Q(x) / a| is at most M sqrt(kN / 2) over the interval.
@@ -316,7 +316,6 @@ bool SieveWorker::NextPolynomial(std::vector<Relation>& out) {
 }
 
 void SieveWorker::FillBuckets() {
-  std::fill(bucketFill_.begin(), bucketFill_.end(), 0);
   const uint32_t size = static_cast<uint32_t>(c_.base.prime.size());
   const uint32_t interval = 2 * c_.halfInterval;
   const uint8_t* logs = log_.data();
@@ -342,9 +341,13 @@ void SieveWorker::FillBuckets() {
     block[n] = static_cast<uint8_t>(j2 >> BlockShift);
     n += (j2 < interval) & sieved;
   }
-  for (uint32_t k = 0; k < n; ++k) {
-    const uint32_t b = block[k];
-    bucket[b * capacity + fill[b]++] = entry[k];
+  // Write positions in a local array: stores into the buckets cannot alias it, so the
+  // positions are not reloaded after every entry.
+  uint32_t* at[256];  // a block number fits in a byte
+  for (int b = 0; b < c_.blocks; ++b) at[b] = bucket + static_cast<size_t>(b) * capacity;
+  for (uint32_t k = 0; k < n; ++k) *at[block[k]]++ = entry[k];
+  for (int b = 0; b < c_.blocks; ++b) {
+    fill[b] = static_cast<uint32_t>(at[b] - (bucket + static_cast<size_t>(b) * capacity));
   }
 }
 
