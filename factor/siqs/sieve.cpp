@@ -186,7 +186,7 @@ double TargetLog2OfA(const SieveContext& c) {
 
 void SetupSieve(SieveContext& c, const SiqsParameters& parameters) {
   const uint32_t size = static_cast<uint32_t>(c.base.prime.size());
-  c.blocks = std::clamp(parameters.blocks, 1, 256);  // a block number fits in a byte
+  c.blocks = std::clamp(parameters.blocks, 1, 255);  // a block number and a hit count fit in a byte
   c.halfInterval = static_cast<uint32_t>(c.blocks) * BlockBytes / 2;
   const double pmax = c.base.prime[size - 1];
   // |Q(x) / a| is at most M sqrt(kN / 2) over the interval.
@@ -206,8 +206,14 @@ void SetupSieve(SieveContext& c, const SiqsParameters& parameters) {
       ++c.tierStart[t];
     }
   }
+  const uint32_t interval = 2 * c.halfInterval;
+  // Primes above a block are sieved directly, block by block, when the interval has at most
+  // two blocks; for longer intervals buckets filled once per polynomial pay more.
+  const uint32_t directLimit = interval <= 2 * uint32_t{BlockBytes} ? interval : BlockBytes;
   c.largeStart = c.tierStart[3];
-  while (c.largeStart < size && c.base.prime[c.largeStart] < 2 * c.halfInterval) ++c.largeStart;
+  while (c.largeStart < size && c.base.prime[c.largeStart] < directLimit) ++c.largeStart;
+  c.wideStart = c.largeStart;
+  while (c.wideStart < size && c.base.prime[c.wideStart] < interval) ++c.wideStart;
   // Logarithms scaled so that a full value is about 100: the threshold then stays below 128.
   const double scale = std::min(2.0, 100.0 / logQ);
   c.reciprocal.assign(size, 0);
@@ -229,13 +235,24 @@ void SetupSieve(SieveContext& c, const SiqsParameters& parameters) {
 
 SieveWorker::SieveWorker(const SieveContext& context)
     : c_(context), bucketFill_(static_cast<size_t>(context.blocks) + 1, 0), avx2_(HasAvx2()) {
-  // A bucket prime exceeds the interval: it hits it at most once per root.
-  bucketCapacity_ = 2 * (c_.base.prime.size() - c_.largeStart);
-  bucket_.assign(bucketCapacity_ * static_cast<size_t>(context.blocks), 0);
-  // Room for both roots of every bucket prime, and one slot of overrun.
-  wideEntry_.assign(bucketCapacity_ + 1, 0);
-  wideBlock_.assign(wideEntry_.size(), 0);
+  // A bucket prime p hits a block at most L / p + 1 times per root, and one above the
+  // interval at most once in all.
+  const uint32_t interval = 2 * c_.halfInterval;
   const size_t size = c_.base.prime.size();
+  bucketCapacity_ = 2 * (size - c_.wideStart);
+  size_t spare = 0;
+  hits_.assign(size, 0);
+  for (size_t i = c_.largeStart; i < c_.wideStart; ++i) {
+    bucketCapacity_ += 2 * size_t{BlockBytes / c_.base.prime[i] + 1};
+    // Below the interval a prime writes ceil(2M / p) places per root without a branch, the
+    // ones past the interval into a spare bucket after the others.
+    hits_[i] = static_cast<uint8_t>((interval - 1) / c_.base.prime[i] + 1);
+    spare += 2 * size_t{hits_[i]};
+  }
+  bucket_.assign(bucketCapacity_ * static_cast<size_t>(context.blocks) + spare, 0);
+  // Room for both roots of every prime above the interval, and one slot of overrun.
+  wideEntry_.assign(2 * (size - c_.wideStart) + 1, 0);
+  wideBlock_.assign(wideEntry_.size(), 0);
   root1_.assign(size, 0);
   root2_.assign(size, 0);
   next1_.assign(size, 0);
@@ -324,13 +341,33 @@ void SieveWorker::FillBuckets() {
   uint32_t* bucket = bucket_.data();
   uint32_t* fill = bucketFill_.data();
   const size_t capacity = bucketCapacity_;
-  // The bucket primes hit the interval at most once per root: the hits are first gathered
-  // with the count in a register (no store-to-load chain through a bucket's count), then dealt
-  // out.
+  // Write positions in a local array: stores into the buckets cannot alias it, so the
+  // positions are not reloaded after every entry.
+  uint32_t* at[256];  // up to 255 blocks and the spare bucket
+  for (int b = 0; b <= c_.blocks; ++b) at[b] = bucket + static_cast<size_t>(b) * capacity;
+  const uint32_t* prime = c_.base.prime.data();
+  const uint8_t* hits = hits_.data();
+  const uint32_t spare = static_cast<uint32_t>(c_.blocks);
+  // The trip count ceil(2M / p) changes only a few times over the ascending primes, so the
+  // loops are predicted.
+  for (uint32_t i = c_.largeStart; i < c_.wideStart; ++i) {
+    const uint32_t p = prime[i];
+    const uint32_t tag = i << BlockShift;
+    const bool sieved = logs[i] != 0;
+    uint32_t j1 = r1[i], j2 = r2[i];
+    for (uint32_t t = hits[i]; t > 0; --t) {
+      *at[(j1 < interval && sieved) ? j1 >> BlockShift : spare]++ = tag | (j1 & (BlockBytes - 1));
+      *at[(j2 < interval && sieved) ? j2 >> BlockShift : spare]++ = tag | (j2 & (BlockBytes - 1));
+      j1 += p;
+      j2 += p;
+    }
+  }
+  // Primes above the interval hit it at most once per root: the hits are first gathered with
+  // the count in a register, then dealt out.
   uint32_t* entry = wideEntry_.data();
   uint8_t* block = wideBlock_.data();
   uint32_t n = 0;
-  for (uint32_t i = c_.largeStart; i < size; ++i) {
+  for (uint32_t i = c_.wideStart; i < size; ++i) {
     const uint32_t tag = i << BlockShift;
     const uint32_t sieved = logs[i] != 0;
     const uint32_t j1 = r1[i], j2 = r2[i];
@@ -341,10 +378,6 @@ void SieveWorker::FillBuckets() {
     block[n] = static_cast<uint8_t>(j2 >> BlockShift);
     n += (j2 < interval) & sieved;
   }
-  // Write positions in a local array: stores into the buckets cannot alias it, so the
-  // positions are not reloaded after every entry.
-  uint32_t* at[256];  // a block number fits in a byte
-  for (int b = 0; b < c_.blocks; ++b) at[b] = bucket + static_cast<size_t>(b) * capacity;
   for (uint32_t k = 0; k < n; ++k) *at[block[k]]++ = entry[k];
   for (int b = 0; b < c_.blocks; ++b) {
     fill[b] = static_cast<uint32_t>(at[b] - (bucket + static_cast<size_t>(b) * capacity));

@@ -24,7 +24,8 @@ struct SieveContext {
   int blocks = 1;             // blocks of the interval [0, 2M)
   uint32_t halfInterval = 0;  // M
   uint32_t smallEnd = 2;      // primes below this index are not sieved
-  uint32_t largeStart = 2;    // primes from this index on (above the interval) go through the buckets
+  uint32_t largeStart = 2;    // primes from this index on go through the buckets
+  uint32_t wideStart = 2;     // and from this one on they exceed the interval
   uint32_t tierStart[4] = {2, 2, 2, 2};  // first primes of at least L / 8, L / 4, L / 2, L
   uint8_t initialByte = 0;    // 128 - threshold: a byte reaching 128 marks a candidate
   uint64_t largeBound = 0;    // single large primes below this
@@ -69,7 +70,8 @@ class SieveWorker {
   std::vector<uint32_t> bucket_;      // per block bucketCapacity_ entries: (index << 15) | offset
   std::vector<uint32_t> bucketFill_;  // entries in use per block
   size_t bucketCapacity_ = 0;
-  std::vector<uint32_t> wideEntry_;   // the bucket primes' hits of one polynomial, gathered
+  std::vector<uint8_t> hits_;         // bucket primes below the interval: ceil(2M / p)
+  std::vector<uint32_t> wideEntry_;   // the hits of the primes above the interval, gathered
   std::vector<uint8_t> wideBlock_;    // and the block of each
   bool avx2_ = false;                 // the candidate searches may use AVX2
   alignas(64) uint8_t sieve_[BlockBytes + 64];  // the 64 bytes past the block take misses
