@@ -349,15 +349,16 @@ void SieveWorker::FillBuckets() {
   const uint8_t* hits = hits_.data();
   const uint32_t spare = static_cast<uint32_t>(c_.blocks);
   // The trip count ceil(2M / p) changes only a few times over the ascending primes, so the
-  // loops are predicted.
+  // loops are predicted; a position past the interval has a block number of at least `spare`
+  // and lands in the spare bucket without a branch.
   for (uint32_t i = c_.largeStart; i < c_.wideStart; ++i) {
+    if (logs[i] == 0) continue;  // a prime of a
     const uint32_t p = prime[i];
     const uint32_t tag = i << BlockShift;
-    const bool sieved = logs[i] != 0;
     uint32_t j1 = r1[i], j2 = r2[i];
     for (uint32_t t = hits[i]; t > 0; --t) {
-      *at[(j1 < interval && sieved) ? j1 >> BlockShift : spare]++ = tag | (j1 & (BlockBytes - 1));
-      *at[(j2 < interval && sieved) ? j2 >> BlockShift : spare]++ = tag | (j2 & (BlockBytes - 1));
+      *at[std::min(j1 >> BlockShift, spare)]++ = tag | (j1 & (BlockBytes - 1));
+      *at[std::min(j2 >> BlockShift, spare)]++ = tag | (j2 & (BlockBytes - 1));
       j1 += p;
       j2 += p;
     }
