@@ -6,7 +6,6 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
-#include <cstdlib>
 
 #include "factor/factor_search.h"
 #include "factor/probable_prime.h"
@@ -16,7 +15,7 @@ namespace siqs {
 namespace {
 
 // Primes below this are not sieved: they hit too often for their small logarithms.
-constexpr uint32_t SmallPrimeLimit = 32;
+constexpr uint32_t SmallPrimeLimit = 64;
 
 uint32_t AddMod(uint32_t r, uint32_t d, uint32_t p) {
   const uint32_t s = r + d;
@@ -193,8 +192,7 @@ void SetupSieve(SieveContext& c, const SiqsParameters& parameters) {
   const double logQ = std::log2(static_cast<double>(c.halfInterval)) + 0.5 * Log2(c.kN) - 0.5;
   c.smallEnd = 2;
   double smallShare = 1.0;  // the average power of 2 in a value, never sieved
-  const uint32_t smallLimit = getenv("SPL") ? static_cast<uint32_t>(atoi(getenv("SPL"))) : SmallPrimeLimit;
-  while (c.smallEnd < size && c.base.prime[c.smallEnd] < smallLimit) {
+  while (c.smallEnd < size && c.base.prime[c.smallEnd] < SmallPrimeLimit) {
     const double p = c.base.prime[c.smallEnd];
     smallShare += (c.base.root[c.smallEnd] == 0 ? 1.0 : 2.0) * std::log2(p) / (p - 1);
     ++c.smallEnd;
