@@ -229,6 +229,34 @@ TEST(SiqsLinearAlgebra, EveryDependencySumsToZero) {
 
 // Singletons removed and light columns merged: dependencies of the smaller matrix are still
 // dependencies of the original rows.
+// Matrices of many words of rows, where the elimination swaps lines and works word by word;
+// the square one has copied rows, so that dependencies exist although rows = columns.
+TEST(SiqsLinearAlgebra, DependenciesHoldAcrossManyWordsOfRows) {
+  struct Case {
+    int rows;
+    uint32_t columns;
+    int perRow;
+    size_t atLeast;
+  };
+  for (const Case k : {Case{1300, 1200, 30, 64}, Case{700, 690, 8, 10}, Case{1000, 1000, 40, 12}}) {
+    auto rows = RandomRows(k.rows, k.columns, k.perRow, static_cast<uint64_t>(k.rows));
+    if (k.rows == static_cast<int>(k.columns)) {
+      for (int i = 0; i < 12; ++i) rows[500 + 37 * i].columns = rows[i].columns;
+    }
+    bool stopped = true;
+    const auto deps = FindDependencies(rows, 64, {}, stopped);
+    EXPECT_FALSE(stopped);
+    EXPECT_GE(deps.size(), k.atLeast) << k.rows;
+    EXPECT_LE(deps.size(), 64u);
+    std::set<std::vector<uint32_t>> distinct(deps.begin(), deps.end());
+    EXPECT_EQ(distinct.size(), deps.size());
+    for (const auto& d : deps) {
+      EXPECT_FALSE(d.empty());
+      EXPECT_TRUE(XorOfOriginals(rows, rows, d).empty()) << k.rows;
+    }
+  }
+}
+
 TEST(SiqsLinearAlgebra, ReducedMatrixDependenciesHoldForTheOriginalRows) {
   for (uint64_t seed : {4u, 5u}) {
     auto original = RandomRows(900, 600, 10, seed);
