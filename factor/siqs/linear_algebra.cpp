@@ -131,6 +131,11 @@ std::vector<std::vector<uint32_t>> FindDependencies(const std::vector<MatrixRow>
                        m.begin() + b * words + from);
     }
     for (size_t k = 0; k < lines; ++k) {
+      // Large matrices take a while per word: the poll is asked along the way too.
+      if (stop && k % 1024 == 1023 && stop()) {
+        stopped = true;
+        return {};
+      }
       m[(first + k) * words + w] = word[k];
       if (added[k] == 0 || from == words) continue;
       addLines(&m[(first + k) * words], &m[first * words], words, added[k], from, words);
@@ -146,6 +151,10 @@ std::vector<std::vector<uint32_t>> FindDependencies(const std::vector<MatrixRow>
   std::vector<uint64_t> x(frees.size() * words, 0);
   for (size_t i = 0; i < frees.size(); ++i) x[i * words + frees[i] / 64] |= 1ull << (frees[i] % 64);
   for (size_t line = rank; line-- > 0;) {
+    if (stop && line % 1024 == 1023 && stop()) {
+      stopped = true;
+      return {};
+    }
     const size_t bit = pivotOf[line];
     const uint64_t* q = &m[line * words];
     for (size_t i = 0; i < frees.size(); ++i) {
