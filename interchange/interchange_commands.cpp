@@ -53,6 +53,11 @@ int FromElfCommand(const std::string& elfFile, bool force, int32_t startCounting
   if (!force && PathExists(name)) {
     return Refuse("chain file " + name + " exists already (--force replaces it)");
   }
+  // A FIFO would hang the write until a reader came, a device or a folder would take the
+  // chain nowhere: --force replaces files only.
+  if (PathExists(name) && !IsRegularFile(name)) {
+    return Refuse("chain file " + name + " is not a regular file");
+  }
   WriteFileBytes(name, ChainFileText(chain, startCounting, ChainIsClosed(chain)));
   WriteStandardOutput("Chain file " + name + " written with " + std::to_string(chain.size()) +
                       (chain.size() == 1 ? " term.\n" : " terms.\n"));

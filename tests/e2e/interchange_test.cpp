@@ -1,6 +1,7 @@
 // --elf, --from-elf and --plot driven through the built program, checked against chains found
 // by plain trial division.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -227,6 +228,24 @@ TEST(InterchangeProgram, AnExistingChainFileIsReplacedOnlyWithForce) {
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(LinesOf(folder.Read("276")).size(), 11u);
   EXPECT_EQ(folder.Read("276").substr(0, 26), "   1. 276 = 2^2 * 3 * 23\r\n");
+}
+
+// Only a regular file is replaced: a FIFO of the chain's name would block the write until a
+// reader came, a folder or a device could not hold the chain.
+TEST(InterchangeProgram, ForceReplacesOnlyARegularFile) {
+  TempFolder folder;
+  folder.Write("276.elf", IndependentElf(276, 10, false));
+  ASSERT_EQ(mkfifo((folder.path() / "276").c_str(), 0600), 0);
+  ProgramRun run = RunAliquest({"--from-elf", "276.elf", "--force"}, "", folder.path());
+  EXPECT_EQ(run.exitCode, 65);
+  EXPECT_EQ(run.errors, "aliquest: chain file 276 is not a regular file\n");
+  EXPECT_EQ(run.transcript, "");
+  std::filesystem::remove(folder.path() / "276");
+  std::filesystem::create_directory(folder.path() / "276");
+  run = RunAliquest({"--from-elf", "276.elf", "--force"}, "", folder.path());
+  EXPECT_EQ(run.exitCode, 65);
+  EXPECT_EQ(run.errors, "aliquest: chain file 276 is not a regular file\n");
+  EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "276"));
 }
 
 // --out naming the chain file itself (by its name, another path, a hard or a symbolic link)
