@@ -61,25 +61,6 @@ __attribute__((always_inline)) inline uint32_t RootHitsBody(
   return count;
 }
 
-// Prime indices of the bucket entries at `offset`, into `out`; returns their count.
-__attribute__((always_inline)) inline uint32_t BucketHitsBody(
-    const uint32_t* entry, uint32_t entries, uint32_t offset, uint32_t* out) {
-  uint32_t count = 0;
-  uint32_t k = 0;
-  for (; k + 16 <= entries; k += 16) {
-    uint32_t any = 0;
-    for (int t = 0; t < 16; ++t) any |= (entry[k + t] & (BlockBytes - 1)) == offset;
-    if (any == 0) continue;
-    for (int t = 0; t < 16; ++t) {
-      if ((entry[k + t] & (BlockBytes - 1)) == offset) out[count++] = entry[k + t] >> BlockShift;
-    }
-  }
-  for (; k < entries; ++k) {
-    if ((entry[k] & (BlockBytes - 1)) == offset) out[count++] = entry[k] >> BlockShift;
-  }
-  return count;
-}
-
 // The same loops compiled for AVX2 and for the baseline; the processor is asked once.
 #if defined(__x86_64__) || defined(__i386__)
 // Eight primes per step; the compiler's own vectorisation of the loop above gathers its
@@ -128,15 +109,6 @@ uint32_t RootHitsPortable(const uint32_t* prime, const uint32_t* root1, const ui
                           uint32_t end, uint32_t pos, uint32_t* out) {
   return RootHitsBody(prime, root1, root2, inverse, bound, begin, end, pos, out);
 }
-__attribute__((target("avx2"))) uint32_t BucketHitsAvx2(const uint32_t* entry, uint32_t entries,
-                                                          uint32_t offset, uint32_t* out) {
-  return BucketHitsBody(entry, entries, offset, out);
-}
-uint32_t BucketHitsPortable(const uint32_t* entry, uint32_t entries, uint32_t offset,
-                            uint32_t* out) {
-  return BucketHitsBody(entry, entries, offset, out);
-}
-
 // Every root moved by d (plus or minus) mod p; min(s, s - p) is the reduced sum in unsigned
 // words, and the loop vectorises.
 __attribute__((always_inline)) inline void MoveRootsBody(bool minus, const uint32_t* __restrict prime,
@@ -466,14 +438,24 @@ void SieveWorker::SieveTier(uint8_t* sieve, uint32_t begin, uint32_t end) {
 
 void SieveWorker::ScanBlock(int block, std::vector<Relation>& out) {
   constexpr uint64_t high = 0x8080808080808080ull;
+  candidateOffsets_.clear();
   for (int k = 0; k < BlockBytes; k += 32) {
     uint64_t w[4];
     std::memcpy(w, sieve_ + k, 32);
     if (((w[0] | w[1] | w[2] | w[3]) & high) == 0) continue;
     for (int j = k; j < k + 32; ++j) {
-      if (sieve_[j] & 0x80) TryCandidate(block, static_cast<uint32_t>(j), out);
+      if (sieve_[j] & 0x80) candidateOffsets_.push_back(static_cast<uint32_t>(j));
     }
   }
+  if (candidateOffsets_.empty()) return;
+  // The bucket entries of every candidate in one pass over the block's bucket: a candidate's
+  // byte still has its high bit, no other byte has.
+  candidateEntries_.clear();
+  const uint32_t* entry = bucket_.data() + block * bucketCapacity_;
+  for (uint32_t k = 0, end = bucketFill_[block]; k < end; ++k) {
+    if (sieve_[entry[k] & (BlockBytes - 1)] & 0x80) candidateEntries_.push_back(entry[k]);
+  }
+  for (const uint32_t offset : candidateOffsets_) TryCandidate(block, offset, out);
 }
 
 void SieveWorker::TryCandidate(int block, uint32_t offset, std::vector<Relation>& out) {
@@ -525,13 +507,8 @@ void SieveWorker::TryCandidate(int block, uint32_t offset, std::vector<Relation>
     divideOut(i);
     r.columns.push_back(i);  // the factor a itself
   }
-  const uint32_t* entry = bucket_.data() + block * bucketCapacity_;
-  for (uint32_t from = 0, end = bucketFill_[block]; from < end;) {
-    const uint32_t to = std::min<uint32_t>(end, from + 128);
-    const uint32_t found = avx2_ ? BucketHitsAvx2(entry + from, to - from, offset, hit)
-                                 : BucketHitsPortable(entry + from, to - from, offset, hit);
-    for (uint32_t k = 0; k < found; ++k) divideOut(hit[k]);
-    from = to;
+  for (const uint32_t e : candidateEntries_) {
+    if ((e & (BlockBytes - 1)) == offset) divideOut(e >> BlockShift);
   }
   if (v.size > 1) return;
   const uint64_t rest = v.limb[0];

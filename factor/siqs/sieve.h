@@ -73,6 +73,8 @@ class SieveWorker {
   std::vector<uint8_t> hits_;         // bucket primes below the interval: ceil(2M / p)
   std::vector<uint32_t> wideEntry_;   // the hits of the primes above the interval, gathered
   std::vector<uint8_t> wideBlock_;    // and the block of each
+  std::vector<uint32_t> candidateOffsets_;  // the candidates of the block being scanned
+  std::vector<uint32_t> candidateEntries_;  // and the block's bucket entries at them
   bool avx2_ = false;                 // the candidate searches may use AVX2
   alignas(64) uint8_t sieve_[BlockBytes + 64];  // the 64 bytes past the block take misses
   uint64_t candidates_ = 0;
