@@ -250,9 +250,9 @@ bool SieveWorker::StartA(uint32_t aIndex) {
   for (uint32_t i = 2; i < size; ++i) {
     const uint32_t p = c_.base.prime[i];
     const uint64_t rec = c_.reciprocal[i];
-    prefix[0] = suffix[s] = 1 % p;
-    for (size_t j = 0; j < s; ++j) prefix[j + 1] = MulModSmall(prefix[j], q[j] % p, p, rec);
-    for (size_t j = s; j > 0; --j) suffix[j - 1] = MulModSmall(suffix[j], q[j - 1] % p, p, rec);
+    prefix[0] = suffix[s] = 1;
+    for (size_t j = 0; j < s; ++j) prefix[j + 1] = MulModSmall(prefix[j], q[j], p, rec);
+    for (size_t j = s; j > 0; --j) suffix[j - 1] = MulModSmall(suffix[j], q[j - 1], p, rec);
     const uint32_t am = prefix[s];
     if (am == 0) {
       ainv_[i] = 0;
@@ -265,13 +265,13 @@ bool SieveWorker::StartA(uint32_t aIndex) {
     uint32_t bm = 0;
     for (size_t l = 0; l < s; ++l) {
       const uint32_t rest = MulModSmall(prefix[l], suffix[l + 1], p, rec);
-      bl[l] = MulModSmall(rest, pa_.gamma[l] % p, p, rec);
+      bl[l] = MulModSmall(rest, pa_.gamma[l], p, rec);
       bm = AddMod(bm, bl[l], p);
     }
     for (size_t l = 0; l + 1 < s; ++l) {
       delta_[l][i] = MulModSmall(AddMod(bl[l], bl[l], p), ai, p, rec);
     }
-    const uint32_t mm = c_.halfInterval % p;
+    const uint32_t mm = ReduceSmall(c_.halfInterval, p, rec);
     const uint32_t t = c_.base.root[i];
     root1_[i] = AddMod(MulModSmall(ai, SubtractMod(t, bm, p), p, rec), mm, p);
     root2_[i] = AddMod(MulModSmall(ai, SubtractMod(t == 0 ? 0 : p - t, bm, p), p, rec), mm, p);
