@@ -30,6 +30,23 @@ uint64_t InverseMod64(uint64_t a, uint64_t m) {
   return static_cast<uint64_t>(t0);
 }
 
+uint32_t InverseModSmall(uint32_t a, uint32_t m) {
+  uint32_t r0 = m, r1 = a % m;
+  int64_t t0 = 0, t1 = 1;
+  while (r1 != 0) {
+    const uint32_t q = r0 / r1;
+    const uint32_t r = r0 - q * r1;
+    r0 = r1;
+    r1 = r;
+    const int64_t t = t0 - static_cast<int64_t>(q) * t1;
+    t0 = t1;
+    t1 = t;
+  }
+  if (r0 != 1) return 0;
+  if (t0 < 0) t0 += m;
+  return static_cast<uint32_t>(t0);
+}
+
 uint64_t Legendre(uint64_t a, uint64_t p) { return PowMod64(a % p, (p - 1) / 2, p); }
 
 uint64_t SquareRootModPrime(uint64_t a, uint64_t p) {

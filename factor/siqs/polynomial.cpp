@@ -30,6 +30,7 @@ PolynomialA MakePolynomialA(const FactorBase& base, const std::vector<uint32_t>&
     uint64_t gamma = MulMod64(base.root[i], inv, q);
     if (gamma > q / 2) gamma = q - gamma;
     pa.B.push_back(MultiplySmall(rest, gamma));
+    pa.gamma.push_back(static_cast<uint32_t>(gamma));
   }
   return pa;
 }

@@ -16,6 +16,7 @@ struct PolynomialA {
   std::vector<uint32_t> primeIndex;  // factor-base indices of a's primes, ascending
   Wide a;
   std::vector<Wide> B;  // B_l with B_l^2 = kN mod q_l, B_l = 0 mod q_j (j != l), 0 < B_l < a
+  std::vector<uint32_t> gamma;  // B_l = (a / q_l) gamma_l, gamma_l < q_l
 };
 
 // a and its B_l from the indices of its primes (each with a nonzero root). Cost: s inverses and

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "factor/factor_search.h"
 #include "factor/probable_prime.h"
@@ -12,7 +15,7 @@ namespace siqs {
 namespace {
 
 // Primes below this are not sieved: they hit too often for their small logarithms.
-constexpr uint32_t SmallPrimeLimit = 32;
+constexpr uint32_t SmallPrimeLimit = 64;
 
 uint32_t AddMod(uint32_t r, uint32_t d, uint32_t p) {
   const uint32_t s = r + d;
@@ -21,6 +24,10 @@ uint32_t AddMod(uint32_t r, uint32_t d, uint32_t p) {
 uint32_t SubtractMod(uint32_t r, uint32_t d, uint32_t p) {
   return r >= d ? r - d : r + p - d;
 }
+
+// Where a hit past the block goes: one of 64 spare bytes after it, so that the misses do not
+// queue on one byte's read-modify-write chain.
+inline uint32_t Spare(uint32_t position) { return BlockBytes + (position & 63); }
 
 // Indices i in [begin, end) whose prime divides pos - root1[i] or pos - root2[i], into `out`;
 // returns their count. Sixteen primes at a time in a loop the compiler vectorises.
@@ -54,43 +61,83 @@ __attribute__((always_inline)) inline uint32_t RootHitsBody(
   return count;
 }
 
-// Prime indices of the bucket entries at `offset`, into `out`; returns their count.
-__attribute__((always_inline)) inline uint32_t BucketHitsBody(
-    const uint32_t* entry, uint32_t entries, uint32_t offset, uint32_t* out) {
-  uint32_t count = 0;
-  uint32_t k = 0;
-  for (; k + 16 <= entries; k += 16) {
-    uint32_t any = 0;
-    for (int t = 0; t < 16; ++t) any |= (entry[k + t] & (BlockBytes - 1)) == offset;
-    if (any == 0) continue;
-    for (int t = 0; t < 16; ++t) {
-      if ((entry[k + t] & (BlockBytes - 1)) == offset) out[count++] = entry[k + t] >> BlockShift;
-    }
-  }
-  for (; k < entries; ++k) {
-    if ((entry[k] & (BlockBytes - 1)) == offset) out[count++] = entry[k] >> BlockShift;
-  }
-  return count;
-}
-
 // The same loops compiled for AVX2 and for the baseline; the processor is asked once.
+#if defined(__x86_64__) || defined(__i386__)
+// Eight primes per step; the compiler's own vectorisation of the loop above gathers its
+// operands lane by lane.
 __attribute__((target("avx2"))) uint32_t RootHitsAvx2(
     const uint32_t* prime, const uint32_t* root1, const uint32_t* root2, const uint32_t* inverse,
     const uint32_t* bound, uint32_t begin, uint32_t end, uint32_t pos, uint32_t* out) {
+  uint32_t count = 0;
+  uint32_t i = begin;
+  const __m256i vpos = _mm256_set1_epi32(static_cast<int>(pos));
+  for (; i + 8 <= end; i += 8) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prime + i));
+    const __m256i r1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(root1 + i));
+    const __m256i r2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(root2 + i));
+    const __m256i inv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(inverse + i));
+    const __m256i bd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bound + i));
+    const __m256i base = _mm256_add_epi32(vpos, p);
+    const __m256i d1 = _mm256_mullo_epi32(_mm256_sub_epi32(base, r1), inv);
+    const __m256i d2 = _mm256_mullo_epi32(_mm256_sub_epi32(base, r2), inv);
+    // d <= bound exactly when min(d, bound) == d; one of the two roots suffices.
+    const __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(d1, bd), d1),
+                                        _mm256_cmpeq_epi32(_mm256_min_epu32(d2, bd), d2));
+    uint32_t mask = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(hit)));
+    while (mask != 0) {
+      out[count++] = i + static_cast<uint32_t>(__builtin_ctz(mask));
+      mask &= mask - 1;
+    }
+  }
+  for (; i < end; ++i) {
+    const uint32_t p = prime[i];
+    const uint32_t d1 = (pos + p - root1[i]) * inverse[i];
+    const uint32_t d2 = (pos + p - root2[i]) * inverse[i];
+    if (d1 <= bound[i] || d2 <= bound[i]) out[count++] = i;
+  }
+  return count;
+}
+#else
+uint32_t RootHitsAvx2(const uint32_t* prime, const uint32_t* root1, const uint32_t* root2,
+                      const uint32_t* inverse, const uint32_t* bound, uint32_t begin,
+                      uint32_t end, uint32_t pos, uint32_t* out) {
   return RootHitsBody(prime, root1, root2, inverse, bound, begin, end, pos, out);
 }
+#endif
 uint32_t RootHitsPortable(const uint32_t* prime, const uint32_t* root1, const uint32_t* root2,
                           const uint32_t* inverse, const uint32_t* bound, uint32_t begin,
                           uint32_t end, uint32_t pos, uint32_t* out) {
   return RootHitsBody(prime, root1, root2, inverse, bound, begin, end, pos, out);
 }
-__attribute__((target("avx2"))) uint32_t BucketHitsAvx2(const uint32_t* entry, uint32_t entries,
-                                                          uint32_t offset, uint32_t* out) {
-  return BucketHitsBody(entry, entries, offset, out);
+// Every root moved by d (plus or minus) mod p; min(s, s - p) is the reduced sum in unsigned
+// words, and the loop vectorises.
+__attribute__((always_inline)) inline void MoveRootsBody(bool minus, const uint32_t* __restrict prime,
+                                                         const uint32_t* __restrict d,
+                                                         uint32_t* __restrict r1,
+                                                         uint32_t* __restrict r2, uint32_t begin,
+                                                         uint32_t end) {
+  if (minus) {
+    for (uint32_t i = begin; i < end; ++i) {
+      const uint32_t s1 = r1[i] + d[i], s2 = r2[i] + d[i];
+      r1[i] = std::min(s1, s1 - prime[i]);
+      r2[i] = std::min(s2, s2 - prime[i]);
+    }
+  } else {
+    for (uint32_t i = begin; i < end; ++i) {
+      const uint32_t s1 = r1[i] - d[i], s2 = r2[i] - d[i];
+      r1[i] = std::min(s1, s1 + prime[i]);
+      r2[i] = std::min(s2, s2 + prime[i]);
+    }
+  }
 }
-uint32_t BucketHitsPortable(const uint32_t* entry, uint32_t entries, uint32_t offset,
-                            uint32_t* out) {
-  return BucketHitsBody(entry, entries, offset, out);
+__attribute__((target("avx2"))) void MoveRootsAvx2(bool minus, const uint32_t* prime,
+                                                   const uint32_t* d, uint32_t* r1, uint32_t* r2,
+                                                   uint32_t begin, uint32_t end) {
+  MoveRootsBody(minus, prime, d, r1, r2, begin, end);
+}
+void MoveRootsPortable(bool minus, const uint32_t* prime, const uint32_t* d, uint32_t* r1,
+                       uint32_t* r2, uint32_t begin, uint32_t end) {
+  MoveRootsBody(minus, prime, d, r1, r2, begin, end);
 }
 
 bool HasAvx2() {
@@ -110,7 +157,7 @@ double TargetLog2OfA(const SieveContext& c) {
 
 void SetupSieve(SieveContext& c, const SiqsParameters& parameters) {
   const uint32_t size = static_cast<uint32_t>(c.base.prime.size());
-  c.blocks = std::max(1, parameters.blocks);
+  c.blocks = std::clamp(parameters.blocks, 1, 255);  // a block number and a hit count fit in a byte
   c.halfInterval = static_cast<uint32_t>(c.blocks) * BlockBytes / 2;
   const double pmax = c.base.prime[size - 1];
   // |Q(x) / a| is at most M sqrt(kN / 2) over the interval.
@@ -122,10 +169,25 @@ void SetupSieve(SieveContext& c, const SiqsParameters& parameters) {
     smallShare += (c.base.root[c.smallEnd] == 0 ? 1.0 : 2.0) * std::log2(p) / (p - 1);
     ++c.smallEnd;
   }
-  c.largeStart = c.smallEnd;
-  while (c.largeStart < size && c.base.prime[c.largeStart] < BlockBytes) ++c.largeStart;
+  c.tierStart[0] = c.smallEnd;
+  for (int t = 0; t < 4; ++t) {
+    if (t > 0) c.tierStart[t] = c.tierStart[t - 1];
+    while (c.tierStart[t] < size && c.base.prime[c.tierStart[t]] < (uint32_t{BlockBytes} >> (3 - t))) {
+      ++c.tierStart[t];
+    }
+  }
+  const uint32_t interval = 2 * c.halfInterval;
+  // Primes above a block are sieved directly, block by block, when the interval has at most
+  // two blocks; for longer intervals buckets filled once per polynomial pay more.
+  const uint32_t directLimit = interval <= 2 * uint32_t{BlockBytes} ? interval : BlockBytes;
+  c.largeStart = c.tierStart[3];
+  while (c.largeStart < size && c.base.prime[c.largeStart] < directLimit) ++c.largeStart;
+  c.wideStart = c.largeStart;
+  while (c.wideStart < size && c.base.prime[c.wideStart] < interval) ++c.wideStart;
   // Logarithms scaled so that a full value is about 100: the threshold then stays below 128.
   const double scale = std::min(2.0, 100.0 / logQ);
+  c.reciprocal.assign(size, 0);
+  for (uint32_t i = 2; i < size; ++i) c.reciprocal[i] = ~uint64_t{0} / c.base.prime[i];
   c.logp.assign(size, 0);
   for (uint32_t i = 2; i < size; ++i) {
     const long v = std::lround(std::log2(static_cast<double>(c.base.prime[i])) * scale);
@@ -143,27 +205,24 @@ void SetupSieve(SieveContext& c, const SiqsParameters& parameters) {
 
 SieveWorker::SieveWorker(const SieveContext& context)
     : c_(context), bucketFill_(static_cast<size_t>(context.blocks) + 1, 0), avx2_(HasAvx2()) {
-  // A prime p of the buckets hits a block at most L / p + 1 times per root.
-  bucketCapacity_ = 0;
-  for (size_t i = c_.largeStart; i < c_.base.prime.size(); ++i) {
-    bucketCapacity_ += 2 * size_t{BlockBytes / c_.base.prime[i] + 1};
-  }
-  // Every bucket prime p writes ceil(2M / p) places per root without a branch, the ones past
-  // the interval into one spare bucket after the others.
+  // A bucket prime p hits a block at most L / p + 1 times per root, and one above the
+  // interval at most once in all.
   const uint32_t interval = 2 * c_.halfInterval;
+  const size_t size = c_.base.prime.size();
+  bucketCapacity_ = 2 * (size - c_.wideStart);
   size_t spare = 0;
-  hits_.assign(c_.base.prime.size(), 0);
-  for (size_t i = c_.largeStart; i < c_.base.prime.size(); ++i) {
+  hits_.assign(size, 0);
+  for (size_t i = c_.largeStart; i < c_.wideStart; ++i) {
+    bucketCapacity_ += 2 * size_t{BlockBytes / c_.base.prime[i] + 1};
+    // Below the interval a prime writes ceil(2M / p) places per root without a branch, the
+    // ones past the interval into a spare bucket after the others.
     hits_[i] = static_cast<uint8_t>((interval - 1) / c_.base.prime[i] + 1);
     spare += 2 * size_t{hits_[i]};
   }
   bucket_.assign(bucketCapacity_ * static_cast<size_t>(context.blocks) + spare, 0);
-  wideStart_ = c_.largeStart;
-  while (wideStart_ < c_.base.prime.size() && hits_[wideStart_] > 1) ++wideStart_;
   // Room for both roots of every prime above the interval, and one slot of overrun.
-  wideEntry_.assign(2 * (c_.base.prime.size() - wideStart_) + 1, 0);
+  wideEntry_.assign(2 * (size - c_.wideStart) + 1, 0);
   wideBlock_.assign(wideEntry_.size(), 0);
-  const size_t size = c_.base.prime.size();
   root1_.assign(size, 0);
   root2_.assign(size, 0);
   next1_.assign(size, 0);
@@ -184,25 +243,38 @@ bool SieveWorker::StartA(uint32_t aIndex) {
   const size_t s = primes.size();
   const uint32_t size = static_cast<uint32_t>(c_.base.prime.size());
   delta_.assign(s - 1, std::vector<uint32_t>(size, 0));
+  // Everything modulo p from a's primes q_j and the gamma_l alone: a = prod q_j and
+  // B_l = (a / q_l) gamma_l, the product of the other q_j taken from prefix and suffix products.
+  std::vector<uint32_t> q(s), prefix(s + 1), suffix(s + 1), bl(s);
+  for (size_t j = 0; j < s; ++j) q[j] = c_.base.prime[primes[j]];
   for (uint32_t i = 2; i < size; ++i) {
     const uint32_t p = c_.base.prime[i];
-    const uint32_t am = ModSmall(pa_.a, p);
+    const uint64_t rec = c_.reciprocal[i];
+    prefix[0] = suffix[s] = 1;
+    for (size_t j = 0; j < s; ++j) prefix[j + 1] = MulModSmall(prefix[j], q[j], p, rec);
+    for (size_t j = s; j > 0; --j) suffix[j - 1] = MulModSmall(suffix[j], q[j - 1], p, rec);
+    const uint32_t am = prefix[s];
     if (am == 0) {
       ainv_[i] = 0;
       root1_[i] = root2_[i] = 0;
       continue;
     }
-    const uint64_t ai = InverseMod64(am, p);
-    ainv_[i] = static_cast<uint32_t>(ai);
-    for (size_t l = 0; l + 1 < s; ++l) {
-      delta_[l][i] = static_cast<uint32_t>(MulMod64(2 * ModSmall(pa_.B[l], p) % p, ai, p));
+    const uint32_t ai = InverseModSmall(am, p);
+    ainv_[i] = ai;
+    // b of the first polynomial is the sum of every B_l.
+    uint32_t bm = 0;
+    for (size_t l = 0; l < s; ++l) {
+      const uint32_t rest = MulModSmall(prefix[l], suffix[l + 1], p, rec);
+      bl[l] = MulModSmall(rest, pa_.gamma[l], p, rec);
+      bm = AddMod(bm, bl[l], p);
     }
-    uint64_t bm = ModSmall(b_.magnitude, p);
-    if (b_.negative && bm != 0) bm = p - bm;
-    const uint64_t mm = c_.halfInterval % p;
-    const uint64_t t = c_.base.root[i];
-    root1_[i] = static_cast<uint32_t>((MulMod64(ai, (t + p - bm) % p, p) + mm) % p);
-    root2_[i] = static_cast<uint32_t>((MulMod64(ai, (2 * uint64_t{p} - t - bm) % p, p) + mm) % p);
+    for (size_t l = 0; l + 1 < s; ++l) {
+      delta_[l][i] = MulModSmall(AddMod(bl[l], bl[l], p), ai, p, rec);
+    }
+    const uint32_t mm = ReduceSmall(c_.halfInterval, p, rec);
+    const uint32_t t = c_.base.root[i];
+    root1_[i] = AddMod(MulModSmall(ai, SubtractMod(t, bm, p), p, rec), mm, p);
+    root2_[i] = AddMod(MulModSmall(ai, SubtractMod(t == 0 ? 0 : p - t, bm, p), p, rec), mm, p);
   }
   return true;
 }
@@ -215,25 +287,13 @@ bool SieveWorker::NextPolynomial(std::vector<Relation>& out) {
     const bool minus = ((GrayCode(polynomial_) >> v) & 1u) != 0;
     b_ = BValue(pa_, polynomial_);
     const uint32_t size = static_cast<uint32_t>(c_.base.prime.size());
-    const uint32_t* d = delta_[v].data();
-    const uint32_t* prime = c_.base.prime.data();
-    uint32_t* r1 = root1_.data();
-    uint32_t* r2 = root2_.data();
-    if (minus) {
-      for (uint32_t i = 2; i < size; ++i) {
-        r1[i] = AddMod(r1[i], d[i], prime[i]);
-        r2[i] = AddMod(r2[i], d[i], prime[i]);
-      }
-    } else {
-      for (uint32_t i = 2; i < size; ++i) {
-        r1[i] = SubtractMod(r1[i], d[i], prime[i]);
-        r2[i] = SubtractMod(r2[i], d[i], prime[i]);
-      }
-    }
+    (avx2_ ? MoveRootsAvx2 : MoveRootsPortable)(minus, c_.base.prime.data(), delta_[v].data(),
+                                                root1_.data(), root2_.data(), 2, size);
   }
   FillBuckets();
-  std::copy(root1_.begin(), root1_.end(), next1_.begin());
-  std::copy(root2_.begin(), root2_.end(), next2_.begin());
+  // The block sieve's positions: only the primes below the interval have them.
+  std::copy(root1_.begin(), root1_.begin() + c_.largeStart, next1_.begin());
+  std::copy(root2_.begin(), root2_.begin() + c_.largeStart, next2_.begin());
   for (int block = 0; block < c_.blocks; ++block) {
     SieveBlock(block);
     ScanBlock(block, out);
@@ -243,40 +303,42 @@ bool SieveWorker::NextPolynomial(std::vector<Relation>& out) {
 }
 
 void SieveWorker::FillBuckets() {
-  std::fill(bucketFill_.begin(), bucketFill_.end(), 0);
   const uint32_t size = static_cast<uint32_t>(c_.base.prime.size());
   const uint32_t interval = 2 * c_.halfInterval;
-  const uint32_t* prime = c_.base.prime.data();
   const uint8_t* logs = log_.data();
-  const uint8_t* hits = hits_.data();
   const uint32_t* r1 = root1_.data();
   const uint32_t* r2 = root2_.data();
   uint32_t* bucket = bucket_.data();
   uint32_t* fill = bucketFill_.data();
   const size_t capacity = bucketCapacity_;
+  // Write positions in a local array: stores into the buckets cannot alias it, so the
+  // positions are not reloaded after every entry.
+  uint32_t* at[256];  // up to 255 blocks and the spare bucket
+  for (int b = 0; b <= c_.blocks; ++b) at[b] = bucket + static_cast<size_t>(b) * capacity;
+  const uint32_t* prime = c_.base.prime.data();
+  const uint8_t* hits = hits_.data();
   const uint32_t spare = static_cast<uint32_t>(c_.blocks);
   // The trip count ceil(2M / p) changes only a few times over the ascending primes, so the
-  // loops are predicted; the misses land in the spare bucket.
-  for (uint32_t i = c_.largeStart; i < wideStart_; ++i) {
+  // loops are predicted; a position past the interval has a block number of at least `spare`
+  // and lands in the spare bucket without a branch.
+  for (uint32_t i = c_.largeStart; i < c_.wideStart; ++i) {
+    if (logs[i] == 0) continue;  // a prime of a
     const uint32_t p = prime[i];
     const uint32_t tag = i << BlockShift;
-    const bool sieved = logs[i] != 0;
     uint32_t j1 = r1[i], j2 = r2[i];
     for (uint32_t t = hits[i]; t > 0; --t) {
-      const uint32_t b1 = (j1 < interval && sieved) ? j1 >> BlockShift : spare;
-      bucket[b1 * capacity + fill[b1]++] = tag | (j1 & (BlockBytes - 1));
-      const uint32_t b2 = (j2 < interval && sieved) ? j2 >> BlockShift : spare;
-      bucket[b2 * capacity + fill[b2]++] = tag | (j2 & (BlockBytes - 1));
+      *at[std::min(j1 >> BlockShift, spare)]++ = tag | (j1 & (BlockBytes - 1));
+      *at[std::min(j2 >> BlockShift, spare)]++ = tag | (j2 & (BlockBytes - 1));
       j1 += p;
       j2 += p;
     }
   }
   // Primes above the interval hit it at most once per root: the hits are first gathered with
-  // the count in a register (no store-to-load chain through a bucket's count), then dealt out.
+  // the count in a register, then dealt out.
   uint32_t* entry = wideEntry_.data();
   uint8_t* block = wideBlock_.data();
   uint32_t n = 0;
-  for (uint32_t i = wideStart_; i < size; ++i) {
+  for (uint32_t i = c_.wideStart; i < size; ++i) {
     const uint32_t tag = i << BlockShift;
     const uint32_t sieved = logs[i] != 0;
     const uint32_t j1 = r1[i], j2 = r2[i];
@@ -287,9 +349,9 @@ void SieveWorker::FillBuckets() {
     block[n] = static_cast<uint8_t>(j2 >> BlockShift);
     n += (j2 < interval) & sieved;
   }
-  for (uint32_t k = 0; k < n; ++k) {
-    const uint32_t b = block[k];
-    bucket[b * capacity + fill[b]++] = entry[k];
+  for (uint32_t k = 0; k < n; ++k) *at[block[k]]++ = entry[k];
+  for (int b = 0; b < c_.blocks; ++b) {
+    fill[b] = static_cast<uint32_t>(at[b] - (bucket + static_cast<size_t>(b) * capacity));
   }
 }
 
@@ -301,7 +363,7 @@ void SieveWorker::SieveBlock(int block) {
   uint32_t* next1 = next1_.data();
   uint32_t* next2 = next2_.data();
   constexpr uint32_t L = BlockBytes;
-  for (uint32_t i = c_.smallEnd, end = c_.largeStart; i < end; ++i) {
+  for (uint32_t i = c_.smallEnd, end = c_.tierStart[0]; i < end; ++i) {
     const uint32_t p = prime[i];
     const uint8_t lg = logs[i];
     uint32_t lo = next1[i], hi = next2[i];
@@ -320,6 +382,22 @@ void SieveWorker::SieveBlock(int block) {
     next1[i] = lo - L;
     next2[i] = hi - L;
   }
+  // Primes above L / 8 hit a block a few times per root: the count is unpredictable, so the
+  // loops above would miss their exit branch on nearly every prime.
+  SieveTier<4>(sieve, c_.tierStart[0], c_.tierStart[1]);
+  SieveTier<2>(sieve, c_.tierStart[1], c_.tierStart[2]);
+  SieveTier<1>(sieve, c_.tierStart[2], c_.tierStart[3]);
+  // Primes from L up to the interval hit a block at most once per root.
+  for (uint32_t i = c_.tierStart[3], end = c_.largeStart; i < end; ++i) {
+    const uint32_t p = prime[i];
+    const uint8_t lg = logs[i];
+    const uint32_t r1 = next1[i], r2 = next2[i];
+    const bool in1 = r1 < L, in2 = r2 < L;
+    sieve[in1 ? r1 : Spare(r1)] += lg;
+    sieve[in2 ? r2 : Spare(r2)] += lg;
+    next1[i] = (in1 ? r1 + p : r1) - L;
+    next2[i] = (in2 ? r2 + p : r2) - L;
+  }
   const uint8_t* logp = c_.logp.data();
   const uint32_t* entry = bucket_.data() + block * bucketCapacity_;
   for (uint32_t k = 0, end = bucketFill_[block]; k < end; ++k) {
@@ -327,16 +405,57 @@ void SieveWorker::SieveBlock(int block) {
   }
 }
 
+template <int U>
+void SieveWorker::SieveTier(uint8_t* sieve, uint32_t begin, uint32_t end) {
+  // For L / 2U <= p < L / U the positions r + k p with k < U always fall in the block and
+  // those with U <= k < 2U may; the ones past it land on the spare bytes.
+  constexpr uint32_t L = BlockBytes;
+  const uint32_t* prime = c_.base.prime.data();
+  const uint8_t* logs = log_.data();
+  uint32_t* next1 = next1_.data();
+  uint32_t* next2 = next2_.data();
+  for (uint32_t i = begin; i < end; ++i) {
+    const uint32_t p = prime[i];
+    const uint8_t lg = logs[i];
+    uint32_t r1 = next1[i], r2 = next2[i];
+    for (int k = 0; k < U; ++k) {
+      sieve[r1] += lg;
+      sieve[r2] += lg;
+      r1 += p;
+      r2 += p;
+    }
+    for (int k = 0; k < U; ++k) {
+      const bool in1 = r1 < L, in2 = r2 < L;
+      sieve[in1 ? r1 : Spare(r1)] += lg;
+      sieve[in2 ? r2 : Spare(r2)] += lg;
+      r1 += in1 ? p : 0;
+      r2 += in2 ? p : 0;
+    }
+    next1[i] = r1 - L;
+    next2[i] = r2 - L;
+  }
+}
+
 void SieveWorker::ScanBlock(int block, std::vector<Relation>& out) {
   constexpr uint64_t high = 0x8080808080808080ull;
+  candidateOffsets_.clear();
   for (int k = 0; k < BlockBytes; k += 32) {
     uint64_t w[4];
     std::memcpy(w, sieve_ + k, 32);
     if (((w[0] | w[1] | w[2] | w[3]) & high) == 0) continue;
     for (int j = k; j < k + 32; ++j) {
-      if (sieve_[j] & 0x80) TryCandidate(block, static_cast<uint32_t>(j), out);
+      if (sieve_[j] & 0x80) candidateOffsets_.push_back(static_cast<uint32_t>(j));
     }
   }
+  if (candidateOffsets_.empty()) return;
+  // The bucket entries of every candidate in one pass over the block's bucket: a candidate's
+  // byte still has its high bit, no other byte has.
+  candidateEntries_.clear();
+  const uint32_t* entry = bucket_.data() + block * bucketCapacity_;
+  for (uint32_t k = 0, end = bucketFill_[block]; k < end; ++k) {
+    if (sieve_[entry[k] & (BlockBytes - 1)] & 0x80) candidateEntries_.push_back(entry[k]);
+  }
+  for (const uint32_t offset : candidateOffsets_) TryCandidate(block, offset, out);
 }
 
 void SieveWorker::TryCandidate(int block, uint32_t offset, std::vector<Relation>& out) {
@@ -388,13 +507,8 @@ void SieveWorker::TryCandidate(int block, uint32_t offset, std::vector<Relation>
     divideOut(i);
     r.columns.push_back(i);  // the factor a itself
   }
-  const uint32_t* entry = bucket_.data() + block * bucketCapacity_;
-  for (uint32_t from = 0, end = bucketFill_[block]; from < end;) {
-    const uint32_t to = std::min<uint32_t>(end, from + 128);
-    const uint32_t found = avx2_ ? BucketHitsAvx2(entry + from, to - from, offset, hit)
-                                 : BucketHitsPortable(entry + from, to - from, offset, hit);
-    for (uint32_t k = 0; k < found; ++k) divideOut(hit[k]);
-    from = to;
+  for (const uint32_t e : candidateEntries_) {
+    if ((e & (BlockBytes - 1)) == offset) divideOut(e >> BlockShift);
   }
   if (v.size > 1) return;
   const uint64_t rest = v.limb[0];

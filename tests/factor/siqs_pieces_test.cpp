@@ -60,6 +60,29 @@ TEST(SiqsSquareRoot, InverseMultipliesToOne) {
   }
 }
 
+// The word-sized helpers of the sieve's setup against 128-bit remainders: primes at the ends
+// of their range, and fixed-seed random operands up to 2^64 - 1.
+TEST(SiqsSquareRoot, WordReductionAndInverseMatchPlainRemainders) {
+  std::mt19937_64 rng(9);
+  for (uint32_t p : {3u, 5u, 61u, 65521u, 65537u, 1000003u, 4294967291u}) {
+    const uint64_t reciprocal = ~uint64_t{0} / p;
+    for (uint64_t x : {uint64_t{0}, uint64_t{p} - 1, uint64_t{p}, ~uint64_t{0}, ~uint64_t{0} - p}) {
+      EXPECT_EQ(ReduceSmall(x, p, reciprocal), x % p) << p << " " << x;
+    }
+    for (int i = 0; i < 200; ++i) {
+      const uint64_t x = rng();
+      EXPECT_EQ(ReduceSmall(x, p, reciprocal), x % p) << p << " " << x;
+      const uint32_t a = static_cast<uint32_t>(rng() % p), c = static_cast<uint32_t>(rng() % p);
+      EXPECT_EQ(MulModSmall(a, c, p, reciprocal), uint64_t{a} * c % p) << p;
+      const uint32_t u = 1 + static_cast<uint32_t>(rng() % (p - 1));
+      const uint32_t inverse = InverseModSmall(u, p);
+      EXPECT_LT(inverse, p);
+      EXPECT_EQ(uint64_t{u} * inverse % p, 1u) << p << " " << u;
+    }
+  }
+  EXPECT_EQ(InverseModSmall(6, 9), 0u);  // not invertible
+}
+
 BigNumber Big(const std::string& text) {
   BigNumber n{};
   EXPECT_TRUE(DecimalToBig(text, n));
@@ -206,6 +229,34 @@ TEST(SiqsLinearAlgebra, EveryDependencySumsToZero) {
 
 // Singletons removed and light columns merged: dependencies of the smaller matrix are still
 // dependencies of the original rows.
+// Matrices of many words of rows, where the elimination swaps lines and works word by word;
+// the square one has copied rows, so that dependencies exist although rows = columns.
+TEST(SiqsLinearAlgebra, DependenciesHoldAcrossManyWordsOfRows) {
+  struct Case {
+    int rows;
+    uint32_t columns;
+    int perRow;
+    size_t atLeast;
+  };
+  for (const Case k : {Case{1300, 1200, 30, 64}, Case{700, 690, 8, 10}, Case{1000, 1000, 40, 12}}) {
+    auto rows = RandomRows(k.rows, k.columns, k.perRow, static_cast<uint64_t>(k.rows));
+    if (k.rows == static_cast<int>(k.columns)) {
+      for (int i = 0; i < 12; ++i) rows[500 + 37 * i].columns = rows[i].columns;
+    }
+    bool stopped = true;
+    const auto deps = FindDependencies(rows, 64, {}, stopped);
+    EXPECT_FALSE(stopped);
+    EXPECT_GE(deps.size(), k.atLeast) << k.rows;
+    EXPECT_LE(deps.size(), 64u);
+    std::set<std::vector<uint32_t>> distinct(deps.begin(), deps.end());
+    EXPECT_EQ(distinct.size(), deps.size());
+    for (const auto& d : deps) {
+      EXPECT_FALSE(d.empty());
+      EXPECT_TRUE(XorOfOriginals(rows, rows, d).empty()) << k.rows;
+    }
+  }
+}
+
 TEST(SiqsLinearAlgebra, ReducedMatrixDependenciesHoldForTheOriginalRows) {
   for (uint64_t seed : {4u, 5u}) {
     auto original = RandomRows(900, 600, 10, seed);
@@ -278,6 +329,85 @@ TEST(SiqsSieve, RelationsMultiplyBackToTheirValues) {
     for (uint64_t l : r.large) MultiplyBig(product, SmallBig(l), product);
     EXPECT_EQ(sign, negative);
     EXPECT_EQ(BigToDecimal(product), BigToDecimal(value)) << r.aIndex << " " << r.x;
+  }
+}
+
+// The sieve against a plain one over the whole interval: every position whose byte (the base
+// primes' logarithms added once per root they hit, from the starting byte) reaches 128 and whose
+// value is made of base primes and at most one prime below the large-prime bound is a relation,
+// and nothing else is. The cases reach one, two and three blocks and bases past the interval, so
+// that each way a prime is sieved (stepped, fixed counts, per block, buckets) takes part.
+TEST(SiqsSieve, FindsExactlyThePlainSievesRelations) {
+  const BigNumber n40 = FixtureC40();
+  struct Case {
+    int baseSize, blocks;
+  };
+  for (const Case k : {Case{1500, 1}, Case{6000, 2}, Case{6000, 3}}) {
+    SCOPED_TRACE(k.baseSize * 10 + k.blocks);
+    SieveContext c;
+    c.n = WideFromBig(n40);
+    c.multiplier = 1;
+    c.kN = c.n;
+    SiqsParameters parameters = SiqsParametersFor(40);
+    parameters.factorBaseSize = k.baseSize;
+    parameters.blocks = k.blocks;
+    parameters.doubleLarge = false;
+    ASSERT_EQ(BuildFactorBase(c.kN, c.n, k.baseSize, c.base), 0u);
+    SetupSieve(c, parameters);
+    ACoefficientSequence sequence(c.base, TargetLog2OfA(c), 21);
+    c.sequence = &sequence;
+    SieveWorker worker(c);
+    ASSERT_TRUE(worker.StartA(0));
+    const std::vector<uint32_t> aPrimes = sequence.Get(0);
+    const PolynomialA pa = MakePolynomialA(c.base, aPrimes);
+    const uint32_t interval = 2 * c.halfInterval;
+    size_t total = 0;
+    for (uint32_t g = 0; g < 3 && g < PolynomialCount(pa); ++g) {
+      std::vector<Relation> found;
+      worker.NextPolynomial(found);
+      const SignedWide b = BValue(pa, g);
+      std::vector<uint8_t> bytes(interval, c.initialByte);
+      for (uint32_t i = c.smallEnd; i < c.base.prime.size(); ++i) {
+        if (std::find(aPrimes.begin(), aPrimes.end(), i) != aPrimes.end()) continue;
+        const uint64_t p = c.base.prime[i];
+        const uint64_t ai = InverseMod64(ModSmall(pa.a, static_cast<uint32_t>(p)), p);
+        uint64_t bm = ModSmall(b.magnitude, static_cast<uint32_t>(p));
+        if (b.negative && bm != 0) bm = p - bm;
+        const uint64_t t = c.base.root[i];
+        // a x + b = +-t mod p, at position x + M; a root of 0 counts twice.
+        for (const uint64_t s : {t, (p - t) % p}) {
+          const uint64_t x = MulMod64(ai, (s + p - bm) % p, p);
+          for (uint64_t pos = (x + c.halfInterval) % p; pos < interval; pos += p) {
+            bytes[pos] = static_cast<uint8_t>(bytes[pos] + c.logp[i]);
+          }
+        }
+      }
+      std::set<int32_t> expected;
+      for (uint32_t pos = 0; pos < interval; ++pos) {
+        if ((bytes[pos] & 0x80) == 0) continue;
+        const int32_t x = static_cast<int32_t>(pos) - static_cast<int32_t>(c.halfInterval);
+        const Wide z = ValueAt(pa, b, x).magnitude;
+        const Wide z2 = MultiplyWide(z, z);
+        const int cmp = CompareWide(z2, c.kN);
+        if (cmp == 0) continue;
+        Wide v = cmp < 0 ? SubtractWide(c.kN, z2) : SubtractWide(z2, c.kN);
+        for (uint32_t i = 1; i < c.base.prime.size(); ++i) {
+          const uint32_t p = c.base.prime[i];
+          while (ModSmall(v, p) == 0) DivideSmall(v, p);
+        }
+        if (v.size <= 1 && v.limb[0] < c.largeBound) expected.insert(x);
+      }
+      std::set<int32_t> got;
+      for (const Relation& r : found) {
+        EXPECT_EQ(r.aIndex, 0u);
+        EXPECT_EQ(r.polynomial, g);
+        got.insert(r.x);
+      }
+      EXPECT_EQ(got.size(), found.size()) << "a position twice";
+      EXPECT_EQ(got, expected) << "polynomial " << g;
+      total += expected.size();
+    }
+    EXPECT_GT(total, 3u);
   }
 }
 
