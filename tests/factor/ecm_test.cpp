@@ -70,25 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
 // values of two and three limbs stop being kept below 2n, and just below 2^128 and 2^192: the
 // curves find exactly p on either kind of kernel.
 TEST(Ecm, FindsThePrimeOnBothSidesOfTheLooseRange) {
-  struct Edge {
-    uint16_t bits;
-    bool above;
-  };
-  for (const Edge edge : {Edge{124, false}, Edge{124, true}, Edge{128, false}, Edge{188, false}, Edge{188, true},
-                          Edge{192, false}}) {
+  for (const LooseEdge edge : LooseEdges) {
     const BigNumber p = SeededPrime(12, edge.bits + edge.above);
-    BigNumber limit = SmallBig(1);
-    ShiftLeftBig(limit, edge.bits);
-    BigNumber m, rest;
-    DivModBig(limit, p, m, rest);
-    if (edge.above) {
-      AddSmallBig(m, 1);
-    } else {
-      AbsDiffBig(m, SmallBig(uint64_t{1} << 20), m);
-    }
-    NextPrime(m);
-    const BigNumber n = Product(p, m);
-    ASSERT_EQ(CompareBig(n, limit), edge.above ? BigLarger : BigSmaller) << edge.bits;
+    const BigNumber n = Product(p, PrimeAcrossPowerOfTwo(p, edge));
     FactorControl control;
     control.threads = 2;
     BigNumber f{};
@@ -229,12 +213,7 @@ TEST(PMinus1, FindsAPrimeWithSmoothPMinusOne) {
 TEST(PMinus1, FindsThePrimeOnBothSidesOfTheLooseRange) {
   constexpr uint64_t B1 = 1000;
   constexpr uint64_t B2 = 100000;
-  struct Edge {
-    uint16_t bits;
-    bool above;
-  };
-  for (const Edge edge : {Edge{124, false}, Edge{124, true}, Edge{128, false}, Edge{188, false}, Edge{188, true},
-                          Edge{192, false}}) {
+  for (const LooseEdge edge : LooseEdges) {
     for (const uint64_t stageTwoPrime : {uint64_t{0}, uint64_t{50021}}) {
       const BigNumber p = SmoothPrime(edge.bits + stageTwoPrime, B1, B2, stageTwoPrime);
       BigNumber limit = SmallBig(1);

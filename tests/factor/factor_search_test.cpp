@@ -5,6 +5,7 @@
 #include "factor/factor_search.h"
 #include "bignum/limbs.h"
 #include "tests/factor/factor_oracle.h"
+#include "tests/factor/seeded_primes.h"
 #include "tests/factor/test_values.h"
 #include "tests/support/literal_bignum.h"
 
@@ -129,29 +130,13 @@ TEST_F(FactorSearchTest, TwoLimbModuliAgreeWithTheStepByStepSearch) {
 // values of two and three limbs stop being kept below 3n) and just below 2^128 and 2^192: the
 // same results as the step-by-step search on both kinds of kernels.
 TEST_F(FactorSearchTest, ModuliAtTheEdgesOfTheLooseRangeAgreeWithTheStepByStepSearch) {
-  struct Edge {
-    int bits;
-    bool above;
-  };
-  const Edge edges[] = {{124, false}, {124, true}, {128, false}, {188, false}, {188, true}, {192, false}};
   std::mt19937_64 random(124);
-  for (const Edge& edge : edges) {
+  for (const LooseEdge& edge : LooseEdges) {
     for (int round = 0; round < 6; ++round) {
       parameters = Parameters{};
       BigNumber p = U64ToCell((random() >> (64 - 16 - 2 * round)) | (uint64_t{1} << (15 + 2 * round)));
       NextPrime(p);
-      const BigNumber limit = PowerOfTwoPlus(edge.bits, 0);
-      BigNumber m, rest;
-      DivModBig(limit, p, m, rest);
-      if (edge.above) {
-        AddSmallBig(m, 1);
-      } else {
-        AbsDiffBig(m, SmallBig(uint64_t{1} << 20), m);
-      }
-      NextPrime(m);
-      BigNumber n;
-      MultiplyBig(p, m, n);
-      ASSERT_EQ(CompareBig(n, limit), edge.above ? BigLarger : BigSmaller) << edge.bits;
+      const BigNumber n = Product(p, PrimeAcrossPowerOfTwo(p, edge));
       parameters.gcdPeriod = static_cast<uint16_t>(1 + round * 7);
       parameters.initialValue = static_cast<uint16_t>(2 + round);
       ExpectSameAsTheStepByStepSearch(n);

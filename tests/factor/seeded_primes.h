@@ -28,6 +28,31 @@ inline BigNumber Product(const BigNumber& a, const BigNumber& b) {
   return r;
 }
 
+// Where the two- and three-limb kernels change from values kept loose to exact ones: n just
+// below or just above 2^124 and 2^188, and just below 2^128 and 2^192.
+struct LooseEdge {
+  uint16_t bits;
+  bool above;
+};
+inline constexpr LooseEdge LooseEdges[] = {{124, false}, {124, true}, {128, false},
+                                           {188, false}, {188, true}, {192, false}};
+
+// A prime m that puts p m just above 2^bits, or about 2^20 p below it.
+inline BigNumber PrimeAcrossPowerOfTwo(const BigNumber& p, LooseEdge edge) {
+  BigNumber limit = SmallBig(1);
+  ShiftLeftBig(limit, edge.bits);
+  BigNumber m{}, rest{};
+  DivModBig(limit, p, m, rest);
+  if (edge.above) {
+    AddSmallBig(m, 1);
+  } else {
+    AbsDiffBig(m, SmallBig(uint64_t{1} << 20), m);
+  }
+  NextPrime(m);
+  EXPECT_EQ(CompareBig(Product(p, m), limit), edge.above ? BigLarger : BigSmaller) << edge.bits;
+  return m;
+}
+
 // The factor is a proper divisor: 1 < f < n and n = f * (n / f) exactly.
 inline void ExpectProperDivisor(const BigNumber& n, const BigNumber& f) {
   ASSERT_EQ(CompareBig(f, SmallBig(1)), BigLarger) << BigToDecimal(f);
