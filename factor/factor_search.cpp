@@ -176,22 +176,21 @@ Attempt AttemptFixed(const BigNumber& n, uint16_t shift, int period, const Poll*
   for (int i = 0; i < N; ++i) modulus.limb[i] = all[i];
   const montgomery::Modulus<N> m = montgomery::MakeModulus(modulus);
   Gcd<N> g{};
-  Attempt result;
-  if constexpr (N == 2 || N == 3) {
-    if (montgomery::HasLooseRoom(m)) {
-      RhoFixed<N, true> a;
-      a.m = m;
-      a.n = n;
-      a.threeN = montgomery::AddUnreduced(montgomery::AddUnreduced(m.n, m.n), m.n);
-      result = AttemptOn(a, shift, period, poll, g);
+  const Attempt result = [&] {
+    if constexpr (N == 2 || N == 3) {
+      if (montgomery::HasLooseRoom(m)) {
+        RhoFixed<N, true> a;
+        a.m = m;
+        a.n = n;
+        a.threeN = montgomery::AddUnreduced(montgomery::AddUnreduced(m.n, m.n), m.n);
+        return AttemptOn(a, shift, period, poll, g);
+      }
     }
-  }
-  if (!montgomery::HasLooseRoom(m)) {
     RhoFixed<N> a;
     a.m = m;
     a.n = n;
-    result = AttemptOn(a, shift, period, poll, g);
-  }
+    return AttemptOn(a, shift, period, poll, g);
+  }();
   if (result == Attempt::Found) {
     if constexpr (N == 1) {
       factor = U64ToCell(g);
