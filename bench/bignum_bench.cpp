@@ -79,7 +79,7 @@ void BM_RhoStep(benchmark::State& state) {
   y = montgomery::ToForm(m, y);
   const montgomery::Residue<N> x = y;
   montgomery::Residue<N> q = m.one;
-  const montgomery::Residue<N> threeN = montgomery::AddUnreduced(montgomery::AddUnreduced(n, n), n);
+  const montgomery::Residue<N> threeN = montgomery::LooseBound(m);
   for (auto _ : state) {
     if constexpr (Loose) {
       y = montgomery::AddUnreduced(montgomery::SquareLoose(m, y), c);

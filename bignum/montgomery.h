@@ -440,6 +440,15 @@ inline Modulus<N> MakeModulus(const Residue<N>& n) {
   }
   return m;
 }
+// The Modulus<N> of the cell n, whose limbs above N are zero.
+template <int N>
+inline Modulus<N> ModulusOfCell(const BigNumber& n) {
+  uint64_t all[limbs::CellLimbs];
+  limbs::Load(n, all);
+  Residue<N> value;
+  for (int i = 0; i < N; ++i) value.limb[i] = all[i];
+  return MakeModulus(value);
+}
 
 // From three limbs on, the product stays one call: inlined into long formulas (a curve's
 // doubling and addition), its unrolled columns would crowd out the registers.
@@ -513,6 +522,11 @@ MONTGOMERY_INLINE Residue<N> AddUnreduced(const Residue<N>& a, const Residue<N>&
 #pragma GCC unroll 8
   for (int j = 0; j < N; ++j) carry = kernel::AddCarry(carry, a.limb[j], b.limb[j], r.limb[j]);
   return r;
+}
+// 3n, the bound below which loose values stand for their residues.
+template <int N>
+MONTGOMERY_INLINE Residue<N> LooseBound(const Modulus<N>& m) {
+  return AddUnreduced(AddUnreduced(m.n, m.n), m.n);
 }
 // a - b mod n for a, b below `bound`, a multiple of n: bound is added when a < b. Below bound.
 template <int N>

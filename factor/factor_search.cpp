@@ -170,11 +170,7 @@ Attempt AttemptOn(RhoFixed<N, Loose>& a, uint16_t shift, int period, const Poll*
 // One attempt with the given shift on n of N limbs; factor := the factor found.
 template <int N>
 Attempt AttemptFixed(const BigNumber& n, uint16_t shift, int period, const Poll* poll, BigNumber& factor) {
-  uint64_t all[limbs::CellLimbs];
-  limbs::Load(n, all);
-  montgomery::Residue<N> modulus;
-  for (int i = 0; i < N; ++i) modulus.limb[i] = all[i];
-  const montgomery::Modulus<N> m = montgomery::MakeModulus(modulus);
+  const montgomery::Modulus<N> m = montgomery::ModulusOfCell<N>(n);
   Gcd<N> g{};
   const Attempt result = [&] {
     if constexpr (N == 2 || N == 3) {
@@ -182,7 +178,7 @@ Attempt AttemptFixed(const BigNumber& n, uint16_t shift, int period, const Poll*
         RhoFixed<N, true> a;
         a.m = m;
         a.n = n;
-        a.threeN = montgomery::AddUnreduced(montgomery::AddUnreduced(m.n, m.n), m.n);
+        a.threeN = montgomery::LooseBound(m);
         return AttemptOn(a, shift, period, poll, g);
       }
     }

@@ -110,11 +110,7 @@ void Work(const montgomery::Modulus<N>& m, Shared& shared) {
 // poll stopped them.
 template <int N>
 bool RunWorkers(const BigNumber& n, Shared& shared, unsigned threads, const FactorControl& control, int digits) {
-  montgomery::Residue<N> value;
-  uint64_t all[limbs::CellLimbs];
-  limbs::Load(n, all);
-  for (int i = 0; i < N; ++i) value.limb[i] = all[i];
-  const montgomery::Modulus<N> modulus = montgomery::MakeModulus(value);
+  const montgomery::Modulus<N> modulus = montgomery::ModulusOfCell<N>(n);
   shared.running = threads;
   JoinedThreads pool(shared.stop);
   // Threads the system cannot give leave their curves to those that started; with none, the

@@ -131,14 +131,10 @@ uint16_t PMinus1On(const Arithmetic<N, Loose>& a, uint64_t b1, uint64_t b2, cons
 
 template <int N>
 uint16_t PMinus1(const BigNumber& n, uint64_t b1, uint64_t b2, const FactorControl& control, BigNumber& found) {
-  uint64_t all[limbs::CellLimbs];
-  limbs::Load(n, all);
-  Residue<N> value;
-  for (int i = 0; i < N; ++i) value.limb[i] = all[i];
-  const Modulus<N> m = montgomery::MakeModulus(value);
+  const Modulus<N> m = montgomery::ModulusOfCell<N>(n);
   if constexpr (N == 2 || N == 3) {
     if (montgomery::HasLooseRoom(m)) {
-      const Arithmetic<N, true> loose{m, montgomery::AddUnreduced(montgomery::AddUnreduced(m.n, m.n), m.n)};
+      const Arithmetic<N, true> loose{m, montgomery::LooseBound(m)};
       return PMinus1On(loose, b1, b2, control, found);
     }
   }
