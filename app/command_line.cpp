@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "app/factor_numbers.h"
-#include "app/shard_roads.h"
 #include "app/interchange_options.h"
+#include "app/shard_roads.h"
 #include "platform/runtime_error.h"
 
 namespace {
@@ -47,8 +47,8 @@ std::string TakeThreads(std::string_view value, CommandLine& line) {
 std::string TakeEffort(std::string_view value, CommandLine& line) {
   long digits = 0;
   if (!ParseWhole(value, 0, MaxEffortDigits, digits))
-    return "--effort takes a number of digits from 0 to " + std::to_string(MaxEffortDigits) +
-           ", not '" + std::string(value) + "'";
+    return "--effort takes a number of digits from 0 to " + std::to_string(MaxEffortDigits) + ", not '" +
+           std::string(value) + "'";
   line.settings.effortDigits = static_cast<int>(digits);
   return "";
 }
@@ -92,8 +92,8 @@ const Option options[] = {
      "eight digits, as the a command names it), checking every term",
      TakeInterchangeFile, FromElfAction},
     {"force", nullptr, "let --from-elf replace a chain file that exists", TakeForce, nullptr},
-    {"plot", "FILE", "draw the chain file FILE as an SVG picture, to standard output",
-     TakeInterchangeFile, PlotAction},
+    {"plot", "FILE", "draw the chain file FILE as an SVG picture, to standard output", TakeInterchangeFile,
+     PlotAction},
     {"out", "SVG", "the file --plot writes its picture to", TakeOutFile, nullptr},
     {"shard", nullptr,
      "FILE LO HI: make or resume the shard FILE, a record file of bound HI,\n"
@@ -103,8 +103,8 @@ const Option options[] = {
      "with --shard: pass the tails of open chains to and from the other\n"
      "shards that share DIR, so that each family is followed once",
      TakeTailsFolder, nullptr},
-    {"merge", nullptr, "OUT SHARD...: merge finished shards into the new record file OUT",
-     nullptr, MergeAction},
+    {"merge", nullptr, "OUT SHARD...: merge finished shards into the new record file OUT", nullptr,
+     MergeAction},
     {"help", nullptr, "this text", nullptr, HelpAction},
     {"version", nullptr, "the version", nullptr, VersionAction},
 };
@@ -152,8 +152,7 @@ std::string ParseCommandLine(int argc, const char* const* argv, CommandLine& lin
     }
     if (option->action != nullptr) {
       if (line.action != nullptr && line.action != option->action)
-        return "--" + std::string(line.actionName) + " and --" + option->name +
-               " cannot be given together";
+        return "--" + std::string(line.actionName) + " and --" + option->name + " cannot be given together";
       line.action = option->action;
       line.actionName = option->name;
     }

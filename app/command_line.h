@@ -7,7 +7,7 @@
 #include "console/parameters.h"
 
 // Exit statuses of the command line, apart from the DOS error numbers (sysexits).
-constexpr int ExitUsage = 64;    // a bad option, value or operand
+constexpr int ExitUsage = 64;      // a bad option, value or operand
 constexpr int ExitDataError = 65;  // input data an option cannot use
 
 struct CommandLine;

@@ -78,8 +78,8 @@ bool ParseFactorOperand(std::string_view text, BigNumber& n) {
   return true;
 }
 
-std::string FactorisationLine(const BigNumber& n, const FactorTable& factors,
-                              const ExponentTable& exponents, bool& complete) {
+std::string FactorisationLine(const BigNumber& n, const FactorTable& factors, const ExponentTable& exponents,
+                              bool& complete) {
   std::vector<Part> parts;
   BigNumber rest = n;
   const int count = exponents.entry[0];

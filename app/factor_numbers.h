@@ -14,8 +14,8 @@ bool ParseFactorOperand(std::string_view text, BigNumber& n);
 // chain file's notation, then whatever is left composite in parentheses, so that the parts
 // always multiply back to n. `complete` tells whether every part is a probable prime.
 // Cost: a division and a probable-prime test per table entry.
-std::string FactorisationLine(const BigNumber& n, const FactorTable& factors,
-                              const ExponentTable& exponents, bool& complete);
+std::string FactorisationLine(const BigNumber& n, const FactorTable& factors, const ExponentTable& exponents,
+                              bool& complete);
 
 // The --factor job over the line's operands ("-": the lines of standard input). Returns 0,
 // 1 when a number is left with a composite part, ExitUsage for a bad operand (before any is

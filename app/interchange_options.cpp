@@ -10,8 +10,8 @@ namespace {
 
 // The three jobs take their file as the option's value; nothing may follow it.
 int RefuseOperands(const CommandLine& line) {
-  return UsageError("--" + std::string(line.actionName) + " takes no operand, not '" +
-                    line.operands[0] + "'");
+  return UsageError("--" + std::string(line.actionName) + " takes no operand, not '" + line.operands[0] +
+                    "'");
 }
 
 }  // namespace

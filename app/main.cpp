@@ -23,10 +23,18 @@ namespace {
 void QuitCommand() {}
 
 const MenuCommand menuCommands[] = {
-    {'A', ComputeChainCommand}, {'C', CountTargetCommand}, {'E', ExtendRecordFile},
-    {'F', ExamineNumber},       {'H', ShowHelp},           {'?', ShowHelp},
-    {'P', EditParameters},      {'Q', QuitCommand},        {'R', BuildRecords},
-    {'S', StatisticsCommand},   {'T', TargetNumbersCommand}, {'U', UpdateCommand},
+    {'A', ComputeChainCommand},
+    {'C', CountTargetCommand},
+    {'E', ExtendRecordFile},
+    {'F', ExamineNumber},
+    {'H', ShowHelp},
+    {'?', ShowHelp},
+    {'P', EditParameters},
+    {'Q', QuitCommand},
+    {'R', BuildRecords},
+    {'S', StatisticsCommand},
+    {'T', TargetNumbersCommand},
+    {'U', UpdateCommand},
     {'X', ExtractCommand},
 };
 
@@ -48,8 +56,7 @@ int main(int argc, char** argv) {
   runSettings = line.settings;
   if (!line.tailsFolder.empty() && line.action != ShardAction)
     return UsageError("--share-tails goes with --shard");
-  if (const std::string stray = CheckInterchangeSwitches(line); !stray.empty())
-    return UsageError(stray);
+  if (const std::string stray = CheckInterchangeSwitches(line); !stray.empty()) return UsageError(stray);
   try {
     if (line.action != nullptr) return line.action(line);
     const char* argument = line.operands.empty() ? "" : line.operands[0].c_str();

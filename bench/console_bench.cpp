@@ -6,15 +6,15 @@
 
 #include <memory>
 
+#include "console/console_primitives.h"
+#include "console/progress_line.h"
+#include "console/prompts.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/console_backend.h"
 #include "platform/stream_backend.h"
 #include "platform/terminal_backend.h"
 #include "platform/virtual_screen.h"
-#include "console/console_primitives.h"
-#include "console/progress_line.h"
-#include "console/prompts.h"
 
 namespace {
 

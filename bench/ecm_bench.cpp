@@ -14,7 +14,8 @@
 
 namespace {
 
-// 304246865783354710171379854483 * 718605257308281269917054896989, the number bench/ecm_vs_gmpecm.sh gives GMP-ECM.
+// 304246865783354710171379854483 * 718605257308281269917054896989, the number bench/ecm_vs_gmpecm.sh gives
+// GMP-ECM.
 constexpr const char* C60 = "218633397271485727976841281664319468679117281915897374851687";
 
 BigNumber Dec(const char* text) {
@@ -32,17 +33,36 @@ void EcmCurve(benchmark::State& state, uint64_t b1, uint64_t b2, uint32_t schedu
   for (auto _ : state) benchmark::DoNotOptimize(EcmFindFactor(n, level, FactorControl{}, f, curve++));
   if (scheduleCurves != 0) {
     // elapsed * curves / iterations: the time per curve times the curves of the level
-    state.counters["expected_s"] = benchmark::Counter(static_cast<double>(state.iterations()) / scheduleCurves,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["expected_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) / scheduleCurves,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   }
 }
 BENCHMARK_CAPTURE(EcmCurve, b1_11000_b2_1100000, 11000, 1100000, EcmSchedule[1].curves)
-    ->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK_CAPTURE(EcmCurve, b1_11000_b2_1870000, 11000, 1870000, 0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK_CAPTURE(EcmCurve, b1_11000_stage1_only, 11000, 11000, 0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(EcmCurve, b1_11000_b2_1870000, 11000, 1870000, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(EcmCurve, b1_11000_stage1_only, 11000, 11000, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(EcmCurve, b1_50000_b2_5000000, 50000, 5000000, EcmSchedule[2].curves)
-    ->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK_CAPTURE(EcmCurve, b1_50000_b2_12500000, 50000, 12500000, 0)->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime()->MeasureProcessCPUTime();
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(4.0)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(EcmCurve, b1_50000_b2_12500000, 50000, 12500000, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(4.0)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void PMinus1(benchmark::State& state, uint64_t b1, uint64_t b2) {
   const BigNumber n = Dec(C60);

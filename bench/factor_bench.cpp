@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bignum/decimal.h"
-#include "factor/factorise.h"
 #include "console/parameters.h"
+#include "factor/factorise.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ BENCHMARK_CAPTURE(PrimeTest, prime_256_bit,  // 2^256 - 189
                   "115792089237316195423570985008687907853269984665640564039457584007913129639747")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(PrimeTest, prime_512_bit,  // 2^512 - 569
-                  "13407807929942597099574024998205846127479365820592393377723561443721764030073546976801874298166903427690031858186486050853753882811946569946433649006083527")
+                  "134078079299425970995740249982058461274793658205923933777235614437217640300735469768018742"
+                  "98166903427690031858186486050853753882811946569946433649006083527")
     ->Unit(benchmark::kMicrosecond);
 
 void FactoriseNumber(benchmark::State& state, const char* text) {
@@ -56,14 +57,14 @@ BENCHMARK_CAPTURE(FactoriseNumber, unsplit_78_bit_cofactor,  // 4 * 5 * 7 * 37 *
     ->Unit(benchmark::kMillisecond);
 
 // 1060937 times a prime: the search on two, four and eight limbs
-BENCHMARK_CAPTURE(FactoriseNumber, prime_20_bit_times_100_bit,
-                  "672448712427168508268901743315479307")
+BENCHMARK_CAPTURE(FactoriseNumber, prime_20_bit_times_100_bit, "672448712427168508268901743315479307")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(FactoriseNumber, prime_20_bit_times_250_bit,
                   "959750873274769784563258829079393147610349200946958617893203209412011371086920809")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(FactoriseNumber, prime_20_bit_times_480_bit,
-                  "1655989270863298924992648810092536240461000233842273248939530703637031508234112838856788598032935990703196652411575889137413944486628538821839091161097")
+                  "165598927086329892499264881009253624046100023384227324893953070363703150823411283885678859"
+                  "8032935990703196652411575889137413944486628538821839091161097")
     ->Unit(benchmark::kMicrosecond);
 
 // Factorise + DivisorSum of 10^5 random 64-bit numbers (fixed seed), each timed on its own.

@@ -117,8 +117,8 @@ int main(int argc, char** argv) {
   }
   for (int d : sizes) {
     for (int i = 0; i < 5; ++i) {
-      const std::string name = "Siqs/C" + std::to_string(d) + "/" + std::to_string(i) +
-                               "/threads:" + std::to_string(threads);
+      const std::string name =
+          "Siqs/C" + std::to_string(d) + "/" + std::to_string(i) + "/threads:" + std::to_string(threads);
       benchmark::RegisterBenchmark(name.c_str(), Split, Semiprime(d, i))
           ->Unit(benchmark::kMillisecond)
           ->Iterations(d >= 60 ? 1 : 3);

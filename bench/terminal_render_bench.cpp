@@ -45,7 +45,8 @@ void BM_RenderScrolledLine(benchmark::State& state) {
   int line = 0;
   for (auto _ : state) {
     std::memmove(&want.cell[0][0], &want.cell[1][0], sizeof(ScreenCell) * ScreenColumns * (ScreenRows - 1));
-    for (int c = 0; c < ScreenColumns; ++c) want.cell[24][c] = {c < 70 ? static_cast<char>('0' + (line + c) % 10) : ' ', 7};
+    for (int c = 0; c < ScreenColumns; ++c)
+      want.cell[24][c] = {c < 70 ? static_cast<char>('0' + (line + c) % 10) : ' ', 7};
     ++line;
     out.clear();
     RenderScreen(shown, want, 1, useScroll, out);

@@ -6,8 +6,8 @@
 constexpr int BigWords = 32;
 
 struct BigNumber {
-  uint16_t length;           // bytes of magnitude in use: even, 2..64; zero is length 2, word 0
-  uint16_t word[BigWords];   // base 65536, least significant first (word[0] is the lowest)
+  uint16_t length;          // bytes of magnitude in use: even, 2..64; zero is length 2, word 0
+  uint16_t word[BigWords];  // base 65536, least significant first (word[0] is the lowest)
 };
 
 // Comparison codes of CompareBig.
@@ -37,8 +37,7 @@ void GcdBig(const BigNumber& a, const BigNumber& b, BigNumber& g);
 // result := base^exponent mod modulus, exact for every modulus below 2^512. Exponent 0 gives 1;
 // base = modulus gives 0; exponent 1 gives the base itself; modulus 0 or 1 gives 0 otherwise.
 // Cost: one square per exponent bit (Montgomery when the modulus is odd).
-void PowModBig(const BigNumber& base, const BigNumber& exponent, const BigNumber& modulus,
-               BigNumber& result);
+void PowModBig(const BigNumber& base, const BigNumber& exponent, const BigNumber& modulus, BigNumber& result);
 // n := n / 2^k with k the number of trailing zero bits; returns k (0 for an odd n or zero).
 uint16_t HalveWhileEven(BigNumber& n);
 // n := n * 2^k. False (n unchanged) when the result would be 2^512 or more.

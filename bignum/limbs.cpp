@@ -90,8 +90,7 @@ void DivModN(const u64* u, int m, const u64* v, int n, u64* q, u64* r) {
       qhat = Div128(u0, u1, v1, rhat);
       rhatBig = false;
     }
-    while (!rhatBig &&
-           static_cast<u128>(qhat) * v2 > ((static_cast<u128>(rhat) << 64) | u2)) {
+    while (!rhatBig && static_cast<u128>(qhat) * v2 > ((static_cast<u128>(rhat) << 64) | u2)) {
       --qhat;
       rhat += v1;
       rhatBig = rhat < v1;

@@ -15,8 +15,8 @@ namespace limbs {
 using u64 = uint64_t;
 using u128 = unsigned __int128;
 
-constexpr int CellLimbs = 8;                    // 512 bits
-constexpr int WideLimbs = 2 * CellLimbs + 1;    // a double-width product plus one limb
+constexpr int CellLimbs = 8;                  // 512 bits
+constexpr int WideLimbs = 2 * CellLimbs + 1;  // a double-width product plus one limb
 
 // out[0..7] := the value of n (words above its length read as 0); returns the significant
 // limb count (0 for zero). Tolerates a malformed length. Cost: one 64-byte copy.

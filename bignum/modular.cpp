@@ -57,8 +57,7 @@ void ModToForm(const ModContext& context, const BigNumber& value, ModResidue& ou
   u64 v[limbs::CellLimbs];
   int vn = limbs::Load(value, v);
   u64 reduced[MaxLimbs] = {};
-  if (vn > context.limbs ||
-      (vn == context.limbs && limbs::CompareN(v, context.modulus, vn) >= 0)) {
+  if (vn > context.limbs || (vn == context.limbs && limbs::CompareN(v, context.modulus, vn) >= 0)) {
     limbs::DivModN(v, vn, context.modulus, context.limbs, nullptr, reduced);
   } else {
     for (int i = 0; i < vn; ++i) reduced[i] = v[i];

@@ -13,11 +13,11 @@ struct ModResidue {
 };
 
 struct ModContext {
-  int limbs;                  // 1..8, limbs of the modulus
+  int limbs;  // 1..8, limbs of the modulus
   uint64_t modulus[MaxLimbs];
-  uint64_t inverse;           // -modulus^-1 mod 2^64
-  ModResidue one;             // R mod n
-  ModResidue rSquared;        // R^2 mod n
+  uint64_t inverse;     // -modulus^-1 mod 2^64
+  ModResidue one;       // R mod n
+  ModResidue rSquared;  // R^2 mod n
 };
 
 // Precondition: n odd and at least 3 (an even n gives meaningless residues; 0 is taken as 1, so

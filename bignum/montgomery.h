@@ -1,8 +1,9 @@
 #pragma once
 // Montgomery arithmetic modulo an odd n of N 64-bit limbs (R = 2^(64 N)), the limb count fixed at
 // compile time: one family for every size. One limb and two limbs work on native integers; three
-// and more by operand scanning (squares from five limbs by product scanning). The stored inverse is always -n^-1 mod 2^64. Every residue is
-// below n, so equal residues are equal numbers mod n. Residues may be outputs of their own inputs.
+// and more by operand scanning (squares from five limbs by product scanning). The stored inverse is always
+// -n^-1 mod 2^64. Every residue is below n, so equal residues are equal numbers mod n. Residues may be
+// outputs of their own inputs.
 #include <cstdint>
 
 #if defined(__x86_64__)
@@ -209,7 +210,6 @@ MONTGOMERY_INLINE void SquareScanning(const u64* a, const u64* n, u64 inverse, u
   t[N] = c.middle;
   SubtractOnceBelow<N>(t, t[N], n, out);
 }
-
 
 // Loose residues for a modulus with four spare bits (n < R / 16): values are kept below a small
 // multiple of n instead of below n, so no product needs its final subtraction. A product of
@@ -530,7 +530,8 @@ MONTGOMERY_INLINE Residue<N> LooseBound(const Modulus<N>& m) {
 }
 // a - b mod n for a, b below `bound`, a multiple of n: bound is added when a < b. Below bound.
 template <int N>
-MONTGOMERY_INLINE Residue<N> SubtractLoose(const Residue<N>& a, const Residue<N>& b, const Residue<N>& bound) {
+MONTGOMERY_INLINE Residue<N> SubtractLoose(const Residue<N>& a, const Residue<N>& b,
+                                           const Residue<N>& bound) {
   Residue<N> r;
   unsigned char borrow = 0;
 #pragma GCC unroll 8

@@ -1,10 +1,9 @@
 // One chain step, the ring test and the factorisation display.
-#include "chain/chain.h"
-
 #include "bignum/decimal.h"
+#include "chain/chain.h"
+#include "console/console_primitives.h"
 #include "factor/factorise.h"
 #include "platform/console.h"
-#include "console/console_primitives.h"
 
 uint16_t ChainStep(const BigNumber& term, BigNumber& next, Factorisation& factorisation,
                    const FactorControl& control) {

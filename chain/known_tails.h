@@ -24,7 +24,7 @@ enum class TailEnd : uint8_t {
 };
 
 struct KnownTail {
-  uint32_t steps;   // chain steps from the term to the end
+  uint32_t steps;  // chain steps from the term to the end
   int32_t target;
   TailEnd end;
 };

@@ -64,9 +64,7 @@ class RecordedSet {
  public:
   explicit RecordedSet(size_t count) : words_(std::make_unique<std::atomic<uint64_t>[]>(count / 64 + 1)) {}
   // Acquire: a record seen here is on disk, readable from any thread.
-  bool Has(int64_t n) const {
-    return (words_[n >> 6].load(std::memory_order_acquire) >> (n & 63) & 1) != 0;
-  }
+  bool Has(int64_t n) const { return (words_[n >> 6].load(std::memory_order_acquire) >> (n & 63) & 1) != 0; }
   void Add(int64_t n) { words_[n >> 6].fetch_or(uint64_t{1} << (n & 63), std::memory_order_release); }
 
  private:
@@ -76,8 +74,11 @@ class RecordedSet {
 class ParallelRun {
  public:
   ParallelRun(int64_t first, unsigned workers, const FactorControl& control)
-      : first_(first), bound_(upperBound), control_(control),
-        recorded_(static_cast<size_t>(upperBound) + 1), workerStart_(workers) {
+      : first_(first),
+        bound_(upperBound),
+        control_(control),
+        recorded_(static_cast<size_t>(upperBound) + 1),
+        workerStart_(workers) {
     LoadRecords();
     for (auto& start : workerStart_) start.store(0);
     slots_.resize(Window);
@@ -129,10 +130,10 @@ class ParallelRun {
   KnownTails tails_{KnownTails::DefaultCapacity * 4};
 
   std::atomic<int> state_{Running};
-  std::mutex mutex_;  // guards slots_, nextStart_, commitPoint_, toForget_, failure_
-  std::condition_variable workCv_;    // workers: the window moved, the run resumed or stopped
-  std::condition_variable endedCv_;   // the calling thread: a path ended
-  std::vector<Slot> slots_;           // start number n in slot n % Window
+  std::mutex mutex_;                 // guards slots_, nextStart_, commitPoint_, toForget_, failure_
+  std::condition_variable workCv_;   // workers: the window moved, the run resumed or stopped
+  std::condition_variable endedCv_;  // the calling thread: a path ended
+  std::vector<Slot> slots_;          // start number n in slot n % Window
   int64_t nextStart_;
   int64_t commitPoint_;
   // Written chains whose tails are to be kept and terms forgotten, by the next free worker.
@@ -199,9 +200,8 @@ void ParallelRun::Worker(unsigned id) {
       {
         std::unique_lock lock(mutex_);
         workCv_.wait(lock, [this] {
-          return state_ == Stopped ||
-                 (state_ == Running && (!toForget_.empty() || nextStart_ > bound_ ||
-                                        nextStart_ < commitPoint_ + Window));
+          return state_ == Stopped || (state_ == Running && (!toForget_.empty() || nextStart_ > bound_ ||
+                                                             nextStart_ < commitPoint_ + Window));
         });
         if (state_ == Stopped) return;
         if (!toForget_.empty()) {
@@ -236,8 +236,8 @@ void ParallelRun::Worker(unsigned id) {
 }
 
 // The chain of path->start, term by term as one worker follows it, until it ends or merges.
-void ParallelRun::Follow(const std::shared_ptr<RunPath>& path, Chain& chain,
-                         Factorisation& factorisation, const FactorControl& control) {
+void ParallelRun::Follow(const std::shared_ptr<RunPath>& path, Chain& chain, Factorisation& factorisation,
+                         const FactorControl& control) {
   static const BigNumber one = SmallBig(1);
   RunPath& p = *path;
   BigNumber current = SmallBig(static_cast<uint64_t>(p.start));
@@ -329,8 +329,8 @@ void ParallelRun::Commit(const std::shared_ptr<RunPath>& written) {
   const int32_t target = PathTarget(path);
   // Counted as one worker counts them, in 16 bits: the file holds the records it would have
   // found by now.
-  const std::optional<uint64_t> oneWorker = PathStepsAsOneWorker(
-      path, bound_, [this](int32_t m) { return recorded_.Has(m); });
+  const std::optional<uint64_t> oneWorker =
+      PathStepsAsOneWorker(path, bound_, [this](int32_t m) { return recorded_.Has(m); });
   const uint16_t steps = static_cast<uint16_t>(oneWorker ? *oneWorker : PathSteps(path, 0));
   TailEnd tailEnd = TailEnd::Unresolved;
   const RunPath::End end = PathFinalEnd(path, tailEnd);

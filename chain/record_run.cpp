@@ -13,12 +13,12 @@
 #include "chain/chain_commands.h"
 #include "chain/known_tails.h"
 #include "chain/parallel_run.h"
-#include "factor/factorise.h"
-#include "platform/console.h"
-#include "records/report_dialogue.h"
 #include "console/parameters.h"
 #include "console/prompts.h"
+#include "factor/factorise.h"
+#include "platform/console.h"
 #include "records/record_file.h"
+#include "records/report_dialogue.h"
 
 namespace {
 

@@ -60,8 +60,7 @@ std::optional<uint64_t> PathStepsAsOneWorker(const RunPath& path, int32_t bound,
       continue;
     }
     switch (p->end) {
-      case RunPath::End::Target:
-        return step + p->endTail.steps;
+      case RunPath::End::Target: return step + p->endTail.steps;
       case RunPath::End::Merged:
         index = p->intoIndex;
         p = p->into.get();
@@ -75,8 +74,7 @@ std::optional<uint64_t> PathStepsAsOneWorker(const RunPath& path, int32_t bound,
         index = static_cast<uint32_t>(earlier + 1);
         break;
       }
-      default:
-        return std::nullopt;
+      default: return std::nullopt;
     }
   }
 }
@@ -89,8 +87,8 @@ RunPath::End PathFinalEnd(const RunPath& path, TailEnd& tailEnd) {
 
 void AppendPathMembers(const RunPath& path, uint32_t index, std::vector<int32_t>& out) {
   for (const RunPath* p = &path;; p = p->into.get()) {
-    const auto first = std::lower_bound(p->members.begin(), p->members.end(),
-                                        std::make_pair(index, INT32_MIN));
+    const auto first =
+        std::lower_bound(p->members.begin(), p->members.end(), std::make_pair(index, INT32_MIN));
     for (auto m = first; m != p->members.end(); ++m) out.push_back(m->second);
     if (p->end != RunPath::End::Merged) return;
     index = p->intoIndex;
@@ -114,8 +112,7 @@ std::optional<KnownTail> PathTailAt(const RunPath& path, uint32_t index, int32_t
         steps += p->length - index;
         index = p->intoIndex;
         break;
-      default:
-        return std::nullopt;  // a ring: where it is seen depends on the blocks
+      default: return std::nullopt;  // a ring: where it is seen depends on the blocks
     }
   }
 }
@@ -133,8 +130,7 @@ PathTable::Shard& PathTable::ShardOf(const std::string& key) {
   return shards_[std::hash<std::string>{}(key) % ShardCount];
 }
 
-std::shared_ptr<RunPath> PathTable::MergeOrClaim(const BigNumber& term,
-                                                 const std::shared_ptr<RunPath>& path,
+std::shared_ptr<RunPath> PathTable::MergeOrClaim(const BigNumber& term, const std::shared_ptr<RunPath>& path,
                                                  uint32_t index) {
   const std::string key = TermKey(term);
   Entry found;

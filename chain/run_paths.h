@@ -30,13 +30,13 @@ struct RunPath {
 
   const int64_t start;
   // Written by the path's worker until the path has ended, read by the run after.
-  std::vector<BigNumber> terms;                        // terms[0] is the start number
-  uint32_t length = 0;                                 // terms followed (terms keeps the first ones)
-  std::vector<std::pair<uint32_t, int32_t>> members;   // (index, value): terms in the file without a record
+  std::vector<BigNumber> terms;                       // terms[0] is the start number
+  uint32_t length = 0;                                // terms followed (terms keeps the first ones)
+  std::vector<std::pair<uint32_t, int32_t>> members;  // (index, value): terms in the file without a record
   End end = End::Running;
-  KnownTail endTail{0, 0, TailEnd::Unresolved};        // Target: the outcome at the last term
-  int32_t ringTarget = 0;                              // Ring: the smallest member
-  std::shared_ptr<RunPath> into;                       // Merged: its term intoIndex follows the last term
+  KnownTail endTail{0, 0, TailEnd::Unresolved};  // Target: the outcome at the last term
+  int32_t ringTarget = 0;                        // Ring: the smallest member
+  std::shared_ptr<RunPath> into;                 // Merged: its term intoIndex follows the last term
   uint32_t intoIndex = 0;
 };
 

@@ -16,8 +16,8 @@ TailsExchange* recordRunTailsExchange = nullptr;
 namespace {
 
 constexpr char Suffix[] = ".tails";
-constexpr size_t MaxKey = 64;                     // a BigNumber's magnitude bytes
-constexpr size_t EntryFixed = 1 + 4 + 4 + 1;      // key length, steps, target, end
+constexpr size_t MaxKey = 64;                 // a BigNumber's magnitude bytes
+constexpr size_t EntryFixed = 1 + 4 + 4 + 1;  // key length, steps, target, end
 
 void Put32(std::string& out, uint32_t v) {
   for (int b = 0; b < 4; ++b) out += static_cast<char>((v >> (8 * b)) & 0xFF);
@@ -82,9 +82,9 @@ TailsExchange::TailsExchange(const std::string& folder, const std::string& name,
   size_t keep = 0;
   if (old.compare(0, heading_.size(), heading_) == 0) {
     std::vector<std::pair<std::string, KnownTail>> earlier;
-    const size_t parsed = ParseEntries(old, heading_.size(), [&](const std::string& key, const KnownTail& tail) {
-      earlier.emplace_back(key, tail);
-    });
+    const size_t parsed =
+        ParseEntries(old, heading_.size(),
+                     [&](const std::string& key, const KnownTail& tail) { earlier.emplace_back(key, tail); });
     if (parsed != std::string::npos) {
       keep = parsed;
       earlier_ = std::move(earlier);
@@ -94,7 +94,8 @@ TailsExchange::TailsExchange(const std::string& folder, const std::string& name,
   fd_ = open(ownPath_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ < 0) Fail(ErrorAccessDenied);
   if (ftruncate(fd_, static_cast<off_t>(keep)) != 0) Fail(ErrorWriteFailed);
-  if (keep == 0 && pwrite(fd_, heading_.data(), heading_.size(), 0) != static_cast<ssize_t>(heading_.size())) {
+  if (keep == 0 &&
+      pwrite(fd_, heading_.data(), heading_.size(), 0) != static_cast<ssize_t>(heading_.size())) {
     Fail(ErrorWriteFailed);
   }
   close(fd_);
@@ -156,7 +157,8 @@ void TailsExchange::TakeIn(const std::function<void(const std::string&, const Kn
   std::error_code error;
   for (const auto& item : std::filesystem::directory_iterator(folder_, error)) {
     const std::string path = item.path().string();
-    if (path.size() < sizeof Suffix || path.compare(path.size() - (sizeof Suffix - 1), sizeof Suffix - 1, Suffix) != 0) {
+    if (path.size() < sizeof Suffix ||
+        path.compare(path.size() - (sizeof Suffix - 1), sizeof Suffix - 1, Suffix) != 0) {
       continue;
     }
     ReadFrom(path, peers_[path], take);

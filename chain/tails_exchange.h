@@ -45,7 +45,7 @@ class TailsExchange {
   std::string heading_;
   int fd_ = -1;
   std::mutex writeMutex_;  // one append at a time
-  std::mutex takeMutex_;  // one reader at a time; guards peers_
+  std::mutex takeMutex_;   // one reader at a time; guards peers_
   std::map<std::string, Peer> peers_;
   std::vector<std::pair<std::string, KnownTail>> earlier_;  // the own file's, from a killed run
   const int64_t everyMs_;

@@ -14,9 +14,9 @@ void InitConsoleSettings() { consoleSettings = {0xB800, false, 0, true}; }
 namespace {
 
 constexpr int CellBytes = 2;
-constexpr int RowBytes = ScreenColumns * CellBytes;           // 160
+constexpr int RowBytes = ScreenColumns * CellBytes;                           // 160
 constexpr int LastCellOffset = (ScreenRows * ScreenColumns - 1) * CellBytes;  // 3998
-constexpr int LastRowOffset = (ScreenRows - 1) * RowBytes;    // 3840
+constexpr int LastRowOffset = (ScreenRows - 1) * RowBytes;                    // 3840
 constexpr size_t TextCapacity = 255;
 
 // Keys that share a code with Backspace, Tab, Enter or Esc without being that key.

@@ -13,8 +13,7 @@ using KeySet = std::string;
 // Waits for a key of the matching set (ordinary for character keys, extended for
 // character 0) and returns its value; other keys sound the bell. No echo.
 // End of input: run-time error 100, reported at the caller's place.
-uint8_t ReadKeyFromSet(const KeySet& ordinary, const KeySet& extended,
-                       CallSite where = CallSite::current());
+uint8_t ReadKeyFromSet(const KeySet& ordinary, const KeySet& extended, CallSite where = CallSite::current());
 // True when `value` is accepted by `set`.
 bool KeySetAccepts(const KeySet& set, uint8_t value);
 

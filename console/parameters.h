@@ -4,14 +4,14 @@
 #include <cstdint>
 
 struct Parameters {
-  uint16_t seedCount = 20;       // bases of the probable-prime test
-  uint16_t initialShift = 1;     // c of the factor search's first attempt
-  uint16_t initialValue = 3;     // start value of every attempt
-  uint16_t gcdPeriod = 5;        // steps per gcd
-  uint16_t chainfileSaved = 100; // shown and changed only
-  uint16_t saveInterval = 10;    // shown and changed only
-  int32_t startCounting = 1;     // index of the first term of the a command
-  uint16_t shiftBound = 5;       // last shift the factor search tries
+  uint16_t seedCount = 20;        // bases of the probable-prime test
+  uint16_t initialShift = 1;      // c of the factor search's first attempt
+  uint16_t initialValue = 3;      // start value of every attempt
+  uint16_t gcdPeriod = 5;         // steps per gcd
+  uint16_t chainfileSaved = 100;  // shown and changed only
+  uint16_t saveInterval = 10;     // shown and changed only
+  int32_t startCounting = 1;      // index of the first term of the a command
+  uint16_t shiftBound = 5;        // last shift the factor search tries
 };
 
 extern Parameters parameters;
@@ -28,8 +28,8 @@ constexpr unsigned MaxThreads = 1024;
 
 // The settings the command line may change, fixed before the first command runs.
 struct RunSettings {
-  unsigned threads;   // threads the program uses in all (at least 1)
-  int effortDigits;   // the record run's bounded effort, 0 .. MaxEffortDigits
+  unsigned threads;  // threads the program uses in all (at least 1)
+  int effortDigits;  // the record run's bounded effort, 0 .. MaxEffortDigits
 };
 
 // The processors this process may run on (its affinity), else the processor count, else 1.

@@ -11,8 +11,10 @@ std::string ProgressText(const char* method, int digits, uint64_t done, uint64_t
                      : std::strcmp(method, "SIQS") == 0 ? " relations"
                                                         : "";
   std::string text = std::string(method) + " C" + std::to_string(digits);
-  if (needed > 0) text += ": " + std::to_string(done) + " of " + std::to_string(needed) + unit;
-  else if (done > 0) text += ": " + std::to_string(done) + unit;
+  if (needed > 0)
+    text += ": " + std::to_string(done) + " of " + std::to_string(needed) + unit;
+  else if (done > 0)
+    text += ": " + std::to_string(done) + unit;
   const long long tenths = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 100;
   return text + ", " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
 }

@@ -30,8 +30,7 @@ bool MultiplyAdd(SumValue& a, const SumValue& b, uint64_t add) {
   for (int i = 0; i < a.count; ++i) {
     uint64_t carry = 0;
     for (int j = 0; j < b.count; ++j) {
-      const unsigned __int128 t =
-          static_cast<unsigned __int128>(a.limb[i]) * b.limb[j] + out[i + j] + carry;
+      const unsigned __int128 t = static_cast<unsigned __int128>(a.limb[i]) * b.limb[j] + out[i + j] + carry;
       out[i + j] = static_cast<uint64_t>(t);
       carry = static_cast<uint64_t>(t >> 64);
     }

@@ -15,9 +15,9 @@
 
 #include "bignum/limbs.h"
 #include "bignum/montgomery.h"
+#include "console/parameters.h"
 #include "factor/factorise.h"
 #include "factor/probable_prime.h"
-#include "console/parameters.h"
 
 namespace {
 
@@ -61,8 +61,8 @@ inline montgomery::Residue<N> RhoDifference(const RhoFixed<N, Loose>& a, const m
   }
 }
 template <int N, bool Loose>
-inline void RhoAccumulate(const RhoFixed<N, Loose>& a, montgomery::Residue<N>& q, const montgomery::Residue<N>& y,
-                          const montgomery::Residue<N>& x) {
+inline void RhoAccumulate(const RhoFixed<N, Loose>& a, montgomery::Residue<N>& q,
+                          const montgomery::Residue<N>& y, const montgomery::Residue<N>& x) {
   if constexpr (Loose) {
     q = montgomery::MultiplyLoose(a.m, q, RhoDifference(a, y, x));
   } else {
@@ -83,8 +83,8 @@ inline void RhoGcd(const RhoFixed<N, Loose>& a, const montgomery::Residue<N>& lo
   }
 }
 template <int N, bool Loose>
-inline void RhoDiffGcd(const RhoFixed<N, Loose>& a, const montgomery::Residue<N>& y, const montgomery::Residue<N>& x,
-                       Gcd<N>& g) {
+inline void RhoDiffGcd(const RhoFixed<N, Loose>& a, const montgomery::Residue<N>& y,
+                       const montgomery::Residue<N>& x, Gcd<N>& g) {
   RhoGcd(a, RhoDifference(a, y, x), g);
 }
 inline bool GcdIsOne(uint64_t g) { return g == 1; }

@@ -8,11 +8,11 @@
 
 #include "bignum/decimal.h"
 #include "bignum/limbs.h"
+#include "console/parameters.h"
 #include "factor/factor_search.h"
 #include "factor/past_rho.h"
 #include "factor/probable_prime.h"
 #include "factor/trial_division.h"
-#include "console/parameters.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ uint16_t FactorisePastRho(BigNumber cofactor, FactorTable& factors, ExponentTabl
 }
 
 // The rest of Factorise for a cofactor below 2^64.
-uint16_t FactoriseRest64(uint64_t cofactor, uint16_t& shift, FactorTable& factors,
-                         ExponentTable& exponents, const FactorControl& control) {
+uint16_t FactoriseRest64(uint64_t cofactor, uint16_t& shift, FactorTable& factors, ExponentTable& exponents,
+                         const FactorControl& control) {
   for (;;) {
     if (IsProbablePrime64(cofactor, ProbablePrimeBases(cofactor >> 32 == 0))) {
       return AppendFactor(U64ToCell(cofactor), 1, factors, exponents) ? FactorComplete : FactorFailed;

@@ -85,16 +85,11 @@ struct SizeRow {
   uint32_t curves[EcmLevelCount];
 };
 constexpr SizeRow sizeRows[] = {
-    {0, 20000, {0, 0, 0, 0, 0, 0}},
-    {40, 50000, {5, 0, 0, 0, 0, 0}},
-    {45, 50000, {10, 0, 0, 0, 0, 0}},
-    {50, 100000, {30, 0, 0, 0, 0, 0}},
-    {55, 100000, {30, 20, 0, 0, 0, 0}},
-    {60, 100000, {30, 45, 0, 0, 0, 0}},
-    {65, 100000, {30, 90, 0, 0, 0, 0}},
-    {70, 100000, {30, 90, 130, 0, 0, 0}},
-    {75, 100000, {30, 90, 260, 0, 0, 0}},
-    {85, 100000, {30, 90, 260, 280, 0, 0}},
+    {0, 20000, {0, 0, 0, 0, 0, 0}},         {40, 50000, {5, 0, 0, 0, 0, 0}},
+    {45, 50000, {10, 0, 0, 0, 0, 0}},       {50, 100000, {30, 0, 0, 0, 0, 0}},
+    {55, 100000, {30, 20, 0, 0, 0, 0}},     {60, 100000, {30, 45, 0, 0, 0, 0}},
+    {65, 100000, {30, 90, 0, 0, 0, 0}},     {70, 100000, {30, 90, 130, 0, 0, 0}},
+    {75, 100000, {30, 90, 260, 0, 0, 0}},   {85, 100000, {30, 90, 260, 280, 0, 0}},
     {90, 100000, {30, 90, 260, 560, 0, 0}},
 };
 
@@ -110,8 +105,8 @@ const SizeRow& RowFor(int digits) {
 uint64_t FirstCurve(int level, uint32_t done) { return (static_cast<uint64_t>(level) << 32) + done; }
 
 // Runs `curves` more curves of schedule level `level`, counting them in done[level].
-uint16_t RunCurves(const BigNumber& m, int level, uint32_t curves, uint32_t done[], const FactorControl& control,
-                   BigNumber& factor) {
+uint16_t RunCurves(const BigNumber& m, int level, uint32_t curves, uint32_t done[],
+                   const FactorControl& control, BigNumber& factor) {
   if (curves == 0) return FactorFailed;
   EcmLevel run = EcmSchedule[level];
   run.curves = curves;

@@ -7,8 +7,8 @@
 #include "bignum/limbs.h"
 #include "bignum/modular.h"
 #include "bignum/montgomery.h"
-#include "factor/factorise.h"
 #include "console/parameters.h"
+#include "factor/factorise.h"
 
 namespace {
 

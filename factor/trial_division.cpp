@@ -1,20 +1,21 @@
 // Trial division by the first TrialPrimeCount primes. A prime p divides a 64-bit n exactly
 // when n * p^-1 mod 2^64 is at most (2^64 - 1) / p; the product is then the quotient. Wider
 // numbers are reduced modulo p from their 32-bit pieces and a table of 2^(32 j) mod p.
+#include "factor/trial_division.h"
+
 #include <cstring>
 
 #include "bignum/limbs.h"
 #include "bignum/montgomery.h"
-#include "factor/trial_division.h"
 
 namespace {
 
 constexpr int CellPieces = 16;  // 32-bit pieces of a cell
 
 struct TrialTables {
-  uint64_t inverse[TrialPrimeCount];   // p^-1 mod 2^64
-  uint64_t limit[TrialPrimeCount];     // (2^64 - 1) / p
-  uint32_t square[TrialPrimeCount];    // p * p
+  uint64_t inverse[TrialPrimeCount];            // p^-1 mod 2^64
+  uint64_t limit[TrialPrimeCount];              // (2^64 - 1) / p
+  uint32_t square[TrialPrimeCount];             // p * p
   uint16_t piece[TrialPrimeCount][CellPieces];  // 2^(32 j) mod p
 };
 
@@ -59,8 +60,7 @@ void DivideLimbs(uint64_t* limb, int& count, uint64_t p) {
 
 }  // namespace
 
-bool AppendFactor(const BigNumber& prime, uint16_t exponent, FactorTable& factors,
-                  ExponentTable& exponents) {
+bool AppendFactor(const BigNumber& prime, uint16_t exponent, FactorTable& factors, ExponentTable& exponents) {
   const int k = exponents.entry[0];
   if (k >= FactorCapacity) return false;
   factors.cell[k + 1] = prime;

@@ -6,8 +6,7 @@
 #include "factor/factorise.h"
 
 // Appends prime with exponent to the tables; false (nothing written) when they are full.
-bool AppendFactor(const BigNumber& prime, uint16_t exponent, FactorTable& factors,
-                  ExponentTable& exponents);
+bool AppendFactor(const BigNumber& prime, uint16_t exponent, FactorTable& factors, ExponentTable& exponents);
 
 // TrialDivide for a cofactor below 2^64, from table entry `first` on (the primes before it
 // are known not to divide n). Returns true when complete; n is the cofactor left.

@@ -69,19 +69,14 @@ std::string ShortNumber(const std::string& digits) {
 
 std::string ChainEndText(const ChainEnd& end, const std::string& last) {
   switch (end.kind) {
-    case ChainEndKind::Prime:
-      return "ends in the prime " + ShortNumber(last);
-    case ChainEndKind::Perfect:
-      return "ends in the perfect number " + ShortNumber(last);
+    case ChainEndKind::Prime: return "ends in the prime " + ShortNumber(last);
+    case ChainEndKind::Perfect: return "ends in the perfect number " + ShortNumber(last);
     case ChainEndKind::Ring:
       return "ends in a ring of " + std::to_string(end.ringLength) + " terms, smallest " +
              ShortNumber(BigToDecimal(end.smallest));
-    case ChainEndKind::TooLarge:
-      return "stops: the next term is 2^512 or more";
-    case ChainEndKind::Open:
-      return "open: the next term is " + ShortNumber(BigToDecimal(end.next));
-    case ChainEndKind::Unfinished:
-      break;
+    case ChainEndKind::TooLarge: return "stops: the next term is 2^512 or more";
+    case ChainEndKind::Open: return "open: the next term is " + ShortNumber(BigToDecimal(end.next));
+    case ChainEndKind::Unfinished: break;
   }
   return "unfinished: the last term is not factored";
 }

@@ -17,9 +17,9 @@ enum class ChainEndKind {
 
 struct ChainEnd {
   ChainEndKind kind = ChainEndKind::Unfinished;
-  BigNumber next{};        // Open: the next term
-  BigNumber smallest{};    // Ring: its smallest member
-  size_t ringLength = 0;   // Ring: its number of terms
+  BigNumber next{};       // Open: the next term
+  BigNumber smallest{};   // Ring: its smallest member
+  size_t ringLength = 0;  // Ring: its number of terms
 };
 
 // One chain step from the last term of a non-empty chain: its listed factorisation when

@@ -26,10 +26,14 @@ const char OtherColour[] = "#999999";
 std::string Escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out += c;
   }
   return out;
 }
@@ -126,13 +130,13 @@ std::string ChainPlotSvg(const ListedChain& chain, const ChainEnd& end) {
   // A shortened peak already ends in its count of digits.
   std::string peakText = ShortNumber(peakTerm.text);
   if (peakText == peakTerm.text)
-    peakText += " (" + std::to_string(peakTerm.text.size()) +
-                (peakTerm.text.size() == 1 ? " digit)" : " digits)");
+    peakText +=
+        " (" + std::to_string(peakTerm.text.size()) + (peakTerm.text.size() == 1 ? " digit)" : " digits)");
   Put(svg, "<text x=\"16\" y=\"26\" font-size=\"17\" font-weight=\"bold\">Aliquot chain of ",
       Escaped(ShortNumber(chain.front().text)), "</text>\n");
   Put(svg, "<text x=\"16\" y=\"46\" font-size=\"12\">", std::to_string(count),
-      count == 1 ? " term" : " terms", ", peak ", Escaped(peakText), " at index ",
-      std::to_string(peak), ", ", Escaped(ChainEndText(end, chain.back().text)), "</text>\n");
+      count == 1 ? " term" : " terms", ", peak ", Escaped(peakText), " at index ", std::to_string(peak), ", ",
+      Escaped(ChainEndText(end, chain.back().text)), "</text>\n");
 
   // Grid, ticks and axis names.
   const std::string left = Number(AreaLeft);
@@ -149,8 +153,8 @@ std::string ChainPlotSvg(const ListedChain& chain, const ChainEnd& end) {
     Put(svg, "<line x1=\"", left, "\" y1=\"", at, "\" x2=\"", right, "\" y2=\"", at, "\"/>\n");
   }
   Put(svg, "</g>\n");
-  Put(svg, "<rect x=\"", left, "\" y=\"", top, "\" width=\"", Number(AreaRight - AreaLeft),
-      "\" height=\"", Number(AreaBottom - AreaTop), "\" fill=\"none\" stroke=\"#333333\"/>\n");
+  Put(svg, "<rect x=\"", left, "\" y=\"", top, "\" width=\"", Number(AreaRight - AreaLeft), "\" height=\"",
+      Number(AreaBottom - AreaTop), "\" fill=\"none\" stroke=\"#333333\"/>\n");
   Put(svg, "<g font-size=\"11\" fill=\"#333333\">\n");
   for (long t = 0; t <= xRange; t += xStep) {
     Put(svg, "<text x=\"", Number(x(static_cast<double>(t))), "\" y=\"", Number(AreaBottom + 15),
@@ -170,8 +174,7 @@ std::string ChainPlotSvg(const ListedChain& chain, const ChainEnd& end) {
 
   // The curve: one polyline per stretch of one guide, joined to the stretch after it.
   auto point = [&](size_t i) {
-    return Number(x(static_cast<double>(i))) + "," +
-           Number(y(static_cast<double>(chain[i].text.size())));
+    return Number(x(static_cast<double>(i))) + "," + Number(y(static_cast<double>(chain[i].text.size())));
   };
   Put(svg, "<g fill=\"none\" stroke-width=\"2\" stroke-linejoin=\"round\">\n");
   for (size_t a = 0; a < count;) {
@@ -206,8 +209,8 @@ std::string ChainPlotSvg(const ListedChain& chain, const ChainEnd& end) {
       "\" font-size=\"12\" font-weight=\"bold\">Guides and drivers</text>\n");
   row += 26;
   auto entry = [&](const std::string& colour, const std::string& text) {
-    Put(svg, "<rect x=\"", legend, "\" y=\"", Number(row - 7),
-        "\" width=\"16\" height=\"5\" fill=\"", colour, "\"/>\n");
+    Put(svg, "<rect x=\"", legend, "\" y=\"", Number(row - 7), "\" width=\"16\" height=\"5\" fill=\"", colour,
+        "\"/>\n");
     Put(svg, "<text x=\"", legendText, "\" y=\"", Number(row), "\">", Escaped(text), "</text>\n");
     row += 18;
   };
@@ -218,8 +221,8 @@ std::string ChainPlotSvg(const ListedChain& chain, const ChainEnd& end) {
       others += share.terms;
       continue;
     }
-    entry(share.colour, share.label + (share.driver ? " driver, " : ", ") +
-                            std::to_string(share.terms) + (share.terms == 1 ? " term" : " terms"));
+    entry(share.colour, share.label + (share.driver ? " driver, " : ", ") + std::to_string(share.terms) +
+                            (share.terms == 1 ? " term" : " terms"));
   }
   if (others > 0) entry(OtherColour, "others, " + std::to_string(others) + " terms");
   row += 6;

@@ -85,8 +85,7 @@ bool ReadElfListing(std::string_view bytes, ListedChain& chain, std::string& rea
         return false;
       }
       BigNumber next;
-      if (!NextTermFrom(previous.value, previous.factors, next) ||
-          CompareBig(next, term.value) != BigEqual) {
+      if (!NextTermFrom(previous.value, previous.factors, next) || CompareBig(next, term.value) != BigEqual) {
         reason = at + " is not sigma(n) - n of the term before it";
         return false;
       }

@@ -13,12 +13,10 @@ bool ReadFileBytes(const std::string& name, size_t limit, std::string& bytes,
 
 // Creates or replaces the file `name` with `bytes`; a failure ends the program (101 for a
 // short write). Cost: one pass.
-void WriteFileBytes(const std::string& name, std::string_view bytes,
-                    CallSite where = CallSite::current());
+void WriteFileBytes(const std::string& name, std::string_view bytes, CallSite where = CallSite::current());
 
 // `bytes` to standard output, then flushed; a failed write ends the program with 101.
-void WriteStandardOutput(std::string_view bytes,
-                         CallSite where = CallSite::current());
+void WriteStandardOutput(std::string_view bytes, CallSite where = CallSite::current());
 
 // True when something of that name exists in the file system (a file, a folder, ...).
 bool PathExists(const std::string& name);

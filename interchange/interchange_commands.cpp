@@ -24,8 +24,10 @@ const char tooLarge[] = "it is larger than 64 MiB";
 
 bool ReadOurChain(const std::string& name, ListedChain& chain, std::string& reason) {
   std::string bytes;
-  if (!ReadFileBytes(name, LargestChainBytes, bytes)) reason = tooLarge;
-  else if (ReadChainFile(bytes, chain, reason)) return true;
+  if (!ReadFileBytes(name, LargestChainBytes, bytes))
+    reason = tooLarge;
+  else if (ReadChainFile(bytes, chain, reason))
+    return true;
   reason = name + " is not a chain file: " + reason;
   return false;
 }

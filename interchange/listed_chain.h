@@ -9,10 +9,10 @@
 
 struct ListedTerm {
   BigNumber value;
-  std::string text;      // the decimal text of value
-  TermFactors factors;   // empty when the term was left unfinished
+  std::string text;     // the decimal text of value
+  TermFactors factors;  // empty when the term was left unfinished
   bool factored = false;
-  std::string label;     // how the source names the line: its elf index, or "line N"
+  std::string label;  // how the source names the line: its elf index, or "line N"
 };
 using ListedChain = std::vector<ListedTerm>;
 

@@ -7,10 +7,10 @@
 #include "interchange/listed_chain.h"
 
 struct TermGuide {
-  bool known = false;      // false for an unfinished term: only its power of 2 is known
+  bool known = false;  // false for an unfinished term: only its power of 2 is known
   uint16_t powerOfTwo = 0;
-  std::string label;       // "2^3·3·5", "2^3·3", "2^2", "odd"; empty when not known
-  bool driver = false;     // 2^k·m divides sigma(2^k·m) and each prime of m divides once
+  std::string label;    // "2^3·3·5", "2^3·3", "2^2", "odd"; empty when not known
+  bool driver = false;  // 2^k·m divides sigma(2^k·m) and each prime of m divides once
 };
 
 // The guide of `term` (value >= 2) from its listed factors: k the exponent of 2, m the

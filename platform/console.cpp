@@ -1,13 +1,13 @@
 // The console text stream and keyboard over the one virtual screen. Every change of the
 // screen is reported to the active back end, which decides when it is shown.
 #include "platform/console.h"
-#include "platform/key_codes.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/console_backend.h"
+#include "platform/key_codes.h"
 #include "platform/number_fields.h"
 #include "platform/runtime_error.h"
 #include "platform/virtual_screen.h"
@@ -37,18 +37,12 @@ void LineFeed() {
 
 void PutCharacter(char character) {
   switch (character) {
-    case '\r':
-      screen.cursorColumn = 0;
-      break;
-    case '\n':
-      LineFeed();
-      break;
+    case '\r': screen.cursorColumn = 0; break;
+    case '\n': LineFeed(); break;
     case '\b':
       if (screen.cursorColumn > 0) --screen.cursorColumn;
       break;
-    case '\a':
-      ConsoleBell();
-      return;
+    case '\a': ConsoleBell(); return;
     default:
       StoreCell(screen.cursorRow, screen.cursorColumn, character);
       if (++screen.cursorColumn >= ScreenColumns) {
@@ -145,9 +139,7 @@ std::string ReadLine(size_t capacity, bool endEmptyLine, CallSite where) {
 
 }  // namespace
 
-std::string ConsoleReadLine(size_t capacity, CallSite where) {
-  return ReadLine(capacity, true, where);
-}
+std::string ConsoleReadLine(size_t capacity, CallSite where) { return ReadLine(capacity, true, where); }
 
 std::string ConsoleReadLineKeepingEmpty(size_t capacity, CallSite where) {
   return ReadLine(capacity, false, where);

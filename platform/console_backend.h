@@ -14,7 +14,7 @@ class ConsoleBackend {
   // transcript from them; the terminal back end only marks the screen as changed.
   virtual void CellWritten(int /*row*/, int /*column*/) {}
   virtual void CursorMoved() {}
-  virtual void ScrolledUp(int /*lines*/) {}   // sent before the rows move
+  virtual void ScrolledUp(int /*lines*/) {}  // sent before the rows move
   // The text stream ran past column 79 of `row` into the next row (sent before the cursor
   // moves there): one logical line goes on.
   virtual void TextWrapped(int /*row*/) {}

@@ -44,7 +44,8 @@ void ScrollShown(ShownScreen& state, int lines, std::string& out) {
   out += "\x1b[r";
   std::memmove(&state.shown.cell[0][0], &state.shown.cell[lines][0],
                sizeof(ScreenCell) * ScreenColumns * static_cast<size_t>(ScreenRows - lines));
-  std::memmove(&state.rowKnown[0], &state.rowKnown[lines], sizeof(bool) * static_cast<size_t>(ScreenRows - lines));
+  std::memmove(&state.rowKnown[0], &state.rowKnown[lines],
+               sizeof(bool) * static_cast<size_t>(ScreenRows - lines));
   for (int row = ScreenRows - lines; row < ScreenRows; ++row) state.rowKnown[row] = false;
 }
 
@@ -92,8 +93,10 @@ void RenderScreen(ShownScreen& state, const VirtualScreen& target, int scrolled,
       // A run from `column` to `end` (exclusive), swallowing short unchanged gaps.
       int end = column + 1;
       for (int gap = 0; end < ScreenColumns;) {
-        if (!known || !SameCell(want[end], have[end])) gap = 0;
-        else if (++gap > MergeGap) break;
+        if (!known || !SameCell(want[end], have[end]))
+          gap = 0;
+        else if (++gap > MergeGap)
+          break;
         ++end;
       }
       while (known && end > column && SameCell(want[end - 1], have[end - 1])) --end;

@@ -6,10 +6,10 @@
 
 // What the terminal shows now, as far as the renderer knows.
 struct ShownScreen {
-  VirtualScreen shown;            // cells and cursor on the terminal
-  bool rowKnown[ScreenRows];      // false: the row is rewritten whole
-  bool valid = false;             // false: the terminal is cleared and everything drawn
-  int rendition = -1;             // the attribute the terminal's colours are set to, -1 not known
+  VirtualScreen shown;        // cells and cursor on the terminal
+  bool rowKnown[ScreenRows];  // false: the row is rewritten whole
+  bool valid = false;         // false: the terminal is cleared and everything drawn
+  int rendition = -1;         // the attribute the terminal's colours are set to, -1 not known
   // The part of the screen the terminal has room for (it may have been made smaller while the
   // program runs): cells outside it are not written, so nothing wraps or scrolls there.
   int visibleRows = ScreenRows;

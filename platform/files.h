@@ -1,8 +1,8 @@
 #pragma once
 // Files with DOS error numbers: every failure ends the program through Fail().
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -21,9 +21,11 @@ class RecordIo {
   ~RecordIo();
 
   // Every operation that can fail takes the caller's place for the run-time error report.
-  void Open(const std::string& name, CallSite where = CallSite::current());  // existing file, read and write; at record 0
-  void Create(const std::string& name, CallSite where = CallSite::current());  // created empty (an existing file is truncated)
-  void Close(CallSite where = CallSite::current());  // no-op when not open
+  void Open(const std::string& name,
+            CallSite where = CallSite::current());  // existing file, read and write; at record 0
+  void Create(const std::string& name,
+              CallSite where = CallSite::current());  // created empty (an existing file is truncated)
+  void Close(CallSite where = CallSite::current());   // no-op when not open
   bool IsOpen() const { return fd_ >= 0; }
 
   void Seek(int64_t record, CallSite where = CallSite::current());  // position at `record`
@@ -34,7 +36,8 @@ class RecordIo {
   int64_t Count(CallSite where = CallSite::current());  // records in the file (size / 4)
   int32_t Read(CallSite where = CallSite::current());
   // The record `record`, the position unchanged: safe beside another thread's writes.
-  int32_t ReadAt(int64_t record, CallSite where = CallSite::current()) const;  // the record at the position; past the end: error 100
+  int32_t ReadAt(int64_t record, CallSite where = CallSite::current())
+      const;  // the record at the position; past the end: error 100
   void Write(int32_t value, CallSite where = CallSite::current());  // at the position; short write: error 101
   // `count` consecutive records from the position into `out`; past the end: error 100.
   void ReadBlock(int32_t* out, size_t count, CallSite where = CallSite::current());
@@ -64,17 +67,21 @@ class TextOutput {
   TextOutput& operator=(const TextOutput&) = delete;
   ~TextOutput();
 
-  void CreateFile(const std::string& name, CallSite where = CallSite::current());  // replaces an existing file
-  void CreateReport(const std::string& name, CallSite where = CallSite::current());  // as CreateFile, buffered
-  void AppendFile(const std::string& name, CallSite where = CallSite::current());  // existing file, at its end
-  void OpenConsole();                        // writes go to the console text stream
+  void CreateFile(const std::string& name,
+                  CallSite where = CallSite::current());  // replaces an existing file
+  void CreateReport(const std::string& name,
+                    CallSite where = CallSite::current());  // as CreateFile, buffered
+  void AppendFile(const std::string& name,
+                  CallSite where = CallSite::current());  // existing file, at its end
+  void OpenConsole();                                     // writes go to the console text stream
   void Close(CallSite where = CallSite::current());
   bool IsOpen() const { return fd_ >= 0 || console_; }
 
   void Write(std::string_view text, CallSite where = CallSite::current());
   void WriteInt(int64_t value, int width = 0, CallSite where = CallSite::current());
   void WriteReal(double value, int width, int decimals, CallSite where = CallSite::current());
-  void WriteLineEnd(CallSite where = CallSite::current());  // CR LF (console: its line end); a file is flushed
+  void WriteLineEnd(
+      CallSite where = CallSite::current());  // CR LF (console: its line end); a file is flushed
   void WriteLine(std::string_view text, CallSite where = CallSite::current());
 
   // The signal end's step: writes out what every open report holds. Async-signal-safe.
@@ -83,7 +90,7 @@ class TextOutput {
  private:
   void OpenOn(const std::string& name, int flags, bool report, CallSite where);
   void Flush(CallSite where);  // the buffer to the file; failing: error 101
-  void Forget();                           // leaves the report list, gives the buffer back
+  void Forget();               // leaves the report list, gives the buffer back
 
   int fd_ = -1;
   bool console_ = false;

@@ -21,17 +21,17 @@ constexpr uint8_t KeyAny = 255;
 
 // PC scan codes.
 constexpr uint8_t ScanEsc = 0x01;
-constexpr uint8_t ScanDigitOne = 0x02;    // the digit row runs 0x02 ('1') .. 0x0D ('=')
+constexpr uint8_t ScanDigitOne = 0x02;  // the digit row runs 0x02 ('1') .. 0x0D ('=')
 constexpr uint8_t ScanDigitRowLast = 0x0D;
 constexpr uint8_t ScanBackspace = 0x0E;
-constexpr uint8_t ScanTab = 0x0F;          // also Shift+Tab, an extended key
+constexpr uint8_t ScanTab = 0x0F;  // also Shift+Tab, an extended key
 constexpr uint8_t ScanLetterRowQ = 0x10;
 constexpr uint8_t ScanEnter = 0x1C;
 constexpr uint8_t ScanLetterRowA = 0x1E;
 constexpr uint8_t ScanBackslash = 0x2B;
 constexpr uint8_t ScanLetterRowZ = 0x2C;
 constexpr uint8_t ScanSpace = 0x39;
-constexpr uint8_t ScanF1 = 0x3B;           // F1 .. F10 are 0x3B .. 0x44
+constexpr uint8_t ScanF1 = 0x3B;  // F1 .. F10 are 0x3B .. 0x44
 constexpr uint8_t ScanHome = 0x47;
 constexpr uint8_t ScanUp = 0x48;
 constexpr uint8_t ScanPgUp = 0x49;

@@ -7,10 +7,10 @@ namespace {
 // Scan codes of the US PC keyboard for the printable characters 32..126, both shift states.
 uint8_t PrintableScan(uint8_t byte) {
   static const char rows[][14] = {
-      "1234567890-=", "!@#$%^&*()_+",  // scan 0x02..0x0D
-      "qwertyuiop[]", "QWERTYUIOP{}",  // 0x10..0x1B
-      "asdfghjkl;'`", "ASDFGHJKL:\"~", // 0x1E..0x29
-      "zxcvbnm,./",   "ZXCVBNM<>?",    // 0x2C..0x35
+      "1234567890-=", "!@#$%^&*()_+",   // scan 0x02..0x0D
+      "qwertyuiop[]", "QWERTYUIOP{}",   // 0x10..0x1B
+      "asdfghjkl;'`", "ASDFGHJKL:\"~",  // 0x1E..0x29
+      "zxcvbnm,./",   "ZXCVBNM<>?",     // 0x2C..0x35
   };
   static const uint8_t firstScan[] = {ScanDigitOne,   ScanDigitOne,   ScanLetterRowQ, ScanLetterRowQ,
                                       ScanLetterRowA, ScanLetterRowA, ScanLetterRowZ, ScanLetterRowZ};

@@ -37,16 +37,13 @@ int DosErrorFromErrno(int errnoValue, const std::string& path) {
     }
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-      return ErrorPathNotFound;
+    case ELOOP: return ErrorPathNotFound;
     case EMFILE:
-    case ENFILE:
-      return ErrorTooManyOpenFiles;
+    case ENFILE: return ErrorTooManyOpenFiles;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-    case EIO:
-      return ErrorWriteFailed;
+    case EIO: return ErrorWriteFailed;
     default:  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY and the rest
       return ErrorAccessDenied;
   }

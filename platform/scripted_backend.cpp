@@ -11,9 +11,7 @@ StreamBackend* scripted = nullptr;
 
 }  // namespace
 
-StreamBackend* ActiveScriptedBackend() {
-  return ActiveBackend() == scripted ? scripted : nullptr;
-}
+StreamBackend* ActiveScriptedBackend() { return ActiveBackend() == scripted ? scripted : nullptr; }
 
 void StartScriptedConsole(std::string_view keys) {
   ClearVirtualScreen();

@@ -142,8 +142,10 @@ std::optional<KeyEvent> StreamBackend::PollKey() {
 void StreamBackend::Append(const char* bytes, size_t size) {
   if (outputLength_ + size > sizeof output_) FlushOutput();
   if (size > sizeof output_) {
-    if (memory_) memoryTranscript_.append(bytes, size);
-    else WriteAll(outputFd_, bytes, size);
+    if (memory_)
+      memoryTranscript_.append(bytes, size);
+    else
+      WriteAll(outputFd_, bytes, size);
     return;
   }
   std::memcpy(output_ + outputLength_, bytes, size);
@@ -152,8 +154,10 @@ void StreamBackend::Append(const char* bytes, size_t size) {
 
 void StreamBackend::FlushOutput() {
   if (outputLength_ > 0) {
-    if (memory_) memoryTranscript_.append(output_, outputLength_);
-    else WriteAll(outputFd_, output_, outputLength_);
+    if (memory_)
+      memoryTranscript_.append(output_, outputLength_);
+    else
+      WriteAll(outputFd_, output_, outputLength_);
     outputLength_ = 0;
   }
   if (!memory_) lastOutputMs_ = NowMs();

@@ -75,7 +75,6 @@ bool TerminalSize(int fd, int& rows, int& columns) {
   return true;
 }
 
-
 class TerminalBackend final : public ConsoleBackend {
  public:
   TerminalBackend(int input, int output, int escTimeoutMilliseconds)
@@ -142,8 +141,10 @@ class TerminalBackend final : public ConsoleBackend {
     if (keys_.empty()) ReadInput(0);
     // An ESC at the end of the input: wait out its timeout to tell Esc from a sequence.
     while (keys_.empty() && !pending_.empty()) {
-      if (inputEnded_ || PendingWaitMs() == 0) DecodePending(true);
-      else ReadInput(PendingWaitMs());
+      if (inputEnded_ || PendingWaitMs() == 0)
+        DecodePending(true);
+      else
+        ReadInput(PendingWaitMs());
     }
     if (keys_.empty()) return std::nullopt;
     return TakeKey();
@@ -289,8 +290,10 @@ class TerminalBackend final : public ConsoleBackend {
     if (!(watched[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
     char chunk[4096];
     ssize_t n = read(in_, chunk, sizeof chunk);
-    if (n > 0) TakeChunk(std::string_view(chunk, static_cast<size_t>(n)));
-    else if (n == 0 || (errno != EINTR && errno != EAGAIN)) inputEnded_ = true;
+    if (n > 0)
+      TakeChunk(std::string_view(chunk, static_cast<size_t>(n)));
+    else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+      inputEnded_ = true;
   }
 
   void TakeChunk(std::string_view chunk) {
@@ -333,7 +336,7 @@ class TerminalBackend final : public ConsoleBackend {
   int terminalColumns_ = ScreenColumns;
   std::string progressText_;  // empty: no progress line
   ProgressPlace progressPlace_ = ProgressPlace::None;
-  bool needsProgress_ = false;       // drawn again after the next draw of the screen
+  bool needsProgress_ = false;            // drawn again after the next draw of the screen
   std::atomic<bool> titlePushed_{false};  // read by the signal exit step
 
   std::deque<KeyEvent> keys_;

@@ -35,14 +35,24 @@ uint8_t LetterKey(unsigned char final) {
 // The key of "CSI n ~" (VT220 editing keys and F-keys, rxvt's Home and End).
 uint8_t TildeKey(int n) {
   switch (n) {
-    case 1: case 7: return ScanHome;
+    case 1:
+    case 7: return ScanHome;
     case 2: return ScanIns;
     case 3: return ScanDel;
-    case 4: case 8: return ScanEnd;
+    case 4:
+    case 8: return ScanEnd;
     case 5: return ScanPgUp;
     case 6: return ScanPgDn;
-    case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(ScanF1 + n - 11);
-    case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(ScanF1 + 5 + n - 17);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return static_cast<uint8_t>(ScanF1 + n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return static_cast<uint8_t>(ScanF1 + 5 + n - 17);
     case 23: return ScanF11;
     case 24: return ScanF11 + 1;
     default: return 0;
@@ -58,9 +68,12 @@ uint8_t CsiKey(std::string_view parameters, unsigned char final) {
   bool digitsOnly = true;
   bool inFirst = true;
   for (unsigned char byte : parameters) {
-    if (byte == ';') inFirst = false;
-    else if (byte >= '0' && byte <= '9') { if (inFirst && first < 1000) first = first * 10 + (byte - '0'); }
-    else digitsOnly = false;
+    if (byte == ';')
+      inFirst = false;
+    else if (byte >= '0' && byte <= '9') {
+      if (inFirst && first < 1000) first = first * 10 + (byte - '0');
+    } else
+      digitsOnly = false;
   }
   if (!digitsOnly) return 0;
   if (final == '~') return TildeKey(first);
@@ -109,8 +122,7 @@ size_t DecodeSs3(std::string_view bytes, bool final, KeyEvent& key) {
     key = Extended(AltScanCode('O'));
     return 2;
   }
-  while (i < bytes.size() && i < LongestSequence &&
-         ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';'))
+  while (i < bytes.size() && i < LongestSequence && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';'))
     ++i;
   if (i == bytes.size()) {
     if (!final) return 0;

@@ -1,7 +1,7 @@
 #pragma once
 // The commands that read and update a record file.
-void UpdateCommand();          // u
-void ExtractCommand();         // x
-void CountTargetCommand();     // c
-void StatisticsCommand();      // s
-void TargetNumbersCommand();   // t
+void UpdateCommand();         // u
+void ExtractCommand();        // x
+void CountTargetCommand();    // c
+void StatisticsCommand();     // s
+void TargetNumbersCommand();  // t

@@ -19,8 +19,8 @@ namespace {
 
 struct RangeCounts {
   int32_t low = 0;
-  int32_t high = 0;      // lowered to the stop number when the table fills
-  int32_t numbers = 0;   // processed numbers of the range (and 1 when the range starts there)
+  int32_t high = 0;     // lowered to the stop number when the table fills
+  int32_t numbers = 0;  // processed numbers of the range (and 1 when the range starts there)
   int32_t primes = 0;
 };
 

@@ -1,8 +1,8 @@
 // The e command (lengthen the record file) and the f command (show one number's record).
-#include "platform/console.h"
-#include "records/record_file.h"
 #include "console/console_primitives.h"
 #include "console/typed_number.h"
+#include "platform/console.h"
+#include "records/record_file.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/runtime_error.h"
 #include "console/prompts.h"
 #include "console/typed_number.h"
+#include "platform/console.h"
+#include "platform/runtime_error.h"
 
 bool recordFileOpen = false;
 std::string recordFileName;

@@ -12,7 +12,7 @@ constexpr int32_t Unresolved = 0;
 extern bool recordFileOpen;
 extern std::string recordFileName;  // as typed; empty on the command-line road
 extern int32_t upperBound;
-extern RecordIo recordFile;         // the open record file
+extern RecordIo recordFile;  // the open record file
 
 // Asks for the name the first time (creating the file on request); later re-opens the same
 // file. True with the file open at record 0.

@@ -18,9 +18,9 @@ constexpr std::string_view Heading = "aliquest shard";
 
 // The settings in the order they are written, after the range: the eight parameters and the
 // effort, all that two shards must share to be merged.
-constexpr const char* settingKeys[] = {"seedCount",      "initialShift", "initialValue",
-                                       "gcdPeriod",      "chainfileSaved", "saveInterval",
-                                       "startCounting",  "shiftBound",   "effort"};
+constexpr const char* settingKeys[] = {"seedCount",     "initialShift",   "initialValue",
+                                       "gcdPeriod",     "chainfileSaved", "saveInterval",
+                                       "startCounting", "shiftBound",     "effort"};
 constexpr int SettingCount = sizeof settingKeys / sizeof settingKeys[0];
 
 int64_t SettingValue(const ShardDescription& s, int k) {
@@ -43,13 +43,15 @@ bool SetSetting(ShardDescription& s, int k, int64_t v) {
   Parameters& p = s.parameters;
   if (k == 6 || k == 8) {
     if (v < (k == 6 ? INT32_MIN : 0) || v > INT32_MAX) return false;
-    if (k == 6) p.startCounting = static_cast<int32_t>(v);
-    else s.effort = static_cast<int>(v);
+    if (k == 6)
+      p.startCounting = static_cast<int32_t>(v);
+    else
+      s.effort = static_cast<int>(v);
     return true;
   }
   if (v < 0 || v > UINT16_MAX) return false;
-  uint16_t* const fields[] = {&p.seedCount, &p.initialShift, &p.initialValue, &p.gcdPeriod,
-                              &p.chainfileSaved, &p.saveInterval, nullptr, &p.shiftBound};
+  uint16_t* const fields[] = {&p.seedCount,      &p.initialShift, &p.initialValue, &p.gcdPeriod,
+                              &p.chainfileSaved, &p.saveInterval, nullptr,         &p.shiftBound};
   *fields[k] = static_cast<uint16_t>(v);
   return true;
 }
@@ -114,9 +116,9 @@ bool ReadShardDescription(const std::string& name, ShardDescription& shard, std:
       continue;
     }
     int64_t number = 0;
-    const bool fits = ParseInteger(value, number) &&
-                      (k >= 2 ? SetSetting(shard, static_cast<int>(k) - 2, number)
-                              : number >= 2 && number <= INT32_MAX);
+    const bool fits =
+        ParseInteger(value, number) &&
+        (k >= 2 ? SetSetting(shard, static_cast<int>(k) - 2, number) : number >= 2 && number <= INT32_MAX);
     if (!fits) return refuse("the " + keys[k] + " value \"" + std::string(value) + "\" is not valid");
     if (k == 0) shard.low = static_cast<int32_t>(number);
     if (k == 1) shard.high = static_cast<int32_t>(number);
@@ -159,9 +161,8 @@ std::string PrepareShard(const std::string& recordName, const ShardDescription& 
     return recordName + " exists but is no shard: " + reason;
   }
   if (made.low != wanted.low || made.high != wanted.high) {
-    return recordName + " is the shard of " + std::to_string(made.low) + ".." +
-           std::to_string(made.high) + ", not of " + std::to_string(wanted.low) + ".." +
-           std::to_string(wanted.high);
+    return recordName + " is the shard of " + std::to_string(made.low) + ".." + std::to_string(made.high) +
+           ", not of " + std::to_string(wanted.low) + ".." + std::to_string(wanted.high);
   }
   const std::string difference = ShardDifference(made, wanted);
   if (!difference.empty()) {

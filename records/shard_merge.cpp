@@ -25,8 +25,8 @@ std::string Range(const Shard& shard) {
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat first {};
   struct stat second {};
-  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }
 
 bool Exists(const std::string& name) {
@@ -78,8 +78,8 @@ std::string Disagreement(const Shard& other, const Shard& owner) {
     for (size_t i = 0; i < count && reason.empty(); ++i) {
       if (records[i] >= 0 && records[i] != own[i]) {
         reason = other.name + " and " + owner.name + " disagree on " +
-                 std::to_string(n + static_cast<int64_t>(i)) + " (" + std::to_string(records[i]) +
-                 " and " + std::to_string(own[i]) + ")";
+                 std::to_string(n + static_cast<int64_t>(i)) + " (" + std::to_string(records[i]) + " and " +
+                 std::to_string(own[i]) + ")";
       }
     }
   });
@@ -109,16 +109,16 @@ std::string MergeShards(const std::string& out, const std::vector<std::string>& 
     RecordIo file;
     file.Open(name);
     const int64_t count = file.Count();
-    if (count != int64_t{shard.description.high} + 1 || (file.Seek(1), file.Read()) != shard.description.high) {
+    if (count != int64_t{shard.description.high} + 1 ||
+        (file.Seek(1), file.Read()) != shard.description.high) {
       return name + " does not hold the records 0.." + std::to_string(shard.description.high) +
              " of its range";
     }
     shards.push_back(std::move(shard));
   }
 
-  std::stable_sort(shards.begin(), shards.end(), [](const Shard& a, const Shard& b) {
-    return a.description.low < b.description.low;
-  });
+  std::stable_sort(shards.begin(), shards.end(),
+                   [](const Shard& a, const Shard& b) { return a.description.low < b.description.low; });
   int64_t covered = 1;  // every number up to here lies in a shard
   const Shard* previous = nullptr;
   for (const Shard& shard : shards) {
@@ -127,8 +127,8 @@ std::string MergeShards(const std::string& out, const std::vector<std::string>& 
              ") overlap";
     }
     if (shard.description.low > covered + 1) {
-      return "the numbers " + std::to_string(covered + 1) + ".." +
-             std::to_string(shard.description.low - 1) + " are in no shard";
+      return "the numbers " + std::to_string(covered + 1) + ".." + std::to_string(shard.description.low - 1) +
+             " are in no shard";
     }
     covered = shard.description.high;
     previous = &shard;

@@ -43,8 +43,10 @@ MONTGOMERY_INLINE Point<N> Double(const Curve<N>& c, const Point<N>& p) {
 template <int N>
 MONTGOMERY_INLINE Point<N> AddToNormal(const Modulus<N>& m, const Point<N>& p, const Point<N>& q,
                                        const Residue<N>& diffX) {
-  const Residue<N> u = montgomery::Multiply(m, montgomery::Subtract(m, p.x, p.z), montgomery::Add(m, q.x, q.z));
-  const Residue<N> w = montgomery::Multiply(m, montgomery::Add(m, p.x, p.z), montgomery::Subtract(m, q.x, q.z));
+  const Residue<N> u =
+      montgomery::Multiply(m, montgomery::Subtract(m, p.x, p.z), montgomery::Add(m, q.x, q.z));
+  const Residue<N> w =
+      montgomery::Multiply(m, montgomery::Add(m, p.x, p.z), montgomery::Subtract(m, q.x, q.z));
   Point<N> r;
   r.x = montgomery::Square(m, montgomery::Add(m, u, w));
   r.z = montgomery::Multiply(m, diffX, montgomery::Square(m, montgomery::Subtract(m, u, w)));
@@ -53,9 +55,12 @@ MONTGOMERY_INLINE Point<N> AddToNormal(const Modulus<N>& m, const Point<N>& p, c
 
 // P + Q from any P - Q. Cost: 2 squares, 4 products.
 template <int N>
-MONTGOMERY_INLINE Point<N> Add(const Modulus<N>& m, const Point<N>& p, const Point<N>& q, const Point<N>& diff) {
-  const Residue<N> u = montgomery::Multiply(m, montgomery::Subtract(m, p.x, p.z), montgomery::Add(m, q.x, q.z));
-  const Residue<N> w = montgomery::Multiply(m, montgomery::Add(m, p.x, p.z), montgomery::Subtract(m, q.x, q.z));
+MONTGOMERY_INLINE Point<N> Add(const Modulus<N>& m, const Point<N>& p, const Point<N>& q,
+                               const Point<N>& diff) {
+  const Residue<N> u =
+      montgomery::Multiply(m, montgomery::Subtract(m, p.x, p.z), montgomery::Add(m, q.x, q.z));
+  const Residue<N> w =
+      montgomery::Multiply(m, montgomery::Add(m, p.x, p.z), montgomery::Subtract(m, q.x, q.z));
   Point<N> r;
   r.x = montgomery::Multiply(m, diff.z, montgomery::Square(m, montgomery::Add(m, u, w)));
   r.z = montgomery::Multiply(m, diff.x, montgomery::Square(m, montgomery::Subtract(m, u, w)));
@@ -109,12 +114,13 @@ MONTGOMERY_INLINE Point<N> AddToNormalLoose(const Modulus<N>& m, const Residue<N
                                                  montgomery::SubtractLoose(q.x, q.z, twoN));
   Point<N> r;
   r.x = montgomery::SquareLoose(m, montgomery::AddUnreduced(u, w));
-  r.z = montgomery::MultiplyLoose(m, diffX, montgomery::SquareLoose(m, montgomery::SubtractLoose(u, w, twoN)));
+  r.z =
+      montgomery::MultiplyLoose(m, diffX, montgomery::SquareLoose(m, montgomery::SubtractLoose(u, w, twoN)));
   return r;
 }
 template <int N, typename Stop>
-bool LadderLoose(const Curve<N>& c, const Residue<N>& x, const uint64_t* bits, int64_t bitCount, Point<N>& low,
-                 Point<N>& high, Stop&& stop) {
+bool LadderLoose(const Curve<N>& c, const Residue<N>& x, const uint64_t* bits, int64_t bitCount,
+                 Point<N>& low, Point<N>& high, Stop&& stop) {
   const Modulus<N>& m = *c.m;
   const Residue<N> twoN = montgomery::AddUnreduced(m.n, m.n);
   low = Point<N>{x, m.one};

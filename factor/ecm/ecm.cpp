@@ -25,8 +25,8 @@
 #include "factor/joined_threads.h"
 
 const EcmLevel EcmSchedule[EcmLevelCount] = {
-    {2000, 200000, 30, 15},        {11000, 1100000, 90, 20},       {50000, 5000000, 260, 25},
-    {250000, 25000000, 560, 30},   {1000000, 100000000, 1200, 35}, {3000000, 150000000, 3500, 40},
+    {2000, 200000, 30, 15},      {11000, 1100000, 90, 20},       {50000, 5000000, 260, 25},
+    {250000, 25000000, 560, 30}, {1000000, 100000000, 1200, 35}, {3000000, 150000000, 3500, 40},
 };
 
 uint64_t EcmSigma(uint64_t curve) {
@@ -52,7 +52,7 @@ struct Shared {
   std::shared_ptr<const ecm::Stage2Plan> plan;
 
   std::atomic<bool> stop{false};
-  std::atomic<uint64_t> next{0};          // the next curve to hand out (offset from firstCurve)
+  std::atomic<uint64_t> next{0};         // the next curve to hand out (offset from firstCurve)
   std::atomic<uint64_t> found{NoCurve};  // the lowest curve that found a factor
   std::atomic<uint64_t> done{0};
   std::atomic<unsigned> running{0};
@@ -66,7 +66,8 @@ template <int N>
 ecm::Outcome RunCurve(const montgomery::Modulus<N>& m, const montgomery::Residue<N>& rCubed, Shared& shared,
                       uint64_t index, montgomery::Residue<N>& factor) {
   auto abandon = [&shared, index] {
-    return shared.stop.load(std::memory_order_relaxed) || shared.found.load(std::memory_order_relaxed) < index;
+    return shared.stop.load(std::memory_order_relaxed) ||
+           shared.found.load(std::memory_order_relaxed) < index;
   };
   ecm::Curve<N> curve{};
   montgomery::Residue<N> x0;
@@ -109,7 +110,8 @@ void Work(const montgomery::Modulus<N>& m, Shared& shared) {
 // Runs the workers on n's Modulus<N> while the calling thread polls and reports; true when the
 // poll stopped them.
 template <int N>
-bool RunWorkers(const BigNumber& n, Shared& shared, unsigned threads, const FactorControl& control, int digits) {
+bool RunWorkers(const BigNumber& n, Shared& shared, unsigned threads, const FactorControl& control,
+                int digits) {
   const montgomery::Modulus<N> modulus = montgomery::ModulusOfCell<N>(n);
   shared.running = threads;
   JoinedThreads pool(shared.stop);
@@ -129,7 +131,8 @@ bool RunWorkers(const BigNumber& n, Shared& shared, unsigned threads, const Fact
     std::unique_lock<std::mutex> lock(shared.mutex);
     for (int wait = 0;; ++wait) {
       // A tenth of a second at most between two polls, a quarter between two reports.
-      if (shared.finished.wait_for(lock, std::chrono::milliseconds(10), [&] { return shared.running == 0; })) break;
+      if (shared.finished.wait_for(lock, std::chrono::milliseconds(10), [&] { return shared.running == 0; }))
+        break;
       lock.unlock();
       if (control.poll && control.poll()) {
         interrupted = true;

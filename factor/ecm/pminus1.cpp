@@ -19,7 +19,7 @@ namespace {
 using montgomery::Modulus;
 using montgomery::Residue;
 
-constexpr int PollEvery = 2048;  // squares or primes between two polls
+constexpr int PollEvery = 2048;       // squares or primes between two polls
 constexpr uint64_t LargestGap = 512;  // gaps between primes below 2^40 are smaller
 
 // The arithmetic of one run: on two and three limbs with room, loose values below 3n (no final
@@ -128,9 +128,9 @@ uint16_t PMinus1On(const Arithmetic<N, Loose>& a, uint64_t b1, uint64_t b2, cons
   return ecm::IsProperDivisor(m, g) ? report(g) : FactorFailed;
 }
 
-
 template <int N>
-uint16_t PMinus1(const BigNumber& n, uint64_t b1, uint64_t b2, const FactorControl& control, BigNumber& found) {
+uint16_t PMinus1(const BigNumber& n, uint64_t b1, uint64_t b2, const FactorControl& control,
+                 BigNumber& found) {
   const Modulus<N> m = montgomery::ModulusOfCell<N>(n);
   if constexpr (N == 2 || N == 3) {
     if (montgomery::HasLooseRoom(m)) {

@@ -35,8 +35,8 @@ Outcome SuyamaCurve(const Modulus<N>& m, const Residue<N>& rCubed, uint64_t sigm
   }
   const Residue<N> vMinusU = montgomery::Subtract(m, v, u);
   const Residue<N> threeUPlusV = montgomery::Add(m, montgomery::Add(m, u, u), montgomery::Add(m, u, v));
-  const Residue<N> numerator = montgomery::Multiply(
-      m, montgomery::Multiply(m, montgomery::Square(m, vMinusU), vMinusU), threeUPlusV);
+  const Residue<N> numerator =
+      montgomery::Multiply(m, montgomery::Multiply(m, montgomery::Square(m, vMinusU), vMinusU), threeUPlusV);
   curve.m = &m;
   curve.a24 = montgomery::Multiply(m, montgomery::Multiply(m, numerator, v3), inverse);
   x0 = montgomery::Multiply(m, montgomery::Multiply(m, sixteenU3V, u3), inverse);

@@ -37,7 +37,7 @@ Outcome StageTwo(const Curve<N>& curve, const Residue<N>& rCubed, const Point<N>
   babyPoints.reserve(plan.babies.size());
   {
     const Point<N> two = Double(curve, q);
-    Point<N> previous = q;                       // [j - 2] Q
+    Point<N> previous = q;                          // [j - 2] Q
     Point<N> current = AddToNormal(m, two, q, qx);  // [3] Q
     size_t next = 0;
     if (plan.babies[next] == 1) {
@@ -113,11 +113,13 @@ Outcome StageTwo(const Curve<N>& curve, const Residue<N>& rCubed, const Point<N>
     for (int b = 0; b < count; ++b) {
       const uint64_t giant = first + static_cast<uint64_t>(b);
       for (uint32_t k = plan.start[giant]; k < plan.start[giant + 1]; ++k) {
-        lane[next] = montgomery::Multiply(m, lane[next], montgomery::Subtract(m, blockX[b], babyX[plan.pairs[k]]));
+        lane[next] =
+            montgomery::Multiply(m, lane[next], montgomery::Subtract(m, blockX[b], babyX[plan.pairs[k]]));
         next = (next + 1) % Lanes;
       }
     }
-    product = montgomery::Multiply(m, montgomery::Multiply(m, lane[0], lane[1]), montgomery::Multiply(m, lane[2], lane[3]));
+    product = montgomery::Multiply(m, montgomery::Multiply(m, lane[0], lane[1]),
+                                   montgomery::Multiply(m, lane[2], lane[3]));
     factor = GcdWithModulus(m, product);
     if (IsProperDivisor(m, factor)) return Outcome::Factor;
     if (factor == m.n) {

@@ -9,11 +9,11 @@
 namespace ecm {
 
 struct Stage2Plan {
-  uint32_t d = 0;                 // 2310, or 210 for small bounds
-  std::vector<uint32_t> babies;   // the baby steps j, ascending
-  uint64_t firstGiant = 0;        // the giant step i of pairs' first group, at least 1
-  std::vector<uint32_t> start;    // giant step firstGiant + g: pairs[start[g] .. start[g + 1])
-  std::vector<uint16_t> pairs;    // indices into babies
+  uint32_t d = 0;                // 2310, or 210 for small bounds
+  std::vector<uint32_t> babies;  // the baby steps j, ascending
+  uint64_t firstGiant = 0;       // the giant step i of pairs' first group, at least 1
+  std::vector<uint32_t> start;   // giant step firstGiant + g: pairs[start[g] .. start[g + 1])
+  std::vector<uint16_t> pairs;   // indices into babies
   uint64_t Giants() const { return start.empty() ? 0 : start.size() - 1; }
 };
 

@@ -13,10 +13,10 @@ constexpr uint32_t SignColumn = 0;
 constexpr uint32_t TwoColumn = 1;
 
 struct FactorBase {
-  std::vector<uint32_t> prime;    // prime[0] = 0 (the sign), prime[1] = 2
-  std::vector<uint32_t> root;     // t with t^2 = kN mod p; 0 when p divides k
-  std::vector<uint32_t> inverse;  // p^-1 mod 2^32 (odd p), for exact divisibility tests
-  std::vector<uint32_t> bound;    // (2^32 - 1) / p: x * inverse <= bound exactly when p | x
+  std::vector<uint32_t> prime;      // prime[0] = 0 (the sign), prime[1] = 2
+  std::vector<uint32_t> root;       // t with t^2 = kN mod p; 0 when p divides k
+  std::vector<uint32_t> inverse;    // p^-1 mod 2^32 (odd p), for exact divisibility tests
+  std::vector<uint32_t> bound;      // (2^32 - 1) / p: x * inverse <= bound exactly when p | x
   std::vector<uint64_t> inverse64;  // p^-1 mod 2^64 (odd p), for exact division of values
 };
 

@@ -14,17 +14,15 @@ constexpr uint32_t TrackedWeight = 64;
 
 }  // namespace
 
-std::vector<uint32_t> SymmetricDifference(const std::vector<uint32_t>& a,
-                                          const std::vector<uint32_t>& b) {
+std::vector<uint32_t> SymmetricDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
   std::vector<uint32_t> out;
   out.reserve(a.size() + b.size());
   std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
   return out;
 }
 
-std::vector<const Relation*> DropLargePrimeSingletons(
-    const std::vector<const Relation*>& relations, const std::function<bool()>& stop,
-    bool& stopped) {
+std::vector<const Relation*> DropLargePrimeSingletons(const std::vector<const Relation*>& relations,
+                                                      const std::function<bool()>& stop, bool& stopped) {
   stopped = false;
   std::vector<const Relation*> kept = relations;
   uint64_t seen = 0;
@@ -53,13 +51,12 @@ std::vector<const Relation*> DropLargePrimeSingletons(
 }
 
 std::vector<MatrixRow> BuildRows(const std::vector<const Relation*>& relations,
-                                 const std::vector<std::pair<uint64_t, uint64_t>>& keys,
-                                 uint32_t baseSize, uint32_t& columnCount) {
+                                 const std::vector<std::pair<uint64_t, uint64_t>>& keys, uint32_t baseSize,
+                                 uint32_t& columnCount) {
   // Keep the first of every group of equal values.
   std::vector<uint32_t> order(relations.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](uint32_t i, uint32_t j) { return keys[i] < keys[j]; });
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t i, uint32_t j) { return keys[i] < keys[j]; });
   std::vector<bool> keep(relations.size(), true);
   for (size_t k = 1; k < order.size(); ++k) {
     if (keys[order[k]] == keys[order[k - 1]]) keep[order[k]] = false;
@@ -100,8 +97,8 @@ std::vector<MatrixRow> BuildRows(const std::vector<const Relation*>& relations,
   return rows;
 }
 
-bool ReduceMatrix(std::vector<MatrixRow>& rows, uint32_t columnCount, int maxMerge,
-                  int keepExcess, const std::function<bool()>& stop) {
+bool ReduceMatrix(std::vector<MatrixRow>& rows, uint32_t columnCount, int maxMerge, int keepExcess,
+                  const std::function<bool()>& stop) {
   std::vector<uint32_t> weight(columnCount, 0);
   for (const MatrixRow& r : rows) {
     for (uint32_t c : r.columns) ++weight[c];
@@ -180,9 +177,8 @@ bool ReduceMatrix(std::vector<MatrixRow>& rows, uint32_t columnCount, int maxMer
     if (alive[i]) order.push_back(i);
   }
   if (live > columnsInUse + static_cast<uint32_t>(keepExcess)) {
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      return rows[a].columns.size() < rows[b].columns.size();
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return rows[a].columns.size() < rows[b].columns.size(); });
     order.resize(columnsInUse + keepExcess);
     std::sort(order.begin(), order.end());
   }

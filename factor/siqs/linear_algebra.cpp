@@ -9,9 +9,8 @@ namespace {
 // q ^= the sum of the lines whose numbers are the set bits of `set`, over words [from, to); the
 // sum stays in registers, eight words at a time.
 __attribute__((always_inline)) inline void AddLinesBody(uint64_t* __restrict q,
-                                                        const uint64_t* __restrict base,
-                                                        size_t stride, uint64_t set, size_t from,
-                                                        size_t to) {
+                                                        const uint64_t* __restrict base, size_t stride,
+                                                        uint64_t set, size_t from, size_t to) {
   size_t j = from;
   for (; j + 8 <= to; j += 8) {
     uint64_t sum[8] = {};
@@ -30,9 +29,8 @@ __attribute__((always_inline)) inline void AddLinesBody(uint64_t* __restrict q,
   }
 }
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) void AddLinesAvx2(uint64_t* q, const uint64_t* base,
-                                                  size_t stride, uint64_t set, size_t from,
-                                                  size_t to) {
+__attribute__((target("avx2"))) void AddLinesAvx2(uint64_t* q, const uint64_t* base, size_t stride,
+                                                  uint64_t set, size_t from, size_t to) {
   AddLinesBody(q, base, stride, set, from, to);
 }
 bool HasAvx2() {
@@ -40,23 +38,20 @@ bool HasAvx2() {
   return avx2;
 }
 #else
-void AddLinesAvx2(uint64_t* q, const uint64_t* base, size_t stride, uint64_t set, size_t from,
-                  size_t to) {
+void AddLinesAvx2(uint64_t* q, const uint64_t* base, size_t stride, uint64_t set, size_t from, size_t to) {
   AddLinesBody(q, base, stride, set, from, to);
 }
 bool HasAvx2() { return false; }
 #endif
-void AddLinesPortable(uint64_t* q, const uint64_t* base, size_t stride, uint64_t set,
-                      size_t from, size_t to) {
+void AddLinesPortable(uint64_t* q, const uint64_t* base, size_t stride, uint64_t set, size_t from,
+                      size_t to) {
   AddLinesBody(q, base, stride, set, from, to);
 }
 
 }  // namespace
 
-std::vector<std::vector<uint32_t>> FindDependencies(const std::vector<MatrixRow>& rows,
-                                                    int wanted,
-                                                    const std::function<bool()>& stop,
-                                                    bool& stopped) {
+std::vector<std::vector<uint32_t>> FindDependencies(const std::vector<MatrixRow>& rows, int wanted,
+                                                    const std::function<bool()>& stop, bool& stopped) {
   stopped = false;
   // Dense numbering of the columns in use.
   std::map<uint32_t, uint32_t> dense;

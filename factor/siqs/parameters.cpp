@@ -15,20 +15,13 @@ struct Row {
 // threshold slacks and the double-large-prime start were then set by measurement with
 // bench/siqs_bench on an AMD EPYC (L1d 32 KiB, L2 512 KiB per core), December 2026.
 constexpr Row table[] = {
-    {20, {60, 1, 20, false, 1.3, 40}},
-    {30, {200, 1, 30, false, 1.5, 48}},
-    {40, {500, 1, 30, false, 1.6, 64}},
-    {45, {900, 1, 35, false, 1.65, 64}},
-    {50, {1500, 1, 60, false, 1.85, 64}},
-    {55, {2200, 1, 50, false, 1.9, 80}},
-    {60, {4000, 2, 60, false, 2.0, 80}},
-    {65, {7500, 2, 70, false, 2.0, 96}},
-    {70, {13000, 2, 80, false, 2.0, 96}},
-    {75, {16000, 5, 90, true, 2.3, 96}},
-    {80, {25000, 6, 100, true, 2.4, 96}},
-    {90, {50000, 8, 100, true, 2.5, 128}},
-    {100, {80000, 10, 100, true, 2.6, 128}},
-    {110, {100000, 12, 100, true, 2.6, 128}},
+    {20, {60, 1, 20, false, 1.3, 40}},       {30, {200, 1, 30, false, 1.5, 48}},
+    {40, {500, 1, 30, false, 1.6, 64}},      {45, {900, 1, 35, false, 1.65, 64}},
+    {50, {1500, 1, 60, false, 1.85, 64}},    {55, {2200, 1, 50, false, 1.9, 80}},
+    {60, {4000, 2, 60, false, 2.0, 80}},     {65, {7500, 2, 70, false, 2.0, 96}},
+    {70, {13000, 2, 80, false, 2.0, 96}},    {75, {16000, 5, 90, true, 2.3, 96}},
+    {80, {25000, 6, 100, true, 2.4, 96}},    {90, {50000, 8, 100, true, 2.5, 128}},
+    {100, {80000, 10, 100, true, 2.6, 128}}, {110, {100000, 12, 100, true, 2.6, 128}},
 };
 
 }  // namespace
@@ -45,8 +38,8 @@ SiqsParameters SiqsParametersFor(int digits) {
   auto mix = [t](double a, double b) { return a + (b - a) * t; };
   SiqsParameters p;
   // Sizes grow geometrically between rows; the rest linearly.
-  p.factorBaseSize = static_cast<int>(std::lround(
-      std::exp(mix(std::log(lo.p.factorBaseSize), std::log(hi.p.factorBaseSize)))));
+  p.factorBaseSize = static_cast<int>(
+      std::lround(std::exp(mix(std::log(lo.p.factorBaseSize), std::log(hi.p.factorBaseSize)))));
   p.blocks = static_cast<int>(std::lround(mix(lo.p.blocks, hi.p.blocks)));
   p.largePrimeFactor = mix(lo.p.largePrimeFactor, hi.p.largePrimeFactor);
   p.doubleLarge = t < 0.5 ? lo.p.doubleLarge : hi.p.doubleLarge;

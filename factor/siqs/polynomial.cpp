@@ -51,8 +51,7 @@ SignedWide ValueAt(const PolynomialA& pa, const SignedWide& b, int32_t x) {
   return AddSigned(ax, b);
 }
 
-ACoefficientSequence::ACoefficientSequence(const FactorBase& base, double log2Target,
-                                           uint64_t seed)
+ACoefficientSequence::ACoefficientSequence(const FactorBase& base, double log2Target, uint64_t seed)
     : base_(base), target_(log2Target), state_(seed) {
   const uint32_t size = static_cast<uint32_t>(base.prime.size());
   // Primes of a near 2^11.5 keep the B_l small and leave the smaller primes to the sieve; a
@@ -92,9 +91,9 @@ bool ACoefficientSequence::Generate() {
     if (want < 20 || want > 2.0 * base_.prime[size - 1]) continue;
     uint32_t best = 0;
     double bestGap = 1e300;
-    const uint32_t at = static_cast<uint32_t>(
-        std::lower_bound(base_.prime.begin() + 2, base_.prime.end(), static_cast<uint32_t>(
-            std::min(want, 4e9))) - base_.prime.begin());
+    const uint32_t at = static_cast<uint32_t>(std::lower_bound(base_.prime.begin() + 2, base_.prime.end(),
+                                                               static_cast<uint32_t>(std::min(want, 4e9))) -
+                                              base_.prime.begin());
     for (uint32_t i = at > 8 ? at - 8 : 2; i < size && i < at + 8; ++i) {
       if (base_.root[i] == 0 || std::find(pick.begin(), pick.end(), i) != pick.end()) continue;
       const double gap = std::fabs(std::log2(base_.prime[i] / want));

@@ -15,7 +15,7 @@ namespace siqs {
 struct PolynomialA {
   std::vector<uint32_t> primeIndex;  // factor-base indices of a's primes, ascending
   Wide a;
-  std::vector<Wide> B;  // B_l with B_l^2 = kN mod q_l, B_l = 0 mod q_j (j != l), 0 < B_l < a
+  std::vector<Wide> B;          // B_l with B_l^2 = kN mod q_l, B_l = 0 mod q_j (j != l), 0 < B_l < a
   std::vector<uint32_t> gamma;  // B_l = (a / q_l) gamma_l, gamma_l < q_l
 };
 
@@ -24,9 +24,7 @@ struct PolynomialA {
 PolynomialA MakePolynomialA(const FactorBase& base, const std::vector<uint32_t>& primeIndex);
 
 // Polynomials of one a: 2^(s-1) (b and -b give the same values).
-inline uint32_t PolynomialCount(const PolynomialA& pa) {
-  return 1u << (pa.primeIndex.size() - 1);
-}
+inline uint32_t PolynomialCount(const PolynomialA& pa) { return 1u << (pa.primeIndex.size() - 1); }
 // Gray code of polynomial g: bit l set means B_l enters b with a minus sign.
 inline uint32_t GrayCode(uint32_t g) { return g ^ (g >> 1); }
 // b of polynomial g: the sum of +-B_l by the Gray code; B_(s-1) is always added.

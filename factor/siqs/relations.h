@@ -8,11 +8,11 @@
 namespace siqs {
 
 struct Relation {
-  uint32_t aIndex = 0;     // entry of the a sequence
-  uint32_t polynomial = 0; // polynomial of that a (the Gray-code index)
-  int32_t x = 0;           // the value is (a x + b)^2 - kN
-  uint64_t large[2] = {1, 1};      // large primes outside the base, ascending; 1 for none
-  std::vector<uint32_t> columns;   // factor-base columns with multiplicity, a's primes included
+  uint32_t aIndex = 0;            // entry of the a sequence
+  uint32_t polynomial = 0;        // polynomial of that a (the Gray-code index)
+  int32_t x = 0;                  // the value is (a x + b)^2 - kN
+  uint64_t large[2] = {1, 1};     // large primes outside the base, ascending; 1 for none
+  std::vector<uint32_t> columns;  // factor-base columns with multiplicity, a's primes included
 };
 
 // Union-find over the large primes: a relation with large primes p, q is the edge (p, q), one

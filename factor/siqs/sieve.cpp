@@ -21,9 +21,7 @@ uint32_t AddMod(uint32_t r, uint32_t d, uint32_t p) {
   const uint32_t s = r + d;
   return s >= p ? s - p : s;
 }
-uint32_t SubtractMod(uint32_t r, uint32_t d, uint32_t p) {
-  return r >= d ? r - d : r + p - d;
-}
+uint32_t SubtractMod(uint32_t r, uint32_t d, uint32_t p) { return r >= d ? r - d : r + p - d; }
 
 // Where a hit past the block goes: one of 64 spare bytes after it, so that the misses do not
 // queue on one byte's read-modify-write chain.
@@ -31,9 +29,10 @@ inline uint32_t Spare(uint32_t position) { return BlockBytes + (position & 63); 
 
 // Indices i in [begin, end) whose prime divides pos - root1[i] or pos - root2[i], into `out`;
 // returns their count. Sixteen primes at a time in a loop the compiler vectorises.
-__attribute__((always_inline)) inline uint32_t RootHitsBody(
-    const uint32_t* prime, const uint32_t* root1, const uint32_t* root2, const uint32_t* inverse,
-    const uint32_t* bound, uint32_t begin, uint32_t end, uint32_t pos, uint32_t* out) {
+__attribute__((always_inline)) inline uint32_t RootHitsBody(const uint32_t* prime, const uint32_t* root1,
+                                                            const uint32_t* root2, const uint32_t* inverse,
+                                                            const uint32_t* bound, uint32_t begin,
+                                                            uint32_t end, uint32_t pos, uint32_t* out) {
   uint32_t count = 0;
   uint32_t i = begin;
   for (; i + 16 <= end; i += 16) {
@@ -65,9 +64,10 @@ __attribute__((always_inline)) inline uint32_t RootHitsBody(
 #if defined(__x86_64__) || defined(__i386__)
 // Eight primes per step; the compiler's own vectorisation of the loop above gathers its
 // operands lane by lane.
-__attribute__((target("avx2"))) uint32_t RootHitsAvx2(
-    const uint32_t* prime, const uint32_t* root1, const uint32_t* root2, const uint32_t* inverse,
-    const uint32_t* bound, uint32_t begin, uint32_t end, uint32_t pos, uint32_t* out) {
+__attribute__((target("avx2"))) uint32_t RootHitsAvx2(const uint32_t* prime, const uint32_t* root1,
+                                                      const uint32_t* root2, const uint32_t* inverse,
+                                                      const uint32_t* bound, uint32_t begin, uint32_t end,
+                                                      uint32_t pos, uint32_t* out) {
   uint32_t count = 0;
   uint32_t i = begin;
   const __m256i vpos = _mm256_set1_epi32(static_cast<int>(pos));
@@ -99,23 +99,22 @@ __attribute__((target("avx2"))) uint32_t RootHitsAvx2(
 }
 #else
 uint32_t RootHitsAvx2(const uint32_t* prime, const uint32_t* root1, const uint32_t* root2,
-                      const uint32_t* inverse, const uint32_t* bound, uint32_t begin,
-                      uint32_t end, uint32_t pos, uint32_t* out) {
+                      const uint32_t* inverse, const uint32_t* bound, uint32_t begin, uint32_t end,
+                      uint32_t pos, uint32_t* out) {
   return RootHitsBody(prime, root1, root2, inverse, bound, begin, end, pos, out);
 }
 #endif
 uint32_t RootHitsPortable(const uint32_t* prime, const uint32_t* root1, const uint32_t* root2,
-                          const uint32_t* inverse, const uint32_t* bound, uint32_t begin,
-                          uint32_t end, uint32_t pos, uint32_t* out) {
+                          const uint32_t* inverse, const uint32_t* bound, uint32_t begin, uint32_t end,
+                          uint32_t pos, uint32_t* out) {
   return RootHitsBody(prime, root1, root2, inverse, bound, begin, end, pos, out);
 }
 // Every root moved by d (plus or minus) mod p; min(s, s - p) is the reduced sum in unsigned
 // words, and the loop vectorises.
 __attribute__((always_inline)) inline void MoveRootsBody(bool minus, const uint32_t* __restrict prime,
                                                          const uint32_t* __restrict d,
-                                                         uint32_t* __restrict r1,
-                                                         uint32_t* __restrict r2, uint32_t begin,
-                                                         uint32_t end) {
+                                                         uint32_t* __restrict r1, uint32_t* __restrict r2,
+                                                         uint32_t begin, uint32_t end) {
   if (minus) {
     for (uint32_t i = begin; i < end; ++i) {
       const uint32_t s1 = r1[i] + d[i], s2 = r2[i] + d[i];
@@ -130,13 +129,12 @@ __attribute__((always_inline)) inline void MoveRootsBody(bool minus, const uint3
     }
   }
 }
-__attribute__((target("avx2"))) void MoveRootsAvx2(bool minus, const uint32_t* prime,
-                                                   const uint32_t* d, uint32_t* r1, uint32_t* r2,
-                                                   uint32_t begin, uint32_t end) {
+__attribute__((target("avx2"))) void MoveRootsAvx2(bool minus, const uint32_t* prime, const uint32_t* d,
+                                                   uint32_t* r1, uint32_t* r2, uint32_t begin, uint32_t end) {
   MoveRootsBody(minus, prime, d, r1, r2, begin, end);
 }
-void MoveRootsPortable(bool minus, const uint32_t* prime, const uint32_t* d, uint32_t* r1,
-                       uint32_t* r2, uint32_t begin, uint32_t end) {
+void MoveRootsPortable(bool minus, const uint32_t* prime, const uint32_t* d, uint32_t* r1, uint32_t* r2,
+                       uint32_t begin, uint32_t end) {
   MoveRootsBody(minus, prime, d, r1, r2, begin, end);
 }
 
@@ -198,9 +196,10 @@ void SetupSieve(SieveContext& c, const SiqsParameters& parameters) {
   c.initialByte = static_cast<uint8_t>(128 - threshold);
   const double large = std::min(parameters.largePrimeFactor * pmax, std::min(pmax * pmax, 4e9));
   c.largeBound = static_cast<uint64_t>(std::max(large, pmax + 1));
-  c.doubleBound = parameters.doubleLarge
-                      ? static_cast<uint64_t>(std::min(std::pow(static_cast<double>(c.largeBound), 1.8), 4e18))
-                      : 0;
+  c.doubleBound =
+      parameters.doubleLarge
+          ? static_cast<uint64_t>(std::min(std::pow(static_cast<double>(c.largeBound), 1.8), 4e18))
+          : 0;
 }
 
 SieveWorker::SieveWorker(const SieveContext& context)
@@ -287,8 +286,8 @@ bool SieveWorker::NextPolynomial(std::vector<Relation>& out) {
     const bool minus = ((GrayCode(polynomial_) >> v) & 1u) != 0;
     b_ = BValue(pa_, polynomial_);
     const uint32_t size = static_cast<uint32_t>(c_.base.prime.size());
-    (avx2_ ? MoveRootsAvx2 : MoveRootsPortable)(minus, c_.base.prime.data(), delta_[v].data(),
-                                                root1_.data(), root2_.data(), 2, size);
+    (avx2_ ? MoveRootsAvx2 : MoveRootsPortable)(minus, c_.base.prime.data(), delta_[v].data(), root1_.data(),
+                                                root2_.data(), 2, size);
   }
   FillBuckets();
   // The block sieve's positions: only the primes below the interval have them.
@@ -497,9 +496,8 @@ void SieveWorker::TryCandidate(int block, uint32_t offset, std::vector<Relation>
   const uint32_t* r2 = root2_.data();
   for (uint32_t from = 2; from < c_.largeStart;) {
     const uint32_t to = std::min<uint32_t>(c_.largeStart, from + 128);
-    const uint32_t found =
-        avx2_ ? RootHitsAvx2(prime, r1, r2, inverse, bound, from, to, pos, hit)
-              : RootHitsPortable(prime, r1, r2, inverse, bound, from, to, pos, hit);
+    const uint32_t found = avx2_ ? RootHitsAvx2(prime, r1, r2, inverse, bound, from, to, pos, hit)
+                                 : RootHitsPortable(prime, r1, r2, inverse, bound, from, to, pos, hit);
     for (uint32_t k = 0; k < found; ++k) divideOut(hit[k]);
     from = to;
   }

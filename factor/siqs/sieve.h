@@ -19,17 +19,17 @@ struct SieveContext {
   Wide n, kN;
   uint32_t multiplier = 1;
   FactorBase base;
-  std::vector<uint8_t> logp;  // scaled log2 of each prime
-  std::vector<uint64_t> reciprocal;  // floor(2^64 / p) for each odd prime
-  int blocks = 1;             // blocks of the interval [0, 2M)
-  uint32_t halfInterval = 0;  // M
-  uint32_t smallEnd = 2;      // primes below this index are not sieved
-  uint32_t largeStart = 2;    // primes from this index on go through the buckets
-  uint32_t wideStart = 2;     // and from this one on they exceed the interval
+  std::vector<uint8_t> logp;             // scaled log2 of each prime
+  std::vector<uint64_t> reciprocal;      // floor(2^64 / p) for each odd prime
+  int blocks = 1;                        // blocks of the interval [0, 2M)
+  uint32_t halfInterval = 0;             // M
+  uint32_t smallEnd = 2;                 // primes below this index are not sieved
+  uint32_t largeStart = 2;               // primes from this index on go through the buckets
+  uint32_t wideStart = 2;                // and from this one on they exceed the interval
   uint32_t tierStart[4] = {2, 2, 2, 2};  // first primes of at least L / 8, L / 4, L / 2, L
-  uint8_t initialByte = 0;    // 128 - threshold: a byte reaching 128 marks a candidate
-  uint64_t largeBound = 0;    // single large primes below this
-  uint64_t doubleBound = 0;   // double-large cofactors below this (0: none)
+  uint8_t initialByte = 0;               // 128 - threshold: a byte reaching 128 marks a candidate
+  uint64_t largeBound = 0;               // single large primes below this
+  uint64_t doubleBound = 0;              // double-large cofactors below this (0: none)
   ACoefficientSequence* sequence = nullptr;
 };
 
@@ -67,15 +67,15 @@ class SieveWorker {
   std::vector<uint32_t> root1_, root2_;       // positions in [0, p) of the current polynomial
   std::vector<uint32_t> next1_, next2_;       // medium primes: next hit relative to the block
   std::vector<uint8_t> log_;                  // logp with a's primes set to 0
-  std::vector<uint32_t> bucket_;      // per block bucketCapacity_ entries: (index << 15) | offset
-  std::vector<uint32_t> bucketFill_;  // entries in use per block
+  std::vector<uint32_t> bucket_;              // per block bucketCapacity_ entries: (index << 15) | offset
+  std::vector<uint32_t> bucketFill_;          // entries in use per block
   size_t bucketCapacity_ = 0;
-  std::vector<uint8_t> hits_;         // bucket primes below the interval: ceil(2M / p)
-  std::vector<uint32_t> wideEntry_;   // the hits of the primes above the interval, gathered
-  std::vector<uint8_t> wideBlock_;    // and the block of each
-  std::vector<uint32_t> candidateOffsets_;  // the candidates of the block being scanned
-  std::vector<uint32_t> candidateEntries_;  // and the block's bucket entries at them
-  bool avx2_ = false;                 // the candidate searches may use AVX2
+  std::vector<uint8_t> hits_;                   // bucket primes below the interval: ceil(2M / p)
+  std::vector<uint32_t> wideEntry_;             // the hits of the primes above the interval, gathered
+  std::vector<uint8_t> wideBlock_;              // and the block of each
+  std::vector<uint32_t> candidateOffsets_;      // the candidates of the block being scanned
+  std::vector<uint32_t> candidateEntries_;      // and the block's bucket entries at them
+  bool avx2_ = false;                           // the candidate searches may use AVX2
   alignas(64) uint8_t sieve_[BlockBytes + 64];  // the 64 bytes past the block take misses
   uint64_t candidates_ = 0;
 };

@@ -1,5 +1,4 @@
 #include "factor/siqs/siqs.h"
-#include "factor/siqs/siqs_run.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +18,7 @@
 #include "factor/siqs/parameters.h"
 #include "factor/siqs/polynomial.h"
 #include "factor/siqs/sieve.h"
+#include "factor/siqs/siqs_run.h"
 #include "factor/siqs/square_root.h"
 
 namespace siqs {
@@ -68,7 +68,7 @@ class Collector {
   std::atomic<uint32_t> nextEntry_{0};
   std::atomic<bool> stop_{false};
   std::atomic<bool> exhausted_{false};
-  std::atomic<bool> failed_{false};   // a worker failed; failure_ holds why, under mutex_
+  std::atomic<bool> failed_{false};  // a worker failed; failure_ holds why, under mutex_
   std::exception_ptr failure_;
   std::chrono::steady_clock::time_point lastReport_{};
 };
@@ -183,9 +183,7 @@ std::vector<const Relation*> Collector::Counted() const {
   return out;
 }
 
-int DecimalDigits(const Wide& n) {
-  return static_cast<int>(std::floor(Log2(n) * std::log10(2.0))) + 1;
-}
+int DecimalDigits(const Wide& n) { return static_cast<int>(std::floor(Log2(n) * std::log10(2.0))) + 1; }
 
 }  // namespace
 }  // namespace siqs
@@ -196,9 +194,8 @@ uint16_t SiqsFindFactor(const BigNumber& n, const FactorControl& control, BigNum
   return siqs::SiqsRun(n, control, siqs::SiqsParametersFor(siqs::SiqsDigits(n)), factor, nullptr);
 }
 
-uint16_t siqs::SiqsRun(const BigNumber& n, const FactorControl& control,
-                       const SiqsParameters& parameters, BigNumber& factor,
-                       SiqsStatistics* statistics) {
+uint16_t siqs::SiqsRun(const BigNumber& n, const FactorControl& control, const SiqsParameters& parameters,
+                       BigNumber& factor, SiqsStatistics* statistics) {
   const Wide nw = WideFromBig(n);
   if (BitLength(nw) > MaxBits || BitLength(nw) < 20 || (nw.limb[0] & 1u) == 0) return FactorFailed;
   const int digits = DecimalDigits(nw);
@@ -245,8 +242,7 @@ uint16_t siqs::SiqsRun(const BigNumber& n, const FactorControl& control,
     }
     auto t1 = std::chrono::steady_clock::now();
     uint32_t columns = 0;
-    std::vector<MatrixRow> rows =
-        BuildRows(relations, keys, static_cast<uint32_t>(baseSize), columns);
+    std::vector<MatrixRow> rows = BuildRows(relations, keys, static_cast<uint32_t>(baseSize), columns);
     if (!ReduceMatrix(rows, columns, MaxMergeWeight, KeptExcess, control.poll)) {
       return FactorInterrupted;
     }

@@ -15,8 +15,8 @@ struct SiqsStatistics {
   uint64_t relations = 0;  // relations of the last round left after dropping lone large primes
   uint64_t fulls = 0;
   uint64_t cycles = 0;
-  uint64_t entries = 0;    // a values sieved
-  uint64_t matrixRows = 0; // rows left for the dense stage
+  uint64_t entries = 0;     // a values sieved
+  uint64_t matrixRows = 0;  // rows left for the dense stage
   int rounds = 0;
   double sieveSeconds = 0;    // wall time collecting relations
   double algebraSeconds = 0;  // wall time filtering and eliminating
@@ -27,7 +27,7 @@ int SiqsDigits(const BigNumber& n);
 
 // SiqsFindFactor with `parameters` instead of the table's; `statistics` (may be null) receives
 // the run's figures.
-uint16_t SiqsRun(const BigNumber& n, const FactorControl& control,
-                 const SiqsParameters& parameters, BigNumber& factor, SiqsStatistics* statistics);
+uint16_t SiqsRun(const BigNumber& n, const FactorControl& control, const SiqsParameters& parameters,
+                 BigNumber& factor, SiqsStatistics* statistics);
 
 }  // namespace siqs

@@ -72,8 +72,11 @@ TEST(CommandLine, OptionsComeBeforeTheOperandsAndDoubleDashEndsThem) {
       {{"--effort", "0", "--effort", "155"}, defaults.threads, 155, {}, false},  // the last counts
       {{"--threads", "2", "--", "--help"}, 2, DefaultEffortDigits, {"--help"}, false},
       {{"--", "--", "x"}, defaults.threads, DefaultEffortDigits, {"--", "x"}, false},
-      {{"records.dat", "--threads", "3"}, defaults.threads, DefaultEffortDigits,
-       {"records.dat", "--threads", "3"}, false},
+      {{"records.dat", "--threads", "3"},
+       defaults.threads,
+       DefaultEffortDigits,
+       {"records.dat", "--threads", "3"},
+       false},
       {{"-"}, defaults.threads, DefaultEffortDigits, {"-"}, false},
       {{"--factor", "--threads", "3", "12", "-"}, 3, DefaultEffortDigits, {"12", "-"}, true},
       {{"--factor", "--factor", "12"}, defaults.threads, DefaultEffortDigits, {"12"}, true},
@@ -105,7 +108,9 @@ TEST(CommandLine, UsageShowsEveryOptionItTakes) {
   for (size_t at = usage.find("\n  --"); at != std::string::npos; at = usage.find("\n  --", at + 1)) {
     std::string option = usage.substr(at + 3, usage.find(' ', at + 3) - at - 3);
     const bool takesValue = usage[at + 3 + option.size() + 1] != ' ';
-    EXPECT_EQ(Parse(takesValue ? std::vector<std::string>{option, "1"} : std::vector<std::string>{option}).reason, "")
+    EXPECT_EQ(
+        Parse(takesValue ? std::vector<std::string>{option, "1"} : std::vector<std::string>{option}).reason,
+        "")
         << option;
   }
 }

@@ -64,17 +64,19 @@ TEST(FactorisationLine, PrimesAscendThenWhatIsLeftCompositeInParentheses) {
 TEST(FactorisationLine, OperandsAreDecimalNumbersFromTwoBelowTwoToThe512) {
   // 2^512 - 1 and 2^512, by their digits.
   const std::string top =
-      "13407807929942597099574024998205846127479365820592393377723561443721764030073546976801874298166903427690031858186486050853753882811946569946433649006084095";
+      "134078079299425970995740249982058461274793658205923933777235614437217640300735469768018742981669034276"
+      "90031858186486050853753882811946569946433649006084095";
   const std::string beyond =
-      "13407807929942597099574024998205846127479365820592393377723561443721764030073546976801874298166903427690031858186486050853753882811946569946433649006084096";
+      "134078079299425970995740249982058461274793658205923933777235614437217640300735469768018742981669034276"
+      "90031858186486050853753882811946569946433649006084096";
   BigNumber n;
   for (const std::string& good : {std::string("2"), std::string("0012"), top}) {
     EXPECT_TRUE(ParseFactorOperand(good, n)) << good;
   }
   EXPECT_EQ(literal::BigToDecimal(n), top);
-  for (const std::string& bad : {std::string(""), std::string("0"), std::string("1"), std::string("001"),
-                                 std::string("-5"), std::string("+5"), std::string("12a"), std::string("1 2"),
-                                 std::string("0x10"), beyond})
+  for (const std::string& bad :
+       {std::string(""), std::string("0"), std::string("1"), std::string("001"), std::string("-5"),
+        std::string("+5"), std::string("12a"), std::string("1 2"), std::string("0x10"), beyond})
     EXPECT_FALSE(ParseFactorOperand(bad, n)) << bad;
 }
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "console/parameters.h"
 #include "platform/backend.h"
 #include "platform/runtime_error.h"
-#include "console/parameters.h"
 #include "tests/support/screen_texts.h"
 
 namespace {
@@ -28,7 +28,9 @@ TEST(CommandMenu, KeysOfBothCasesReachTheirCommand) {
 }
 
 TEST(CommandMenu, OtherKeysRingTheBellAndTheMenuWaits) {
-  EXPECT_EQ(RunMenu("1 \rz\x1b" "aQ"), "> \a\a\a\a\a> ");
+  EXPECT_EQ(RunMenu("1 \rz\x1b"
+                    "aQ"),
+            "> \a\a\a\a\a> ");
   EXPECT_EQ(calls, "A");
 }
 
@@ -63,16 +65,11 @@ TEST_F(ParametersScreen, StoredValues) {
     uint16_t Parameters::*field;
     int expected;
   } cases[] = {
-      {"15000\n\r", &Parameters::seedCount, 1000},
-      {"1-1\n\r", &Parameters::seedCount, 65535},
-      {"1999\n\r", &Parameters::seedCount, 999},
-      {"265536\n\r", &Parameters::initialShift, 0},
-      {"2-1\n\r", &Parameters::initialShift, 65535},
-      {"3$1F\n\r", &Parameters::initialValue, 31},
-      {"40\n\r", &Parameters::gcdPeriod, 0},
-      {"565537\n\r", &Parameters::chainfileSaved, 1},
-      {"6  7 8\n\r", &Parameters::saveInterval, 7},
-      {"8\n\n9\n\r", &Parameters::shiftBound, 9},
+      {"15000\n\r", &Parameters::seedCount, 1000},   {"1-1\n\r", &Parameters::seedCount, 65535},
+      {"1999\n\r", &Parameters::seedCount, 999},     {"265536\n\r", &Parameters::initialShift, 0},
+      {"2-1\n\r", &Parameters::initialShift, 65535}, {"3$1F\n\r", &Parameters::initialValue, 31},
+      {"40\n\r", &Parameters::gcdPeriod, 0},         {"565537\n\r", &Parameters::chainfileSaved, 1},
+      {"6  7 8\n\r", &Parameters::saveInterval, 7},  {"8\n\n9\n\r", &Parameters::shiftBound, 9},
   };
   for (const Case& c : cases) {
     parameters = Parameters{};

@@ -10,8 +10,7 @@ namespace {
 const std::string Max512 =
     "13407807929942597099574024998205846127479365820592393377723561443721764030073546976801874"
     "298166903427690031858186486050853753882811946569946433649006084095";  // 2^512 - 1
-const std::string Pow256 =
-    "115792089237316195423570985008687907853269984665640564039457584007913129639936";
+const std::string Pow256 = "115792089237316195423570985008687907853269984665640564039457584007913129639936";
 
 BigNumber Words(std::initializer_list<uint16_t> lowFirst) {
   BigNumber n = {};
@@ -22,11 +21,12 @@ BigNumber Words(std::initializer_list<uint16_t> lowFirst) {
 }
 
 TEST(Compare, LengthDecidesThenWordsFromTheTop) {
-  struct Case { BigNumber a, b; uint16_t want; } cases[] = {
-      {SmallBig(0), SmallBig(0), BigEqual},
-      {SmallBig(65536), SmallBig(65535), BigLarger},
-      {SmallBig(65535), SmallBig(65536), BigSmaller},
-      {Words({0xFFFF, 1}), Words({0, 2}), BigSmaller},
+  struct Case {
+    BigNumber a, b;
+    uint16_t want;
+  } cases[] = {
+      {SmallBig(0), SmallBig(0), BigEqual},           {SmallBig(65536), SmallBig(65535), BigLarger},
+      {SmallBig(65535), SmallBig(65536), BigSmaller}, {Words({0xFFFF, 1}), Words({0, 2}), BigSmaller},
       {Dec(Max512), Dec(Max512), BigEqual},
   };
   for (const auto& c : cases) EXPECT_EQ(CompareBig(c.a, c.b), c.want) << BigToDecimal(c.a);
@@ -42,7 +42,9 @@ TEST(Compare, WordsAboveTheLengthAreNotRead) {
 }
 
 TEST(AddAndDifference, CarriesAndBorrowsCrossWords) {
-  struct Case { std::string a, b, sum, diff; } cases[] = {
+  struct Case {
+    std::string a, b, sum, diff;
+  } cases[] = {
       {"65535", "1", "65536", "65534"},
       {"4294967295", "1", "4294967296", "4294967294"},
       {"18446744073709551615", "18446744073709551615", "36893488147419103230", "0"},
@@ -139,7 +141,7 @@ TEST(Multiply, ThirtyTwoWordRule) {
   BigNumber all16 = Dec(Pow256);  // 2^256 has 17 words
   DecrementBig(all16, all16);     // 2^256 - 1: 16 words of 65535
   BigNumber p;
-  MultiplyBig(all16, all16, p);   // (2^256 - 1)^2 = 2^512 - 2^257 + 1
+  MultiplyBig(all16, all16, p);  // (2^256 - 1)^2 = 2^512 - 2^257 + 1
   BigNumber want = Dec(Max512);
   BigNumber twice = Dec(Pow256);
   ShiftLeftBig(twice, 1);
@@ -148,8 +150,10 @@ TEST(Multiply, ThirtyTwoWordRule) {
   EXPECT_TRUE(SameCell(p, want));
   EXPECT_EQ(p.length, 64);
 
-  struct Case { BigNumber a, b; } overLimit[] = {
-      {Dec(Pow256), all16},      // 17 + 16 words
+  struct Case {
+    BigNumber a, b;
+  } overLimit[] = {
+      {Dec(Pow256), all16},        // 17 + 16 words
       {SmallBig(0), Dec(Max512)},  // 1 + 32 words: the rule comes before the zero test
       {Dec(Max512), SmallBig(1)},
   };
@@ -165,7 +169,9 @@ TEST(Multiply, ThirtyTwoWordRule) {
 }
 
 TEST(Divide, FixedResultsAndSmallCases) {
-  struct Case { std::string a, b, q, r; } cases[] = {
+  struct Case {
+    std::string a, b, q, r;
+  } cases[] = {
       {"7", "0", "0", "0"},
       {"0", "0", "1", "0"},
       {"5", "5", "1", "0"},
@@ -196,7 +202,9 @@ TEST(Gcd, EdgeCases) {
   BigNumber big = Dec(Max512);
   BigNumber pow511 = SmallBig(1);
   ShiftLeftBig(pow511, 511);
-  struct Case { BigNumber a, b, g; } cases[] = {
+  struct Case {
+    BigNumber a, b, g;
+  } cases[] = {
       {SmallBig(12), SmallBig(18), SmallBig(6)},
       {SmallBig(0), SmallBig(7), SmallBig(7)},
       {SmallBig(7), SmallBig(0), SmallBig(7)},
@@ -207,8 +215,8 @@ TEST(Gcd, EdgeCases) {
       {pow511, SmallBig(96), SmallBig(32)},
       {big, Dec("3"), Dec("3")},  // 2^512 - 1 is divisible by 3
       // 5 (3 2^130 + 1) and 5 (2^130 + 1): the first difference has whole zero low limbs
-      {Dec("20416942015256307807802476445906092687365"),
-       Dec("6805647338418769269267492148635364229125"), SmallBig(5)},
+      {Dec("20416942015256307807802476445906092687365"), Dec("6805647338418769269267492148635364229125"),
+       SmallBig(5)},
       {Dec("1000000000000000000000000000000000000000000000000000000000000000000000000000002000000"),
        Dec("2000000000000000000000000000000000000000000000000000000000000000000000000000004000000"),
        Dec("1000000000000000000000000000000000000000000000000000000000000000000000000000002000000")},

@@ -35,9 +35,8 @@ inline ::testing::AssertionResult SameCell(const BigNumber& got, const BigNumber
   bool normal = got.length >= 2 && got.length <= 64 && got.length % 2 == 0 &&
                 (got.length == 2 || got.word[got.length / 2 - 1] != 0);
   if (same && normal) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "got length " << got.length << " value " << BigToDecimal(got) << ", want length "
-         << want.length << " value " << BigToDecimal(want);
+  return ::testing::AssertionFailure() << "got length " << got.length << " value " << BigToDecimal(got)
+                                       << ", want length " << want.length << " value " << BigToDecimal(want);
 }
 
 // A cell of exactly `words` words. Words are drawn so that runs of 0 and 65535 (long carries

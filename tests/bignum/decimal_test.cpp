@@ -1,10 +1,11 @@
 // Decimal conversion: hand-checked texts, the limits of the cell, and round trips against the
 // digit-by-digit reference.
+#include "bignum/decimal.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "bignum/decimal.h"
 #include "tests/bignum/bignum_cases.h"
 #include "tests/support/literal_bignum.h"
 
@@ -18,11 +19,22 @@ const std::string Pow512 =
     "298166903427690031858186486050853753882811946569946433649006084096";
 
 TEST(Decimal, Texts) {
-  struct Case { std::string text; uint64_t value; uint16_t length; } cases[] = {
-      {"", 0, 2},        {"0", 0, 2},          {"1", 1, 2},
-      {"10", 10, 2},     {"65535", 65535, 2},  {"65536", 65536, 4},
-      {" 12", 0, 2},     {"-5", 0, 2},         {"000", 0, 2},
-      {"0007", 7, 2},    {"00065536", 65536, 4},
+  struct Case {
+    std::string text;
+    uint64_t value;
+    uint16_t length;
+  } cases[] = {
+      {"", 0, 2},
+      {"0", 0, 2},
+      {"1", 1, 2},
+      {"10", 10, 2},
+      {"65535", 65535, 2},
+      {"65536", 65536, 4},
+      {" 12", 0, 2},
+      {"-5", 0, 2},
+      {"000", 0, 2},
+      {"0007", 7, 2},
+      {"00065536", 65536, 4},
       {"18446744073709551615", 18446744073709551615ull, 8},
       {"10000000000000000000", 10000000000000000000ull, 8},
   };
@@ -53,8 +65,8 @@ TEST(Decimal, LimitsOfTheCell) {
   ASSERT_TRUE(DecimalToBig("000" + Max512, n));
   EXPECT_EQ(BigToDecimal(n), Max512);
 
-  const std::string tooLarge[] = {Pow512, Max512 + "0", std::string(155, '9'),
-                                  std::string(255, '9'), "0" + Pow512};
+  const std::string tooLarge[] = {Pow512, Max512 + "0", std::string(155, '9'), std::string(255, '9'),
+                                  "0" + Pow512};
   for (const auto& text : tooLarge) {
     BigNumber kept = SmallBig(42);
     EXPECT_FALSE(DecimalToBig(text, kept)) << text;

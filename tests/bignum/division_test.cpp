@@ -18,8 +18,8 @@ void ExpectDivision(const BigNumber& a, const BigNumber& b) {
   EXPECT_TRUE(SameCell(q, rq)) << BigToDecimal(a) << " / " << BigToDecimal(b);
   EXPECT_TRUE(SameCell(r, rr)) << BigToDecimal(a) << " % " << BigToDecimal(b);
   EXPECT_EQ(CompareBig(r, b), BigSmaller);
-  literal::Wide back = literal::AddWide(
-      literal::MultiplyWide(literal::ToWide(q), literal::ToWide(b)), literal::ToWide(r));
+  literal::Wide back =
+      literal::AddWide(literal::MultiplyWide(literal::ToWide(q), literal::ToWide(b)), literal::ToWide(r));
   EXPECT_EQ(literal::CompareWide(back, literal::ToWide(a)), BigEqual);
 }
 

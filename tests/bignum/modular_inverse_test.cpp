@@ -1,11 +1,12 @@
 // The binary extended gcd: a times its inverse is 1 modulo n, and a missing inverse comes with
 // gcd(a, n), both checked in the word-by-word arithmetic, at one, two, three and eight limbs.
+#include "bignum/modular_inverse.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "bignum/limbs.h"
-#include "bignum/modular_inverse.h"
 #include "tests/support/literal_bignum.h"
 
 namespace {

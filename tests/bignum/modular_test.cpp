@@ -1,10 +1,11 @@
 // Montgomery arithmetic against PowModBig of the word-by-word reference, on seeded random odd
 // moduli of every limb count.
+#include "bignum/modular.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "bignum/modular.h"
 #include "tests/bignum/bignum_cases.h"
 #include "tests/support/literal_bignum.h"
 
@@ -27,8 +28,8 @@ BigNumber Below(std::mt19937_64& rng, const BigNumber& m) {
 // (a * b) mod m by the reference.
 BigNumber ReferenceProduct(const BigNumber& a, const BigNumber& b, const BigNumber& m) {
   literal::Wide q, r;
-  literal::DivModWide(literal::MultiplyWide(literal::ToWide(a), literal::ToWide(b)),
-                      literal::ToWide(m), q, r);
+  literal::DivModWide(literal::MultiplyWide(literal::ToWide(a), literal::ToWide(b)), literal::ToWide(m), q,
+                      r);
   BigNumber out;
   literal::FromWide(r, out);
   return out;
@@ -85,11 +86,10 @@ TEST(Modular, EveryOperationAtEveryLimbCount) {
 }
 
 TEST(Modular, ExtremeModuliAndValues) {
-  BigNumber max = Dec(
-      "13407807929942597099574024998205846127479365820592393377723561443721764030073546976801874"
-      "298166903427690031858186486050853753882811946569946433649006084095");
-  const BigNumber moduli[] = {SmallBig(3), SmallBig(0xFFFFFFFFFFFFFFFFull),
-                              Dec("18446744073709551617"), max};
+  BigNumber max =
+      Dec("13407807929942597099574024998205846127479365820592393377723561443721764030073546976801874"
+          "298166903427690031858186486050853753882811946569946433649006084095");
+  const BigNumber moduli[] = {SmallBig(3), SmallBig(0xFFFFFFFFFFFFFFFFull), Dec("18446744073709551617"), max};
   for (const BigNumber& m : moduli) {
     ModContext context;
     ModSetup(context, m);

@@ -1,13 +1,14 @@
 // The fixed-size Montgomery kernels (one limb, two limbs, three to eight) against products and
 // remainders formed in the word-by-word arithmetic, for edge and random moduli of each size;
 // and the native binary gcds against Euclid's.
+#include "bignum/montgomery.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
 #include "bignum/limbs.h"
-#include "bignum/montgomery.h"
 #include "tests/support/literal_bignum.h"
 
 namespace {
@@ -60,9 +61,15 @@ TEST(MontgomeryKernels, TwoLimbsForEveryModulusSize) {
   std::mt19937_64 rng(128);
   const u128 top = ~u128{0};
   std::vector<u128> moduli = {
-      (u128{1} << 64) + 1, (u128{1} << 64) + 3, top, top - 2, (u128{1} << 127) + 1,
-      (u128{1} << 127) - 1, (u128{1} << 65) - 1, (top << 64) | 1,  // low limb 1, high limb full
-      (u128{1} << 64) | ~uint64_t{0},                              // high limb 1, low limb full
+      (u128{1} << 64) + 1,
+      (u128{1} << 64) + 3,
+      top,
+      top - 2,
+      (u128{1} << 127) + 1,
+      (u128{1} << 127) - 1,
+      (u128{1} << 65) - 1,
+      (top << 64) | 1,                 // low limb 1, high limb full
+      (u128{1} << 64) | ~uint64_t{0},  // high limb 1, low limb full
   };
   for (int i = 0; i < 40; ++i) {
     int bits = 65 + i % 64;
@@ -186,7 +193,8 @@ void CheckLimbCount(std::mt19937_64& rng) {
           AbsDiffBig(a, rest, sum);
         }
         ASSERT_TRUE(CompareBig(Cell(montgomery::Add(m, FromCell<N>(a), FromCell<N>(b))), sum) == BigEqual);
-        ASSERT_TRUE(montgomery::Subtract(m, FromCell<N>(sum), FromCell<N>(b)) == FromCell<N>(a));  // a + b - b
+        ASSERT_TRUE(montgomery::Subtract(m, FromCell<N>(sum), FromCell<N>(b)) ==
+                    FromCell<N>(a));  // a + b - b
       }
       const BigNumber square = ReferenceMulMod(a, a, 0, n);
       Residue<N> inPlace = af;

@@ -13,7 +13,9 @@ namespace {
 TEST(PowMod, FixedResults) {
   BigNumber m = Dec("1000000007");
   BigNumber big = Dec("123456789012345678901234567890");  // above the modulus
-  struct Case { BigNumber base, exponent, modulus, want; } cases[] = {
+  struct Case {
+    BigNumber base, exponent, modulus, want;
+  } cases[] = {
       {SmallBig(5), SmallBig(0), m, SmallBig(1)},
       {SmallBig(5), SmallBig(0), SmallBig(1), SmallBig(1)},  // 1 even modulo 1
       {SmallBig(0), SmallBig(0), SmallBig(0), SmallBig(1)},
@@ -27,14 +29,14 @@ TEST(PowMod, FixedResults) {
       {SmallBig(2), SmallBig(10), SmallBig(1024), SmallBig(0)},
       {SmallBig(2), SmallBig(10), SmallBig(1025), SmallBig(1024)},
       {SmallBig(3), SmallBig(1000000006), m, SmallBig(1)},  // Fermat
-      {big, SmallBig(3), SmallBig(1002), SmallBig(78)},      // even modulus, base above it
+      {big, SmallBig(3), SmallBig(1002), SmallBig(78)},     // even modulus, base above it
       {big, SmallBig(5), Dec("1180591620717411303424"), Dec("489535618970713501984")},  // 2^70
   };
   for (const auto& c : cases) {
     BigNumber r;
     PowModBig(c.base, c.exponent, c.modulus, r);
-    EXPECT_TRUE(SameCell(r, c.want)) << BigToDecimal(c.base) << "^" << BigToDecimal(c.exponent)
-                                     << " mod " << BigToDecimal(c.modulus);
+    EXPECT_TRUE(SameCell(r, c.want)) << BigToDecimal(c.base) << "^" << BigToDecimal(c.exponent) << " mod "
+                                     << BigToDecimal(c.modulus);
   }
 }
 
@@ -66,7 +68,10 @@ TEST(PowMod, AgainstReferenceAtEveryWordCount) {
   for (int words = 1; words <= BigWords; ++words) {
     for (int round = 0; round < 6; ++round) {
       BigNumber m = RandomBig(rng, words);
-      if (round % 2 == 0) m.word[0] |= 1; else m.word[0] &= 0xFFFE;
+      if (round % 2 == 0)
+        m.word[0] |= 1;
+      else
+        m.word[0] &= 0xFFFE;
       if (words == 1 && m.word[0] < 2) m.word[0] = 2 + round;
       BigNumber base = RandomBig(rng, 1 + static_cast<int>(rng() % words)), q;
       DivModBig(base, m, q, base);  // callers pass a base below the modulus

@@ -4,9 +4,9 @@
 
 #include "chain/chain.h"
 #include "chain/chain_commands.h"
+#include "console/parameters.h"
 #include "factor/factorise.h"
 #include "platform/backend.h"
-#include "console/parameters.h"
 #include "tests/records/record_fixture.h"
 
 namespace {
@@ -55,8 +55,8 @@ TEST_F(ChainCommandTest, ChainsOnTheConsole) {
       {"28", 0, "Write to file? N\n   0. 28 = 2^2 * 7\n\n"},
       {"9", 0, "Write to file? N\n   0. 9 = 3^2\n   1. 4 = 2^2\n   2. 3 = 3\n\n"},
       {"3", -1, "Write to file? N\n65535. 3 = 3\n\n"},
-      {"220", 1, "Write to file? N\n" + Ring220Lines(1) +
-                     "\nTarget is part of a ring, smallest number = 220\n"},
+      {"220", 1,
+       "Write to file? N\n" + Ring220Lines(1) + "\nTarget is part of a ring, smallest number = 220\n"},
       {"000", 1, ""},
       {"1", 1, ""},
       {"", 1, ""},
@@ -75,8 +75,7 @@ TEST_F(ChainCommandTest, OtherKeysAreRefusedWhileTypingTheStartNumber) {
   ComputeChainCommand();
   const std::string transcript = ScriptedTranscript();
   // Each refused key sounds the bell and is not echoed.
-  EXPECT_EQ(transcript.rfind("Enter the start number: 1\a\a2\a\a\nWrite to file? N\n", 0), 0u)
-      << transcript;
+  EXPECT_EQ(transcript.rfind("Enter the start number: 1\a\a2\a\a\nWrite to file? N\n", 0), 0u) << transcript;
   EXPECT_NE(transcript.find("   6. 3 = 3\n"), std::string::npos);
 }
 
@@ -133,16 +132,17 @@ TEST_F(ChainCommandTest, ContinuesAStoppedChainFromItsLastLine) {
 }
 
 TEST_F(ChainCommandTest, FileWithoutATermHeadIsNotContinued) {
-  const std::string files[] = {"", "\r\n", Crlf(std::string(chain12) + "\n"), "garbage\r\n",
-                               "   7. \r\n", "   x. 12 = \r\n",
+  const std::string files[] = {"", "\r\n", Crlf(std::string(chain12) + "\n"), "garbage\r\n", "   7. \r\n",
+                               "   x. 12 = \r\n",
                                // No chain term is below 2: 1 is never a term, 0 never factors.
                                "   4. 1 = \r\n", "   4. 000 = \r\n"};
   for (const std::string& bytes : files) {
     WriteBytes("12", bytes);
     Type("12\ny");
     ComputeChainCommand();
-    EXPECT_EQ(ScriptedTranscript(), "Enter the start number: 12\nWrite to file? Y\n"
-                                    "Chain file 12 holds no chain to continue.\n")
+    EXPECT_EQ(ScriptedTranscript(),
+              "Enter the start number: 12\nWrite to file? Y\n"
+              "Chain file 12 holds no chain to continue.\n")
         << bytes;
     EXPECT_EQ(ReadBytes("12"), bytes);
   }
@@ -152,16 +152,14 @@ TEST_F(ChainCommandTest, EscBetweenTerms) {
   // Yes: the head is shown twice on the console, once in the file.
   Type("12\ny\x1by");
   ComputeChainCommand();
-  EXPECT_EQ(ScriptedTranscript(),
-            "Enter the start number: 12\nWrite to file? Y\n   1. 12 = \nContinue? Y\n" +
-                std::string(chain12) + "\n");
+  EXPECT_EQ(ScriptedTranscript(), "Enter the start number: 12\nWrite to file? Y\n   1. 12 = \nContinue? Y\n" +
+                                      std::string(chain12) + "\n");
   EXPECT_EQ(ReadBytes("12"), Crlf(std::string(chain12) + "\n"));
   std::remove("12");
   // No: the file ends with the unfinished term line.
   Type("12\nn\x1bn");
   ComputeChainCommand();
-  EXPECT_EQ(ScriptedTranscript(),
-            "Enter the start number: 12\nWrite to file? N\n   1. 12 = \nContinue? N\n");
+  EXPECT_EQ(ScriptedTranscript(), "Enter the start number: 12\nWrite to file? N\n   1. 12 = \nContinue? N\n");
   Type("12\ny\x1bn");
   ComputeChainCommand();
   EXPECT_EQ(ReadBytes("12"), "   1. 12 = \r\n");
@@ -173,8 +171,9 @@ TEST_F(ChainCommandTest, EscDuringTheFactorSearch) {
   // 8 * 7927 * 7933 needs the search at once; 2 = 2 is factored without it.
   Type("503079128\ny");
   ComputeChainCommand(EscDuringSearch);
-  EXPECT_EQ(ScriptedTranscript(), "Enter the start number: 503079128\nWrite to file? Y\n"
-                                  "   1. 503079128 = Terminated by user.\n");
+  EXPECT_EQ(ScriptedTranscript(),
+            "Enter the start number: 503079128\nWrite to file? Y\n"
+            "   1. 503079128 = Terminated by user.\n");
   EXPECT_EQ(ReadBytes("50307912"), "   1. 503079128 = \r\n");
 }
 
@@ -185,8 +184,8 @@ TEST_F(ChainCommandTest, FactorSearchGivesUp) {
   const std::string n = "1000000000000128000000000003367";
   Type(n + "\ny");
   ComputeChainCommand([] { return false; }, 0);
-  EXPECT_EQ(ScriptedTranscript(), "Enter the start number: " + n + "\nWrite to file? Y\n   1. " +
-                                      n + " = Unable to factor.\n");
+  EXPECT_EQ(ScriptedTranscript(),
+            "Enter the start number: " + n + "\nWrite to file? Y\n   1. " + n + " = Unable to factor.\n");
   EXPECT_EQ(ReadBytes("10000000"), "   1. " + n + " = \r\n");
 }
 
@@ -204,8 +203,8 @@ TEST_F(ChainCommandTest, NumbersThatDoNotFit) {
       "5723625177570767523893639864538140315412108959927459825236754563072";
   Type(n + "\ny");
   ComputeChainCommand();
-  EXPECT_EQ(ScriptedTranscript(), "Enter the start number: " + n + "\nWrite to file? Y\n   1. " +
-                                      n + " = 2^510 * 3\nNext term is too large.\n");
+  EXPECT_EQ(ScriptedTranscript(), "Enter the start number: " + n + "\nWrite to file? Y\n   1. " + n +
+                                      " = 2^510 * 3\nNext term is too large.\n");
   // The chain ends there, so its file ends as a finished chain: a later run does not
   // continue it with the same term again.
   EXPECT_EQ(ReadBytes(n.substr(0, 8)), "   1. " + n + " = 2^510 * 3\r\n\r\n");

@@ -84,21 +84,33 @@ TEST_F(ChainStepTest, FindRingOverOneBlock) {
       {"amicable pair", 0, Block({}, {220, 284}, 100), true, 220},
       {"pair in run cells", 1, Block({}, {284, 220}, 100), true, 220},
       {"sociable five", 0, Block({12496}, {14288, 15472, 14536, 14264, 12496}, 100), true, 12496},
-      {"ring of 98", 0, Block({1}, [] {
-         std::vector<uint64_t> r;
-         for (uint64_t i = 0; i < 98; ++i) r.push_back(1000 - i);
-         return r;
-       }(), 100), true, 903},
-      {"ring of 99", 0, Block({}, [] {
-         std::vector<uint64_t> r;
-         for (uint64_t i = 0; i < 99; ++i) r.push_back(1000 - i);
-         return r;
-       }(), 100), false, 1000},
-      {"open chain", 0, [] {
+      {"ring of 98", 0,
+       Block(
+           {1},
+           [] {
+             std::vector<uint64_t> r;
+             for (uint64_t i = 0; i < 98; ++i) r.push_back(1000 - i);
+             return r;
+           }(),
+           100),
+       true, 903},
+      {"ring of 99", 0,
+       Block(
+           {},
+           [] {
+             std::vector<uint64_t> r;
+             for (uint64_t i = 0; i < 99; ++i) r.push_back(1000 - i);
+             return r;
+           }(),
+           100),
+       false, 1000},
+      {"open chain", 0,
+       [] {
          std::vector<uint64_t> r;
          for (uint64_t i = 0; i < 100; ++i) r.push_back(500 + i);
          return r;
-       }(), false, 599},
+       }(),
+       false, 599},
   };
   for (const auto& c : cases) {
     FillChain(c.first, c.terms, 100);  // both ways of filling give chainCount 100
@@ -127,8 +139,12 @@ TEST_F(ChainStepTest, ShowFactorisationOnScreenAndInTheChainFile) {
   const struct {
     uint64_t n;
     const char* text;
-  } cases[] = {{1024, "2^10"}, {30, "2 * 3 * 5"}, {7, "7"}, {276, "2^2 * 3 * 23"},
-               {7927ull * 7933ull, "7933 * 7927"}, {1ull << 40, "2^40"}};
+  } cases[] = {{1024, "2^10"},
+               {30, "2 * 3 * 5"},
+               {7, "7"},
+               {276, "2^2 * 3 * 23"},
+               {7927ull * 7933ull, "7933 * 7927"},
+               {1ull << 40, "2^40"}};
   Type("");
   TextOutput chainFile;
   chainFile.CreateFile("factors");
@@ -149,9 +165,9 @@ TEST_F(ChainStepTest, BigToInt32AtTheWordBoundaries) {
   const struct {
     uint64_t n;
     bool fits;
-  } cases[] = {{0, true},           {1, true},           {65535, true},       {65536, true},
-               {2147483647, true},  {2147483648, false}, {4294967295, false}, {1ull << 32, false},
-               {1ull << 48, false}};
+  } cases[] = {{0, true},           {1, true},           {65535, true},
+               {65536, true},       {2147483647, true},  {2147483648, false},
+               {4294967295, false}, {1ull << 32, false}, {1ull << 48, false}};
   for (const auto& c : cases) {
     int32_t value = -9;
     EXPECT_EQ(BigToInt32(SmallBig(c.n), value), c.fits) << c.n;

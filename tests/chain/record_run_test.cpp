@@ -1,5 +1,7 @@
 // The record-building run in-process: targets against a brute-force reference, the console
 // line per start number, the merge and ring ends, stop, listing and resume.
+#include "chain/record_run.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -9,7 +11,6 @@
 #include "bignum/decimal.h"
 #include "chain/chain.h"
 #include "chain/chain_commands.h"
-#include "chain/record_run.h"
 #include "factor/factorise.h"
 #include "platform/backend.h"
 #include "tests/records/record_fixture.h"
@@ -56,8 +57,7 @@ TEST_F(RecordRunTest, FullRunGivesTheTargetOfEveryNumber) {
   for (int32_t n = 2; n <= bound; ++n) EXPECT_EQ(records[n], expected[n - 2]) << n;
   EXPECT_EQ(records[0], 2);  // the end of the file leaves the header alone
   const std::string transcript = ScriptedTranscript();
-  EXPECT_EQ(transcript.substr(0, 1 + 3 * 30),
-            "\n" + Line(2, "", 2) + Line(3, "", 3) + Line(4, "1", 3));
+  EXPECT_EQ(transcript.substr(0, 1 + 3 * 30), "\n" + Line(2, "", 2) + Line(3, "", 3) + Line(4, "1", 3));
   EXPECT_NE(transcript.find(Line(6, "", 6)), std::string::npos);
   EXPECT_EQ(transcript.substr(transcript.size() - 21), "End of file reached.\n");
 }
@@ -94,11 +94,14 @@ TEST_F(RecordRunTest, StopSavesThePlaceAndResumeFinishes) {
   std::vector<int32_t> body = ReferenceBody(5);
   body.resize(bound - 1, -1);
   WriteRecordFile("r.dat", 2, body);
-  Type("\x1bny" "list.txt\n");  // the Esc is seen at the first term of 6
+  Type(
+      "\x1bny"
+      "list.txt\n");  // the Esc is seen at the first term of 6
   BindRecordFile("r.dat");
   BuildRecords();
-  EXPECT_EQ(ScriptedTranscript(), "\n       6\nContinue ? N\n\nWrite text file? Y\n"
-                                  "Enter filename: list.txt\nWorking ...\n");
+  EXPECT_EQ(ScriptedTranscript(),
+            "\n       6\nContinue ? N\n\nWrite text file? Y\n"
+            "Enter filename: list.txt\nWorking ...\n");
   std::vector<int32_t> records = ReadRecords("r.dat");
   EXPECT_EQ(records[0], 5);
   EXPECT_EQ(records[1], bound);
@@ -121,8 +124,7 @@ TEST_F(RecordRunTest, ContinueAfterEscShowsTheNumberAgain) {
   Type("\x1by");
   BindRecordFile("r.dat");
   BuildRecords();
-  EXPECT_EQ(ScriptedTranscript(),
-            "\n       6\nContinue ? Y\n" + Line(6, "", 6) + "End of file reached.\n");
+  EXPECT_EQ(ScriptedTranscript(), "\n       6\nContinue ? Y\n" + Line(6, "", 6) + "End of file reached.\n");
 }
 
 TEST_F(RecordRunTest, ListingToTheConsoleAndWideFields) {
@@ -130,9 +132,10 @@ TEST_F(RecordRunTest, ListingToTheConsoleAndWideFields) {
   Type("\x1bnY\n");
   BindRecordFile("r.dat");
   BuildRecords();
-  EXPECT_EQ(ScriptedTranscript(), "\n       2\nContinue ? N\n\nWrite text file? Y\n"
-                                  "Enter filename: \nWorking ...\n"
-                                  "         31234567890\n         4         0\n");
+  EXPECT_EQ(ScriptedTranscript(),
+            "\n       2\nContinue ? N\n\nWrite text file? Y\n"
+            "Enter filename: \nWorking ...\n"
+            "         31234567890\n         4         0\n");
 }
 
 // The run as written out plainly, term by term, with no memory of earlier chains: the console
@@ -233,8 +236,8 @@ TEST_F(RecordRunTest, EscDuringTheFactorSearch) {
     const std::string transcript = ScriptedTranscript();
     const std::vector<int32_t> records = ReadRecords("r.dat");
     if (answer == 'Y') {
-      EXPECT_EQ(transcript.substr(0, 77), "\n     276       58\nContinue with next number? Y\n" +
-                                              Line(276, "", 0).substr(0, 29));
+      EXPECT_EQ(transcript.substr(0, 77),
+                "\n     276       58\nContinue with next number? Y\n" + Line(276, "", 0).substr(0, 29));
       EXPECT_EQ(records[276], 0);
       EXPECT_EQ(records[277], 277);
     } else {

@@ -84,9 +84,8 @@ TEST_F(RecordRunThreads, EscStopsEveryWorkerAndTheRunResumes) {
   const Outcome oneStopped = Run(fresh, 1, "\x1bY\x1bNn");
   const Outcome manyStopped = Run(fresh, 8, "\x1bY\x1bNn");
   EXPECT_EQ(manyStopped.transcript, oneStopped.transcript);
-  EXPECT_EQ(manyStopped.transcript,
-            "\n       2\nContinue ? Y\n       2" + std::string(9 + 11, ' ') +
-                "2\n       3\nContinue ? N\n\nWrite text file? N\n");
+  EXPECT_EQ(manyStopped.transcript, "\n       2\nContinue ? Y\n       2" + std::string(9 + 11, ' ') +
+                                        "2\n       3\nContinue ? N\n\nWrite text file? N\n");
   EXPECT_EQ(manyStopped.records, oneStopped.records);
   EXPECT_EQ(manyStopped.records[0], 2);
   EXPECT_EQ(manyStopped.records[3], -1);

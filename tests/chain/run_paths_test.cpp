@@ -1,5 +1,7 @@
 // The paths of the record run on several workers: merging into the path that met a term
 // first, never in a cycle, and what a path that merged reads from the one it merged into.
+#include "chain/run_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,8 +9,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-
-#include "chain/run_paths.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // Tails passed between runs through a folder: what one run publishes another takes in, whole
 // entries only, from files of the same settings only; a damaged file is passed over and a torn
 // own file is kept up to its last whole entry.
+#include "chain/tails_exchange.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +14,6 @@
 
 #include "bignum/big_number.h"
 #include "chain/known_tails.h"
-#include "chain/tails_exchange.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -53,7 +54,8 @@ TEST_F(TailsExchangeFolder, WhatOneRunPublishesAnotherTakesInOnce) {
   EXPECT_TRUE(TakeIn(second).empty());
   first.Publish({{Key(70001), {3, 0, TailEnd::Unresolved}}, {Key(65539), {1, 65537, TailEnd::EndPoint}}});
   first.Publish({{Key(100003), {0, 100003, TailEnd::EndPoint}}});
-  EXPECT_EQ(TakeIn(second), (Taken{{Key(70001), {3, 0}}, {Key(65539), {1, 65537}}, {Key(100003), {0, 100003}}}));
+  EXPECT_EQ(TakeIn(second),
+            (Taken{{Key(70001), {3, 0}}, {Key(65539), {1, 65537}}, {Key(100003), {0, 100003}}}));
   EXPECT_TRUE(TakeIn(second).empty()) << "entries are given once";
   EXPECT_TRUE(TakeIn(first).empty()) << "a run is not given back what it published";
   second.Publish({{Key(200003), {0, 200003, TailEnd::EndPoint}}});
@@ -81,7 +83,8 @@ TEST_F(TailsExchangeFolder, OnlyWholeEntriesOfTheSameSettingsAreTaken) {
 TEST_F(TailsExchangeFolder, ATornOwnFileIsKeptUpToItsLastWholeEntry) {
   {
     TailsExchange killed(Folder(), "a.dat", "shiftBound 5\n", 0);
-    killed.Publish({{Key(65539), {1, 65537, TailEnd::EndPoint}}, {Key(100003), {0, 100003, TailEnd::EndPoint}}});
+    killed.Publish(
+        {{Key(65539), {1, 65537, TailEnd::EndPoint}}, {Key(100003), {0, 100003, TailEnd::EndPoint}}});
   }
   const std::string whole = Bytes("a.dat.tails");
   folder_.Write("a.dat.tails", whole.substr(0, whole.size() - 3));

@@ -70,7 +70,7 @@ TEST(ReadKeyFromSet, ControlCodesFromOtherKeysAreRemapped) {
   struct Case {
     KeyEvent key;
     int value;
-  } cases[] = {{{8, 0}, 208}, {{9, 0}, 209}, {{13, 0}, 213}, {{27, 0}, 227},
+  } cases[] = {{{8, 0}, 208},  {{9, 0}, 209},  {{13, 0}, 213},   {{27, 0}, 227},
                {{8, 0x0E}, 8}, {{9, 0x0F}, 9}, {{27, 0x01}, 27}, {{0, 0x3B}, 0x3B}};
   for (const Case& c : cases) {
     StartFakeKeys({c.key});
@@ -99,9 +99,9 @@ TEST(ReadKeyFromSet, EndOfInputIsError100) {
 
 struct WriteCase {
   const char* name;
-  bool line;          // ScreenWriteLine instead of ScreenWrite
-  int row, column;    // cursor before
-  int length;         // text of letters a, b, c, ...
+  bool line;                    // ScreenWriteLine instead of ScreenWrite
+  int row, column;              // cursor before
+  int length;                   // text of letters a, b, c, ...
   int textRow, textColumn;      // where the text's first character stands afterwards
   int cursorRow, cursorColumn;  // cursor afterwards
   bool scrolled;
@@ -134,8 +134,10 @@ TEST(ScreenWriters, ScrollAndCursorRules) {
     ScreenPutCell(24, 0, '#');
     SetCursor(c.row, c.column);
     std::string text = Letters(c.length);
-    if (c.line) ScreenWriteLine(text);
-    else ScreenWrite(text);
+    if (c.line)
+      ScreenWriteLine(text);
+    else
+      ScreenWrite(text);
     SCOPED_TRACE(c.name);
     EXPECT_EQ(CursorRow(), c.cursorRow);
     EXPECT_EQ(CursorColumn(), c.cursorColumn);
@@ -181,8 +183,7 @@ TEST(TextAfterLast, Cases) {
     const char* text;
     char ch;
     const char* result;
-  } cases[] = {{"a=b=c", '=', "c"}, {"abc", '=', "abc"}, {"ab=", '=', ""}, {"", '=', ""},
-               {"=x", '=', "x"}};
+  } cases[] = {{"a=b=c", '=', "c"}, {"abc", '=', "abc"}, {"ab=", '=', ""}, {"", '=', ""}, {"=x", '=', "x"}};
   for (const Case& c : cases) EXPECT_EQ(TextAfterLast(c.text, c.ch), c.result) << c.text;
 }
 
@@ -192,7 +193,7 @@ TEST(CharPosFrom, Cases) {
     char ch;
     int start;
     int result;
-  } cases[] = {{"007", '0', 1, 1}, {"7", '0', 1, 0}, {"12.5", '.', 1, 3}, {"", '0', 1, 0},
+  } cases[] = {{"007", '0', 1, 1}, {"7", '0', 1, 0},   {"12.5", '.', 1, 3}, {"", '0', 1, 0},
                {"abc", 'c', 4, 0}, {"abc", 'c', 3, 3}, {"a.b.c", '.', 3, 4}};
   for (const Case& c : cases)
     EXPECT_EQ(CharPosFrom(c.text, c.ch, static_cast<uint8_t>(c.start)), c.result) << c.text;

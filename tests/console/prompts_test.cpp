@@ -44,8 +44,8 @@ TEST_F(FileNames, ConfirmOverwriteAsksOnlyForExistingFiles) {
 
   StartScriptedConsole(old + "\nn" + old + "\ny");
   EXPECT_EQ(AskFileName("Filename: ", ConfirmOverwrite), old);
-  EXPECT_EQ(ScriptedTranscript(), "Filename: " + old + "\nFile exists, overwrite? N\n" +
-                                      "Filename: " + old + "\nFile exists, overwrite? Y\n");
+  EXPECT_EQ(ScriptedTranscript(), "Filename: " + old + "\nFile exists, overwrite? N\n" + "Filename: " + old +
+                                      "\nFile exists, overwrite? Y\n");
 }
 
 TEST_F(FileNames, MustExistAsksAgainUntilTheFileIsThere) {
@@ -103,7 +103,9 @@ TEST(EscPressed, DrainsWaitingKeysUpToTheFirstEsc) {
 }
 
 TEST(EscPressed, StreamTakesOnlyAnEscThatComesNext) {
-  StartScriptedConsole("\x1b" "a\x1b");
+  StartScriptedConsole(
+      "\x1b"
+      "a\x1b");
   EXPECT_TRUE(EscPressed());
   EXPECT_FALSE(EscPressed());  // 'a' is next: it stays
   EXPECT_EQ(ConsoleReadKey(), 'a');

@@ -1,17 +1,16 @@
 // EscPressed on the terminal back end, keys typed through a pipe: the keyboard buffer is
 // drained up to the first Esc, keys after it stay.
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
+#include "console/prompts.h"
 #include "platform/console.h"
 #include "platform/console_backend.h"
 #include "platform/terminal_backend.h"
 #include "platform/virtual_screen.h"
-#include "console/prompts.h"
 #include "tests/support/terminal_on_pipe.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <functional>
 
+#include "console/console_primitives.h"
 #include "platform/backend.h"
 #include "platform/console.h"
-#include "console/console_primitives.h"
 
 namespace {
 
@@ -21,21 +21,52 @@ struct Case {
 TEST(StreamTranscript, Rules) {
   const std::string x80(80, 'x'), x100(100, 'x');
   const Case cases[] = {
-      {"prompt shown at a wait", [] { ConsoleWrite("Name: "); WaitForKey(); }, "Name: "},
+      {"prompt shown at a wait",
+       [] {
+         ConsoleWrite("Name: ");
+         WaitForKey();
+       },
+       "Name: "},
       {"trailing blanks stay", [] { ConsoleWriteLine("ab  "); }, "ab  \n"},
-      {"empty line", [] { ConsoleWriteLine("a"); ConsoleWriteLineEnd(); ConsoleWriteLine("b"); },
+      {"empty line",
+       [] {
+         ConsoleWriteLine("a");
+         ConsoleWriteLineEnd();
+         ConsoleWriteLine("b");
+       },
        "a\n\nb\n"},
       {"long stream line is joined", [&] { ConsoleWriteLine(x100); }, x100 + "\n"},
-      {"80 characters and a line end", [&] { ConsoleWriteLine(x80); ConsoleWriteLine("y"); },
+      {"80 characters and a line end",
+       [&] {
+         ConsoleWriteLine(x80);
+         ConsoleWriteLine("y");
+       },
        x80 + "\ny\n"},
-      {"ScreenWrite across rows is joined", [&] { ScreenWrite(x100); ScreenWriteLine("!"); },
+      {"ScreenWrite across rows is joined",
+       [&] {
+         ScreenWrite(x100);
+         ScreenWriteLine("!");
+       },
        x100 + "!\n"},
-      {"ScreenWriteLine of a full row", [&] { ScreenWriteLine(x80); ScreenWriteLine("y"); },
+      {"ScreenWriteLine of a full row",
+       [&] {
+         ScreenWriteLine(x80);
+         ScreenWriteLine("y");
+       },
        x80 + "\ny\n"},
       {"writers share a line",
-       [] { ScreenWrite("2^"); ConsoleWriteInt(3); ScreenWrite(" * 5"); ConsoleWriteLineEnd(); },
+       [] {
+         ScreenWrite("2^");
+         ConsoleWriteInt(3);
+         ScreenWrite(" * 5");
+         ConsoleWriteLineEnd();
+       },
        "2^3 * 5\n"},
-      {"carriage return without a wait", [] { ConsoleWrite("abc\rX"); ConsoleWriteLineEnd(); },
+      {"carriage return without a wait",
+       [] {
+         ConsoleWrite("abc\rX");
+         ConsoleWriteLineEnd();
+       },
        "Xbc\n"},
       {"change after a wait is written again",
        [] {
@@ -47,9 +78,25 @@ TEST(StreamTranscript, Rules) {
        },
        "0    records updated.\r12   records updated.\n"},
       {"growth after a wait is appended",
-       [] { ConsoleWrite("Lower: "); WaitForKey(); ConsoleWriteLine("5"); }, "Lower: 5\n"},
-      {"bell in order", [] { ConsoleWrite("a"); ConsoleBell(); ConsoleWriteLine("b"); }, "\aab\n"},
-      {"flush without a wait writes nothing", [] { ConsoleWrite("a"); ConsoleFlush(); }, "a"},
+       [] {
+         ConsoleWrite("Lower: ");
+         WaitForKey();
+         ConsoleWriteLine("5");
+       },
+       "Lower: 5\n"},
+      {"bell in order",
+       [] {
+         ConsoleWrite("a");
+         ConsoleBell();
+         ConsoleWriteLine("b");
+       },
+       "\aab\n"},
+      {"flush without a wait writes nothing",
+       [] {
+         ConsoleWrite("a");
+         ConsoleFlush();
+       },
+       "a"},
       {"jumping back up and down again",
        [] {
          ConsoleWriteLine("one");
@@ -73,8 +120,10 @@ TEST(StreamTranscript, ScrollingKeepsEveryLineInOrder) {
   for (int i = 0; i < 60; ++i) {
     std::string line = "line " + std::to_string(i);
     if (i % 7 == 3) line += std::string(90, '-');  // some joined lines, also at the bottom
-    if (i % 2 == 0) ConsoleWriteLine(line);
-    else ScreenWriteLine(line);
+    if (i % 2 == 0)
+      ConsoleWriteLine(line);
+    else
+      ScreenWriteLine(line);
     expected += line + "\n";
   }
   EXPECT_EQ(ScriptedTranscript(), expected);
@@ -103,7 +152,9 @@ TEST(StreamTranscript, RewritingInPlaceDoesNotGrowTheTranscript) {
 }
 
 TEST(StreamTranscript, TypedLineIsEchoed) {
-  StartScriptedConsole("ab\x7f" "c\n");
+  StartScriptedConsole(
+      "ab\x7f"
+      "c\n");
   ConsoleWrite("> ");
   EXPECT_EQ(ConsoleReadLine(), "ac");
   // Each key waits, so the row is written as it grows; the Backspace is a change.

@@ -69,9 +69,16 @@ TEST(ReadTypedNumber, FirstWordOfTheFirstLineThatIsNotBlank) {
     const char* keys;
     int32_t value;
   } cases[] = {
-      {"+7\n", 7}, {"-0\n", 0}, {"$ff\n", 255}, {"  12 rest\n", 12},
-      {"\n\n   \n5\n", 5}, {"\t9\tx\n", 9}, {"42", 42},  // a last line without its line end
-      {"1\x7f" "2\n", 2},                               // Backspace edits the line
+      {"+7\n", 7},
+      {"-0\n", 0},
+      {"$ff\n", 255},
+      {"  12 rest\n", 12},
+      {"\n\n   \n5\n", 5},
+      {"\t9\tx\n", 9},
+      {"42", 42},  // a last line without its line end
+      {"1\x7f"
+       "2\n",
+       2},  // Backspace edits the line
   };
   for (const Case& c : cases) {
     StartScriptedConsole(c.keys);
@@ -92,7 +99,9 @@ TEST(ReadTypedNumber, NotANumberIsError106AndNoInputIs100) {
 }
 
 TEST(ReadTypedNumber, EchoesTheLine) {
-  StartScriptedConsole("12\x7f" "3\n");
+  StartScriptedConsole(
+      "12\x7f"
+      "3\n");
   ReadTypedNumber();
   std::string transcript = ScriptedTranscript();
   // The echo ends in "13" at its line end; the Backspace shows as a rewrite of the row.

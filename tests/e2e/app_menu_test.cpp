@@ -1,12 +1,11 @@
 // The program as a user meets it in a pipe: start, menu, help, parameters, ends.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <regex>
 
-#include "tests/support/screen_texts.h"
 #include "tests/support/run_program.h"
+#include "tests/support/screen_texts.h"
 
 namespace {
 
@@ -30,7 +29,7 @@ TEST_F(Program, MenuHelpAndQuit) {
       {"hq", std::string(start) + help},
       {"?Q", std::string(start) + help},
       {"q", start},
-      {"", start},                              // end of input at the menu is q
+      {"", start},  // end of input at the menu is q
       // Refused keys ring the bell and write nothing else; CR LF is one Enter.
       {"1 \r\nzq", std::string(start) + "\a\a\a\a"},
       {"\x1b[Bq", std::string(start) + "\a\a\a"},  // a pipe has no escape sequences
@@ -43,22 +42,25 @@ TEST_F(Program, MenuHelpAndQuit) {
 }
 
 TEST_F(Program, ParametersScreenShowsChangedValues) {
-  ProgramRun run = Run("p\r"
-                       "p15000\n\r"
-                       "p1-1\n7-3\n265536\n3$1F\n\rq");
+  ProgramRun run =
+      Run("p\r"
+          "p15000\n\r"
+          "p1-1\n7-3\n265536\n3$1F\n\rq");
   EXPECT_EQ(run.exitCode, 0);
   const std::string screen = std::string(defaultParametersScreen) + " \n> ";
   EXPECT_EQ(run.transcript.substr(0, start.size() + screen.size()), start + screen);
-  for (const char* shown : {"[1] Number of seeds:  1000\n", "[1] Number of seeds:  65535\n",
-                            "[7] Start counting:     -3\n", "[2] Initial shift:  0\n",
-                            "[3] Initial value:  31\n", "Enter new value: $1F\n"})
+  for (const char* shown :
+       {"[1] Number of seeds:  1000\n", "[1] Number of seeds:  65535\n", "[7] Start counting:     -3\n",
+        "[2] Initial shift:  0\n", "[3] Initial value:  31\n", "Enter new value: $1F\n"})
     EXPECT_NE(run.transcript.find(shown), std::string::npos) << shown;
-  EXPECT_TRUE(run.transcript.ends_with("[8] Upper bound for shift: 5\n \n"
-                                       "Type 1 - 8 to change, <RET> to quit:  \n> "));
+  EXPECT_TRUE(
+      run.transcript.ends_with("[8] Upper bound for shift: 5\n \n"
+                               "Type 1 - 8 to change, <RET> to quit:  \n> "));
 }
 
 TEST_F(Program, TextThatIsNoNumberEndsWithTheReport) {
-  const std::regex report("Enter new value: (abc|2147483648)\nRuntime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$");
+  const std::regex report(
+      "Enter new value: (abc|2147483648)\nRuntime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$");
   std::string reports[2];
   int i = 0;
   for (const char* input : {"p1abc\nq", "p22147483648\nq"}) {
@@ -75,7 +77,8 @@ TEST_F(Program, EndOfInputInsideADialogueIsError100) {
   ProgramRun run = Run("p1");
   EXPECT_EQ(run.exitCode, 100);
   // The report starts a line of its own after the unfinished prompt.
-  EXPECT_TRUE(std::regex_search(run.transcript, std::regex("Enter new value: \nRuntime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$")))
+  EXPECT_TRUE(std::regex_search(
+      run.transcript, std::regex("Enter new value: \nRuntime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$")))
       << run.transcript;
 }
 
@@ -83,7 +86,8 @@ TEST_F(Program, SignalsEndWith128PlusTheirNumber) {
   for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
     ProgramRun run = RunAliquestUntil({}, "p", folder.path(), "<RET> to quit: ", signalNumber);
     EXPECT_EQ(run.exitCode, 128 + signalNumber);
-    EXPECT_TRUE(run.transcript.ends_with("[8] Upper bound for shift: 5\n \nType 1 - 8 to change, <RET> to quit: "))
+    EXPECT_TRUE(
+        run.transcript.ends_with("[8] Upper bound for shift: 5\n \nType 1 - 8 to change, <RET> to quit: "))
         << run.transcript;
   }
 }
@@ -91,7 +95,8 @@ TEST_F(Program, SignalsEndWith128PlusTheirNumber) {
 TEST_F(Program, MissingRecordFileOnTheCommandLineIsError2) {
   ProgramRun run = Run("q", {"missing.dat"});
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_TRUE(std::regex_match(run.transcript, std::regex(" \nRuntime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
+  EXPECT_TRUE(
+      std::regex_match(run.transcript, std::regex(" \nRuntime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
       << run.transcript;
   run = Run("q", {"nofolder/missing.dat"});
   EXPECT_EQ(run.exitCode, 3);

@@ -1,6 +1,5 @@
 // The a command driven through the built program: console transcript and chain file.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -35,8 +34,7 @@ TEST(ChainCommandProgram, ContinuesAStoppedFileAndRefusesAFinishedOne) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(folder.Read("12"), stopped + "\r\n   4. 9 = 3^2\r\n   5. 4 = 2^2\r\n   6. 3 = 3\r\n\r\n");
   // The empty line that separates the continuation goes into the file only.
-  EXPECT_NE(run.transcript.find("Write to file? Y\n   4. 9 = 3^2\n"), std::string::npos)
-      << run.transcript;
+  EXPECT_NE(run.transcript.find("Write to file? Y\n   4. 9 = 3^2\n"), std::string::npos) << run.transcript;
   EXPECT_NE(run.transcript.find("Enter the start number: 0012\nWrite to file? Y\n"
                                 "Chain file 12 holds no chain to continue.\n> "),
             std::string::npos)
@@ -61,8 +59,9 @@ TEST(ChainFileProgram, ContinuedWithStartCountingZeroKeepsTheIndices) {
   TempFolder folder;
   const ProgramRun run = RunAliquest({}, "p7\n0\n\ra12\ny\x1bna12\nyq", folder.path());
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(folder.Read("12"), "   0. 12 = \r\n\r\n   0. 12 = 2^2 * 3\r\n   1. 16 = 2^4\r\n"
-                               "   2. 15 = 3 * 5\r\n   3. 9 = 3^2\r\n   4. 4 = 2^2\r\n   5. 3 = 3\r\n\r\n");
+  EXPECT_EQ(folder.Read("12"),
+            "   0. 12 = \r\n\r\n   0. 12 = 2^2 * 3\r\n   1. 16 = 2^4\r\n"
+            "   2. 15 = 3 * 5\r\n   3. 9 = 3^2\r\n   4. 4 = 2^2\r\n   5. 3 = 3\r\n\r\n");
 }
 
 TEST(ChainFileProgram, FileOfAnotherNumberWithTheSameEightDigitsIsNotWritten) {
@@ -87,11 +86,9 @@ TEST(ChainFileProgram, ChainWhoseNextTermIsTooLargeEndsItsFile) {
   const ProgramRun run = RunAliquest({}, "a" + n + "\ny" + "a" + n + "\nyq", folder.path());
   EXPECT_EQ(run.exitCode, 0);
   const std::string line = "   1. " + n + " = 2^510 * 3";
-  EXPECT_NE(run.transcript.find(line + "\nNext term is too large.\n> "), std::string::npos)
-      << run.transcript;
+  EXPECT_NE(run.transcript.find(line + "\nNext term is too large.\n> "), std::string::npos) << run.transcript;
   // The second run finds a finished chain and leaves the file as it is.
-  EXPECT_NE(run.transcript.find("Chain file 10055855 holds no chain to continue.\n> "),
-            std::string::npos)
+  EXPECT_NE(run.transcript.find("Chain file 10055855 holds no chain to continue.\n> "), std::string::npos)
       << run.transcript;
   EXPECT_EQ(folder.Read("10055855"), line + "\r\n\r\n");
 }
@@ -102,15 +99,17 @@ TEST(ChainFileProgram, ChainFileNameThatIsNoRegularFileIsLeftAlone) {
     void (*make)(const std::filesystem::path& path);
   } cases[] = {
       {"pipe", [](const std::filesystem::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
-      {"device", [](const std::filesystem::path& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+      {"device",
+       [](const std::filesystem::path& path) { std::filesystem::create_symlink("/dev/zero", path); }},
   };
   for (const auto& c : cases) {
     TempFolder folder;
     c.make(folder.path() / "28");
     const ProgramRun run = RunAliquest({}, "a28\nyq", folder.path(), 20);
     EXPECT_EQ(run.exitCode, 0) << c.kind;
-    EXPECT_EQ(run.transcript, std::string(start) + "Enter the start number: 28\nWrite to file? Y\n"
-                                                   "Chain file 28 is not a regular file.\n> ")
+    EXPECT_EQ(run.transcript, std::string(start) +
+                                  "Enter the start number: 28\nWrite to file? Y\n"
+                                  "Chain file 28 is not a regular file.\n> ")
         << c.kind;
   }
 }
@@ -139,12 +138,11 @@ TEST(ChainCommandProgram, ContinuesAFileWhoseLastTermIsASemiprimeOf45Digits) {
   folder.Write(term.substr(0, 8), stopped);
   const ProgramRun run = RunAliquest({"--threads", "2"}, "a" + term + "\nyq", folder.path());
   EXPECT_EQ(run.exitCode, 0);
-  const std::string lines = "   1. " + term + " = " + p + " * " + q + "\n   2. " + nextTerm + " = " +
-                            nextTerm + "\n\n> ";
+  const std::string lines =
+      "   1. " + term + " = " + p + " * " + q + "\n   2. " + nextTerm + " = " + nextTerm + "\n\n> ";
   EXPECT_NE(run.transcript.find("Write to file? Y\n" + lines), std::string::npos) << run.transcript;
-  EXPECT_EQ(folder.Read(term.substr(0, 8)),
-            stopped + "\r\n   1. " + term + " = " + p + " * " + q + "\r\n   2. " + nextTerm + " = " +
-                nextTerm + "\r\n\r\n");
+  EXPECT_EQ(folder.Read(term.substr(0, 8)), stopped + "\r\n   1. " + term + " = " + p + " * " + q +
+                                                "\r\n   2. " + nextTerm + " = " + nextTerm + "\r\n\r\n");
 }
 
 }  // namespace

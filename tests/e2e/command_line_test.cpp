@@ -22,11 +22,19 @@ class CommandLineProgram : public ::testing::Test {
 
 TEST_F(CommandLineProgram, UsageErrorsGiveOneReasonLineAndTheUsageAndStatus64) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--threads"}, {"--threads", "0"}, {"--effort", "x"}, {"--nonsense"}, {"-x"},
-      {"--factor"}, {"--factor", "1"}, {"--factor", "12", "twelve"},
-      {"--factor", "0x1F"}, {"--factor", "-3"},
+      {"--threads"},
+      {"--threads", "0"},
+      {"--effort", "x"},
+      {"--nonsense"},
+      {"-x"},
+      {"--factor"},
+      {"--factor", "1"},
+      {"--factor", "12", "twelve"},
+      {"--factor", "0x1F"},
+      {"--factor", "-3"},
       {"--factor",  // 2^512
-       "13407807929942597099574024998205846127479365820592393377723561443721764030073546976801874298166903427690031858186486050853753882811946569946433649006084096"},
+       "13407807929942597099574024998205846127479365820592393377723561443721764030073546976801874298166903427"
+       "690031858186486050853753882811946569946433649006084096"},
   };
   for (const auto& arguments : cases) {
     const ProgramRun run = Run(arguments, "q");
@@ -155,8 +163,9 @@ TEST_F(CommandLineProgram, FactorPrintsTheKnownPrimesAscendingAndExits0) {
 }
 
 TEST_F(CommandLineProgram, FactorReadsStandardInputWhereTheOperandIsADash) {
-  const ProgramRun run = Run({"--threads", "2", "--factor", "2", "-", "4951760154835678088235319297"},
-                             "15620158319616\r\n\n   170147308559917785786616098400254920622678698466973  \n");
+  const ProgramRun run =
+      Run({"--threads", "2", "--factor", "2", "-", "4951760154835678088235319297"},
+          "15620158319616\r\n\n   170147308559917785786616098400254920622678698466973  \n");
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   const std::vector<std::string> lines = Lines(run.transcript);
   ASSERT_EQ(lines.size(), 4u) << run.transcript;
@@ -188,12 +197,9 @@ TEST_F(CommandLineProgram, HelpFitsAnEightyColumnTerminal) {
 TEST_F(CommandLineProgram, AnswersThatCannotBeWrittenToStandardOutputEndInError101) {
   folder.Write("12", "   1. 12 = 2^2 * 3\r\n   2. 16 = 2^4\r\n");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"--factor", "12"}, ""},
-      {{"--factor", "-"}, "1000000007\n"},
-      {{"--help"}, ""},
-      {{"--version"}, ""},
-      {{"--elf", "12"}, ""},
-      {{"--plot", "12"}, ""},
+      {{"--factor", "12"}, ""}, {{"--factor", "-"}, "1000000007\n"},
+      {{"--help"}, ""},         {{"--version"}, ""},
+      {{"--elf", "12"}, ""},    {{"--plot", "12"}, ""},
   };
   for (const auto& [arguments, input] : cases) {
     const ProgramRun run = RunAliquestWritingTo(arguments, input, folder.path(), "/dev/full");

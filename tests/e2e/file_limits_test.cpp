@@ -54,8 +54,7 @@ TEST(FileLimitProgram, ExtractCutByTheLimitHoldsEveryByteBeforeIt) {
   const std::vector<int32_t> records = Records5000();
   folder.Write("r.dat", RecordBytes(records));
   constexpr long Limit = 30000;  // less than the whole extract, more than one line
-  const ProgramRun run =
-      RunAliquestWithFileLimit({}, "xr.dat\nlines.txt\n2\n0\nq", folder.path(), Limit);
+  const ProgramRun run = RunAliquestWithFileLimit({}, "xr.dat\nlines.txt\n2\n0\nq", folder.path(), Limit);
   EXPECT_EQ(run.exitCode, 101) << run.transcript;
   EXPECT_NE(run.transcript.find("Writing lines.txt...\nRuntime error 101 at "), std::string::npos)
       << run.transcript;

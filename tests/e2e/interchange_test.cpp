@@ -116,8 +116,8 @@ TEST(InterchangeProgram, TheAcommandContinuesAConvertedElfOf276) {
     EXPECT_EQ(convert.transcript, "Chain file 276 written with 31 terms.\n");
     const std::vector<std::string> converted = LinesOf(folder.Read("276"));
     ASSERT_EQ(converted.size(), 31u);
-    EXPECT_EQ(converted.back(), "  31. " + std::to_string(last) + " = " +
-                                    (cutOpen ? "" : small_aliquot::FactorText(last)));
+    EXPECT_EQ(converted.back(),
+              "  31. " + std::to_string(last) + " = " + (cutOpen ? "" : small_aliquot::FactorText(last)));
 
     // Esc before the first term's factoring, go on; Esc before the next one, stop there.
     const ProgramRun a = RunAliquest({}, "a276\ny\x1by\x1bnq", folder.path());
@@ -177,30 +177,53 @@ TEST(InterchangeProgram, PlotOf138RendersToANonBlankPicture) {
 TEST(InterchangeProgram, BadInputsGetTheirMessagesAndStatuses) {
   const std::string good276 = IndependentElf(276, 10, false);
   std::string broken276 = good276;
-  broken276.replace(broken276.find("\n6 .   3790 = "), std::string::npos,
-                    "\n6 .   3791 = 17 * 223\n");
+  broken276.replace(broken276.find("\n6 .   3790 = "), std::string::npos, "\n6 .   3791 = 17 * 223\n");
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
-    std::string file;   // written as "input" (and "input.elf") before the run
+    std::string file;  // written as "input" (and "input.elf") before the run
     int exitCode;
     std::string errors;
   };
-  const std::string junk("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\r\n\x1b[2J", 17);
+  const std::string junk(
+      "\x7f"
+      "ELF\x02\x01\x01\0\0\0\xff\xfe\r\n\x1b[2J",
+      17);
   const Case cases[] = {
-      {"--elf of an empty file", {"--elf", "input"}, "", 65,
+      {"--elf of an empty file",
+       {"--elf", "input"},
+       "",
+       65,
        "aliquest: input is not a chain file: it holds no term line\n"},
-      {"--elf of binary junk", {"--elf", "input"}, junk, 65,
+      {"--elf of binary junk",
+       {"--elf", "input"},
+       junk,
+       65,
        "aliquest: input is not a chain file: line 1 is not a term line\n"},
-      {"--elf of an elf listing", {"--elf", "input"}, good276, 65,
+      {"--elf of an elf listing",
+       {"--elf", "input"},
+       good276,
+       65,
        "aliquest: input is not a chain file: line 1 is not a term line\n"},
-      {"--plot of binary junk", {"--plot", "input"}, junk, 65,
+      {"--plot of binary junk",
+       {"--plot", "input"},
+       junk,
+       65,
        "aliquest: input is not a chain file: line 1 is not a term line\n"},
-      {"--from-elf of an empty file", {"--from-elf", "input.elf"}, "", 65,
+      {"--from-elf of an empty file",
+       {"--from-elf", "input.elf"},
+       "",
+       65,
        "aliquest: input.elf cannot be taken: it holds no term line\n"},
-      {"--from-elf of binary junk", {"--from-elf", "input.elf"}, junk, 65,
+      {"--from-elf of binary junk",
+       {"--from-elf", "input.elf"},
+       junk,
+       65,
        "aliquest: input.elf cannot be taken: it holds no term line\n"},
-      {"--from-elf of a broken chain", {"--from-elf", "input.elf"}, broken276, 65,
+      {"--from-elf of a broken chain",
+       {"--from-elf", "input.elf"},
+       broken276,
+       65,
        "aliquest: input.elf cannot be taken: the term at index 6 is not sigma(n) - n of the "
        "term before it\n"},
   };
@@ -259,7 +282,8 @@ TEST(InterchangeProgram, PlotNeverDrawsOverItsChainFile) {
   for (const char* out : {"12", "./12", "12.hard", "12.sym"}) {
     const ProgramRun run = RunAliquest({"--plot", "12", "--out", out}, "", folder.path());
     EXPECT_EQ(run.exitCode, 65) << out;
-    EXPECT_EQ(run.errors, std::string("aliquest: ") + out + " is the chain file 12; choose another name\n") << out;
+    EXPECT_EQ(run.errors, std::string("aliquest: ") + out + " is the chain file 12; choose another name\n")
+        << out;
     EXPECT_EQ(folder.Read("12"), chain) << out;
   }
   const ProgramRun drawn = RunAliquest({"--plot", "12", "--out", "12.svg"}, "", folder.path());

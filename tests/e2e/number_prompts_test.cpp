@@ -17,7 +17,8 @@ TEST(NumberPromptProgram, EnterBeforeTheNumberKeepsItOnThePromptLine) {
     const char* shown;
   } cases[] = {
       {"p7\n0\n\rq", "Type 1 - 8 to change, <RET> to quit: \nEnter new value: 0\nCurrent parameters: \n"},
-      {"p1\n\n5000\n\rq", "Type 1 - 8 to change, <RET> to quit: \nEnter new value: 5000\nCurrent parameters: \n"},
+      {"p1\n\n5000\n\rq",
+       "Type 1 - 8 to change, <RET> to quit: \nEnter new value: 5000\nCurrent parameters: \n"},
       {"fr.dat\n\n3\nq", "Number to examine: 3\n3: 3\n> "},
   };
   for (const auto& c : cases) {

@@ -90,10 +90,14 @@ inline PngImage ReadPng(std::string_view bytes) {
       const int b = previous[i];
       const int c = i >= channels ? previous[i - channels] : 0;
       int predictor = 0;
-      if (filter == 1) predictor = a;
-      else if (filter == 2) predictor = b;
-      else if (filter == 3) predictor = (a + b) / 2;
-      else if (filter == 4) predictor = png_detail::Paeth(a, b, c);
+      if (filter == 1)
+        predictor = a;
+      else if (filter == 2)
+        predictor = b;
+      else if (filter == 3)
+        predictor = (a + b) / 2;
+      else if (filter == 4)
+        predictor = png_detail::Paeth(a, b, c);
       row[i] = static_cast<unsigned char>(line[1 + i] + predictor);
     }
     for (uint32_t x = 0; x < image.width; ++x) {

@@ -2,14 +2,13 @@
 // the terminal's modes are exactly as before at every end (q, run-time error, SIGTERM); a
 // terminal that is too small is refused.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -98,7 +97,9 @@ class PtyProgram {
     return true;
   }
 
-  void Type(std::string_view bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   void Signal(int number) { kill(pid_, number); }
   // Stops the program, puts the user's modes back as a shell does for a stopped job, goes on.
   void StopWithShellModesThenContinue() {
@@ -185,7 +186,8 @@ TEST(PtyTerminal, QuitGivesTheTerminalBack) {
     program.Type("q");
     EXPECT_EQ(program.Finish(), 0);
     ExpectScreenGivenBack(program);
-    std::string afterLeaving = program.output.substr(program.output.rfind(leaveAlternate) + leaveAlternate.size());
+    std::string afterLeaving =
+        program.output.substr(program.output.rfind(leaveAlternate) + leaveAlternate.size());
     EXPECT_EQ(afterLeaving, "") << "nothing is written on the user's screen";
   }
 }
@@ -202,9 +204,11 @@ TEST(PtyTerminal, RunTimeErrorReportOnTheUsersScreen) {
   program.Type("abc\r");
   EXPECT_EQ(program.Finish(), 106);
   ExpectScreenGivenBack(program);
-  std::string afterLeaving = program.output.substr(program.output.rfind(leaveAlternate) + leaveAlternate.size());
+  std::string afterLeaving =
+      program.output.substr(program.output.rfind(leaveAlternate) + leaveAlternate.size());
   EXPECT_EQ(afterLeaving.find("Runtime error 106 at "), 0u) << afterLeaving;
-  EXPECT_EQ(afterLeaving.substr(afterLeaving.size() - 3), ".\r\n") << "a line of its own, in the user's modes";
+  EXPECT_EQ(afterLeaving.substr(afterLeaving.size() - 3), ".\r\n")
+      << "a line of its own, in the user's modes";
 }
 
 TEST(PtyTerminal, SigtermGivesTheTerminalBack) {
@@ -226,7 +230,8 @@ TEST(PtyTerminal, ResizeRedrawsEverything) {
   ASSERT_TRUE(program.WaitFor("> Press <h> for help."));
   size_t drawn = program.output.size();
   program.Resize(30, 100);
-  EXPECT_TRUE(program.WaitFor("> Press <h> for help.", drawn)) << "the screen is drawn again: " << program.output;
+  EXPECT_TRUE(program.WaitFor("> Press <h> for help.", drawn))
+      << "the screen is drawn again: " << program.output;
   EXPECT_NE(program.output.find("\x1b[2J", drawn), std::string::npos) << "after a clear";
   program.Type("q");
   EXPECT_EQ(program.Finish(), 0);

@@ -43,8 +43,8 @@ std::string ExpectedStatistics(const std::vector<int32_t>& r, int high) {
   }
   std::vector<std::pair<int32_t, uint32_t>> rows(counts.begin(), counts.end());
   std::stable_sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.second > b.second; });
-  std::string report = "\r\nLow: 2 High: " + std::to_string(high) + "\r\nNumbers in range: " +
-                       std::to_string(numbers) + "\r\n\r\n";
+  std::string report = "\r\nLow: 2 High: " + std::to_string(high) +
+                       "\r\nNumbers in range: " + std::to_string(numbers) + "\r\n\r\n";
   for (const auto& [target, count] : rows) {
     char line[80];
     std::snprintf(line, sizeof line, "%11d %9u   - %6.3f %%\r\n", target, count,
@@ -61,15 +61,14 @@ std::string ExpectedStatistics(const std::vector<int32_t>& r, int high) {
 
 TEST(QueriesProgram, ReportsOverAFileTheProgramFilled) {
   TempFolder folder;
-  const ProgramRun run = RunAliquest(
-      {},
-      "rrec.dat\ny1000\n"
-      "c2\n1000\n43\n"
-      "s2\n1000\nystats.txt\ny"
-      "t43\n2\n1000\nyfound.txt\n"
-      "xlines.txt\n2\n1000\n"
-      "q",
-      folder.path());
+  const ProgramRun run = RunAliquest({},
+                                     "rrec.dat\ny1000\n"
+                                     "c2\n1000\n43\n"
+                                     "s2\n1000\nystats.txt\ny"
+                                     "t43\n2\n1000\nyfound.txt\n"
+                                     "xlines.txt\n2\n1000\n"
+                                     "q",
+                                     folder.path());
   ASSERT_EQ(run.exitCode, 0) << run.transcript;
   const std::vector<int32_t> r = RecordValues(folder.Read("rec.dat"));
   ASSERT_EQ(r.size(), 1001u);
@@ -113,8 +112,7 @@ TEST(QueriesProgram, ShortFileListsWhatIsThereThenFailsWithError100) {
   }
   bytes += std::string(19 * size_t{4}, '\0');
   folder.Write("short.dat", bytes);
-  const ProgramRun run =
-      RunAliquest({}, "tshort.dat\n0\n2\n0\nn" + std::string(19, '\r'), folder.path());
+  const ProgramRun run = RunAliquest({}, "tshort.dat\n0\n2\n0\nn" + std::string(19, '\r'), folder.path());
   EXPECT_EQ(run.exitCode, 100);
   std::string shown;
   for (int n = 2; n <= 20; ++n) shown += std::to_string(n) + " ";

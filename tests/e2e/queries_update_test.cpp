@@ -1,7 +1,6 @@
 // The u command driven through the built program on chain files that the a command wrote:
 // a chain ending in a prime, a ring, and a chain stopped with Esc.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -21,9 +20,9 @@ TEST(UpdateProgram, TakesTheChainFilesOfTheACommand) {
   records[1] = 300;
   folder.Write("r.dat", RecordBytes(records));
   const ProgramRun run = RunAliquest({},
-                                     "a12\ny"           // 12 16 15 9 4 3
-                                     "a220\ny"          // the ring 220 284
-                                     "a25\ny\x1bn"      // stopped before 25 is factored
+                                     "a12\ny"       // 12 16 15 9 4 3
+                                     "a220\ny"      // the ring 220 284
+                                     "a25\ny\x1bn"  // stopped before 25 is factored
                                      "ur.dat\n12\ny"
                                      "u220\nY"
                                      "u25\ny"
@@ -88,8 +87,9 @@ std::vector<int32_t> FilledTo20() {
   return records;
 }
 
-const char chain12[] = "   1. 12 = 2^2 * 3\r\n   2. 16 = 2^4\r\n   3. 15 = 3 * 5\r\n"
-                       "   4. 9 = 3^2\r\n   5. 4 = 2^2\r\n   6. 3 = 3\r\n";
+const char chain12[] =
+    "   1. 12 = 2^2 * 3\r\n   2. 16 = 2^4\r\n   3. 15 = 3 * 5\r\n"
+    "   4. 9 = 3^2\r\n   5. 4 = 2^2\r\n   6. 3 = 3\r\n";
 
 TEST(UpdateProgram, NumberPastTheEndOfAShortFileWritesNothing) {
   TempFolder folder;
@@ -101,8 +101,7 @@ TEST(UpdateProgram, NumberPastTheEndOfAShortFileWritesNothing) {
   folder.Write("list.txt", "7\n5\n16383\n50000\n");
   const ProgramRun run = RunAliquest({}, "ushort.dat\nlist.txt\nnq", folder.path());
   EXPECT_EQ(run.exitCode, 100);
-  EXPECT_NE(run.transcript.find("Adding list.txt to short.dat...\nRuntime error 100 at "),
-            std::string::npos)
+  EXPECT_NE(run.transcript.find("Adding list.txt to short.dat...\nRuntime error 100 at "), std::string::npos)
       << run.transcript;
   // Not grown, and not even the numbers before the far one are written.
   EXPECT_EQ(RecordValues(folder.Read("short.dat")), records);
@@ -143,8 +142,8 @@ TEST(UpdateProgram, TargetBelowMinusOneIsRefused) {
 
 TEST(UpdateProgram, BlankLastLineAndCtrlZEndTakeTheTargetOfTheChain) {
   const std::string listings[] = {
-      std::string(chain12) + " \r\n",               // a blank after the finished chain
-      std::string(chain12) + "\r\n\x1a",            // the DOS end of the text
+      std::string(chain12) + " \r\n",                    // a blank after the finished chain
+      std::string(chain12) + "\r\n\x1a",                 // the DOS end of the text
       std::string(chain12) + "\x1a\r\n   7. 1 = 1\r\n",  // nothing after Ctrl-Z counts
   };
   for (const std::string& listing : listings) {

@@ -56,17 +56,19 @@ TEST_P(RecordFileGuard, ExtractRefusesTheRecordFileAsItsOutput) {
 TEST_P(RecordFileGuard, StatisticsAndTargetNumbersRefuseItAsTheirReport) {
   const std::string name = GetParam();
   const ProgramRun run = RunAliquest({},
-                                     "srec.dat\n2\n5\ny" + name + "\nstats.txt\nn"
-                                     "t3\n2\n5\ny" + name + "\nfound.txt\n"
-                                     "q",
+                                     "srec.dat\n2\n5\ny" + name +
+                                         "\nstats.txt\nn"
+                                         "t3\n2\n5\ny" +
+                                         name +
+                                         "\nfound.txt\n"
+                                         "q",
                                      folder.path());
   ASSERT_EQ(run.exitCode, 0) << run.transcript;
   EXPECT_NE(run.transcript.find("Write to file? Y\nFilename: " + Refused(name) +
                                 "Filename: stats.txt\nFind negative list? N\n"),
             std::string::npos)
       << run.transcript;
-  EXPECT_NE(run.transcript.find("Write to file? Y\nFilename: " + Refused(name) +
-                                "Filename: found.txt\n"),
+  EXPECT_NE(run.transcript.find("Write to file? Y\nFilename: " + Refused(name) + "Filename: found.txt\n"),
             std::string::npos)
       << run.transcript;
   EXPECT_EQ(RecordValues(folder.Read("rec.dat")), PartlyBuilt());

@@ -19,13 +19,12 @@ TEST(RecordsProgram, CreatesAndFillsAFileFromTheMenu) {
   TempFolder folder;
   const ProgramRun run = RunAliquest({}, "rrec.dat\ny10\nq", folder.path());
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.transcript,
-            std::string(" \n> Press <h> for help.\n> Name of record file: rec.dat\n"
-                        "File does not exist. Create new file? Y\nEnter upper bound: 10\n"
-                        "Creating file rec.dat...\n Done.\n\n") +
-                Line(2, "", 2) + Line(3, "", 3) + Line(4, "1", 3) + Line(5, "", 5) + Line(6, "", 6) +
-                Line(7, "", 7) + Line(8, "1", 7) + Line(9, "1", 3) + Line(10, "1", 7) +
-                "End of file reached.\n> ");
+  EXPECT_EQ(run.transcript, std::string(" \n> Press <h> for help.\n> Name of record file: rec.dat\n"
+                                        "File does not exist. Create new file? Y\nEnter upper bound: 10\n"
+                                        "Creating file rec.dat...\n Done.\n\n") +
+                                Line(2, "", 2) + Line(3, "", 3) + Line(4, "1", 3) + Line(5, "", 5) +
+                                Line(6, "", 6) + Line(7, "", 7) + Line(8, "1", 7) + Line(9, "1", 3) +
+                                Line(10, "1", 7) + "End of file reached.\n> ");
   EXPECT_EQ(RecordValues(folder.Read("rec.dat")), (std::vector<int32_t>{2, 10, 2, 3, 3, 5, 6, 7, 7, 3, 7}));
 }
 
@@ -35,7 +34,8 @@ TEST(RecordsProgram, CommandLineRunStopsAndSavesItsPlace) {
   const ProgramRun run = RunAliquest({"r.dat"}, "\x1bnn", folder.path());
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.transcript, " \n\n       5\nContinue ? N\n\nWrite text file? N\n");
-  EXPECT_EQ(RecordValues(folder.Read("r.dat")), (std::vector<int32_t>{4, 10, 2, 3, 3, -1, -1, -1, -1, -1, -1}));
+  EXPECT_EQ(RecordValues(folder.Read("r.dat")),
+            (std::vector<int32_t>{4, 10, 2, 3, 3, -1, -1, -1, -1, -1, -1}));
 }
 
 TEST(RecordsProgram, MissingCommandLineFileIsError2) {
@@ -73,8 +73,8 @@ TEST(RecordsProgram, KnownTargetsWithTheDefaultParameters) {
   const struct {
     int n;
     int32_t target;
-  } cases[] = {{12, 3},   {95, 6},   {138, 59}, {28, 28}, {220, 220}, {284, 220},
-               {276, 0},  {552, 0},  {564, 0},  {660, 0}, {966, 0},   {496, 496}};
+  } cases[] = {{12, 3},  {95, 6},  {138, 59}, {28, 28}, {220, 220}, {284, 220},
+               {276, 0}, {552, 0}, {564, 0},  {660, 0}, {966, 0},   {496, 496}};
   for (const auto& c : cases) EXPECT_EQ(records[c.n], c.target) << c.n;
   for (int n = 2; n <= 1000; ++n) EXPECT_GE(records[n], 0) << n;
 }
@@ -88,7 +88,8 @@ TEST(RecordsProgram, EffortTakesChainsPastRho) {
     std::vector<int32_t> file{2742, 2755};
     file.resize(2756, -1);
     folder.Write("r.dat", RecordBytes(file));
-    const ProgramRun run = RunAliquest({"--threads", "2", "--effort", effort, "r.dat"}, "", folder.path(), 300);
+    const ProgramRun run =
+        RunAliquest({"--threads", "2", "--effort", effort, "r.dat"}, "", folder.path(), 300);
     EXPECT_EQ(run.exitCode, 0);
     const std::vector<int32_t> records = RecordValues(folder.Read("r.dat"));
     ASSERT_EQ(records.size(), 2756u);

@@ -2,7 +2,6 @@
 // under GNU parallel) and merged give the very file one plain run of 2..3000 makes; shards that
 // cannot make that file are refused with a reason and leave no output behind.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <algorithm>
@@ -46,8 +45,8 @@ std::string FreshFile(int32_t bound) {
 ProgramRun RunShard(const TempFolder& folder, const Range& range, const std::vector<std::string>& options) {
   std::vector<std::string> arguments(Rho);
   arguments.insert(arguments.end(), options.begin(), options.end());
-  for (const std::string& word : {std::string("--shard"), ShardName(range), std::to_string(range.low),
-                                  std::to_string(range.high)}) {
+  for (const std::string& word :
+       {std::string("--shard"), ShardName(range), std::to_string(range.low), std::to_string(range.high)}) {
     arguments.push_back(word);
   }
   return RunAliquest(arguments, "", folder.path(), 300);
@@ -115,12 +114,14 @@ TEST_P(ShardSplits, MergedShardsEqualTheOneMachineFile) {
   EXPECT_TRUE(merged == OneMachine()) << "the merged file differs from the one-machine file";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Splits, ShardSplits,
-    ::testing::Values(Split{"Whole", {{2, Bound}}}, Split{"RingCut", {{2, 220}, {221, 283}, {284, Bound}}},
-                      Split{"Thirds", {{2, 1000}, {1001, 2000}, {2001, Bound}}},
-                      Split{"SingleNumbers", {{2, 10}, {11, 2999}, {3000, Bound}}}),
-    [](const ::testing::TestParamInfo<Split>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Splits, ShardSplits,
+                         ::testing::Values(Split{"Whole", {{2, Bound}}},
+                                           Split{"RingCut", {{2, 220}, {221, 283}, {284, Bound}}},
+                                           Split{"Thirds", {{2, 1000}, {1001, 2000}, {2001, Bound}}},
+                                           Split{"SingleNumbers", {{2, 10}, {11, 2999}, {3000, Bound}}}),
+                         [](const ::testing::TestParamInfo<Split>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The threads of a shard's run change no record; they are not part of its description.
 using ShardThreads = Shards;
@@ -134,10 +135,11 @@ TEST_F(ShardThreads, ShardsRunOnManyThreadsMergeToTheOneMachineFile) {
 
 TEST_F(ShardThreads, ShardsSharingTailsUnderGnuParallelMergeToTheOneMachineFile) {
   if (std::system("parallel --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "GNU parallel is not installed";
-  const std::string command = "cd '" + folder_.path().string() +
-                              "' && ALIQUEST_CONSOLE=stream parallel --will-cite --colsep ' ' -j 4 '" ALIQUEST_BINARY
-                              "' --effort 0 --threads 2 --share-tails tails --shard s{1}.dat {1} {2} '</dev/null' '>/dev/null' "
-                              "::: '2 750' '751 1500' '1501 2250' '2251 3000'";
+  const std::string command =
+      "cd '" + folder_.path().string() +
+      "' && ALIQUEST_CONSOLE=stream parallel --will-cite --colsep ' ' -j 4 '" ALIQUEST_BINARY
+      "' --effort 0 --threads 2 --share-tails tails --shard s{1}.dat {1} {2} '</dev/null' '>/dev/null' "
+      "::: '2 750' '751 1500' '1501 2250' '2251 3000'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   ASSERT_EQ(Merge({"s2.dat", "s751.dat", "s1501.dat", "s2251.dat"}).exitCode, 0);
   EXPECT_TRUE(folder_.Read("m.dat") == OneMachine()) << "the merged file differs from the one-machine file";
@@ -193,7 +195,8 @@ TEST_F(Shards, AShardIsARecordFileOfItsBoundWithItsDescriptionBeside) {
 
 TEST_F(Shards, AShardKilledBySigtermResumesToTheSameMerge) {
   MakeShards({{2, 1000}});
-  const std::vector<std::string> arguments{"--effort", "0", "--shard", "s1001.dat", "1001", std::to_string(Bound)};
+  const std::vector<std::string> arguments{"--effort",  "0",    "--shard",
+                                           "s1001.dat", "1001", std::to_string(Bound)};
   const ProgramRun killed = RunAliquestUntil(arguments, "", folder_.path(), "\n    1010", SIGTERM, 300);
   EXPECT_EQ(killed.exitCode, 128 + SIGTERM);
   const std::vector<int32_t> cut = RecordValues(folder_.Read("s1001.dat"));
@@ -227,8 +230,10 @@ TEST_F(Shards, AnExistingFileOfAnotherRangeOrNoShardIsNotResumed) {
     std::vector<std::string> arguments;
     std::string reason;
   } cases[] = {
-      {{"--shard", "s1001.dat", "1001", "2500"}, "aliquest: s1001.dat is the shard of 1001..2000, not of 1001..2500\n"},
-      {{"--shard", "s1001.dat", "1000", "2000"}, "aliquest: s1001.dat is the shard of 1001..2000, not of 1000..2000\n"},
+      {{"--shard", "s1001.dat", "1001", "2500"},
+       "aliquest: s1001.dat is the shard of 1001..2000, not of 1001..2500\n"},
+      {{"--shard", "s1001.dat", "1000", "2000"},
+       "aliquest: s1001.dat is the shard of 1001..2000, not of 1000..2000\n"},
       {{"--shard", "plain.dat", "1001", "2000"},
        "aliquest: plain.dat exists but is no shard: plain.dat.shard is missing\n"},
   };
@@ -260,8 +265,11 @@ TEST_F(Shards, ResumingWithOtherSettingsIsRefused) {
 
 TEST_F(Shards, BadWordsAreAUsageError) {
   const std::vector<std::string> cases[] = {
-      {"--shard", "s.dat", "2"},        {"--shard", "s.dat", "1", "100"}, {"--shard", "s.dat", "50", "49"},
-      {"--shard", "s.dat", "2", "1e3"}, {"--shard", "s.dat", "2", "2147483648"},
+      {"--shard", "s.dat", "2"},
+      {"--shard", "s.dat", "1", "100"},
+      {"--shard", "s.dat", "50", "49"},
+      {"--shard", "s.dat", "2", "1e3"},
+      {"--shard", "s.dat", "2", "2147483648"},
       {"--merge", "m.dat"},
   };
   for (const auto& arguments : cases) {
@@ -309,14 +317,16 @@ TEST_F(Shards, MergesThatCannotGiveTheOneMachineFileAreRefused) {
     std::vector<std::string> arguments;
     std::string reason;
   } cases[] = {
-      {{"m.dat", "s2.dat", "s1001.dat", "s1500.dat"}, "s1001.dat (1001..2000) and s1500.dat (1500..3000) overlap"},
-      {{"m.dat", "s2.dat", "s2.dat", "s1001.dat", "s2001.dat"}, "s2.dat (2..1000) and s2.dat (2..1000) overlap"},
+      {{"m.dat", "s2.dat", "s1001.dat", "s1500.dat"},
+       "s1001.dat (1001..2000) and s1500.dat (1500..3000) overlap"},
+      {{"m.dat", "s2.dat", "s2.dat", "s1001.dat", "s2001.dat"},
+       "s2.dat (2..1000) and s2.dat (2..1000) overlap"},
       {{"m.dat", "s2.dat", "s1001.dat", "s2101.dat"}, "the numbers 2001..2100 are in no shard"},
       {{"m.dat", "s1001.dat", "s2001.dat"}, "the numbers 2..1000 are in no shard"},
       {{"m.dat", "s2.dat", "params.dat", "s2001.dat"}, "params.dat and s2.dat differ in gcdPeriod"},
       {{"m.dat", "s2.dat", "disagree.dat", "s2001.dat"},
-       "disagree.dat and s2.dat disagree on " + std::to_string(met) + " (" + std::to_string(truth + 1) + " and " +
-           std::to_string(truth) + ")"},
+       "disagree.dat and s2.dat disagree on " + std::to_string(met) + " (" + std::to_string(truth + 1) +
+           " and " + std::to_string(truth) + ")"},
       {{"m.dat", "s2.dat", "unfinished.dat", "s2001.dat"}, "1777 is not processed in unfinished.dat"},
       {{"m.dat", "s2.dat", "bare.dat", "s2001.dat"}, "bare.dat.shard is missing"},
       {{"s2001.dat", "s2.dat", "s1001.dat", "s2001.dat"}, "s2001.dat is one of the shards"},
@@ -345,10 +355,11 @@ TEST_F(Shards, MergesThatCannotGiveTheOneMachineFileAreRefused) {
 // command spreads them over machines (the README shows both).
 TEST_F(Shards, JobsOfGnuParallelMergeToTheOneMachineFile) {
   if (std::system("parallel --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "GNU parallel is not installed";
-  const std::string command = "cd '" + folder_.path().string() +
-                              "' && ALIQUEST_CONSOLE=stream parallel --will-cite --colsep ' ' -j 4 '" ALIQUEST_BINARY
-                              "' --effort 0 --shard s{1}.dat {1} {2} '</dev/null' '>/dev/null' ::: '2 750' '751 1500' "
-                              "'1501 2250' '2251 3000'";
+  const std::string command =
+      "cd '" + folder_.path().string() +
+      "' && ALIQUEST_CONSOLE=stream parallel --will-cite --colsep ' ' -j 4 '" ALIQUEST_BINARY
+      "' --effort 0 --shard s{1}.dat {1} {2} '</dev/null' '>/dev/null' ::: '2 750' '751 1500' "
+      "'1501 2250' '2251 3000'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   ASSERT_EQ(Merge({"s2.dat", "s751.dat", "s1501.dat", "s2251.dat"}).exitCode, 0);
   EXPECT_TRUE(folder_.Read("m.dat") == OneMachine()) << "the merged file differs from the one-machine file";

@@ -1,10 +1,10 @@
 // When the system gives fewer threads than --threads asks for, the work goes on with the
 // threads that started, or ends with the run-time error report: never with an abort.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "tests/support/record_bytes.h"
@@ -22,10 +22,10 @@ namespace {
 
 // Output and exit status of `command` run by the shell in `folder`, with address space limited
 // to `kilobytes` (so a few hundred thread stacks exhaust it).
-std::string ShellWithAddressLimit(const TempFolder& folder, long kilobytes,
-                                  const std::string& command, int& status) {
-  const std::string line = "cd '" + folder.path().string() + "' && ulimit -v " +
-                           std::to_string(kilobytes) + " && exec " + command + " 2>&1";
+std::string ShellWithAddressLimit(const TempFolder& folder, long kilobytes, const std::string& command,
+                                  int& status) {
+  const std::string line = "cd '" + folder.path().string() + "' && ulimit -v " + std::to_string(kilobytes) +
+                           " && exec " + command + " 2>&1";
   FILE* pipe = popen(line.c_str(), "r");
   std::string output;
   char buffer[4096];

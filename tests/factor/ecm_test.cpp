@@ -1,6 +1,8 @@
 // P-1 and ECM: seeded primes hidden in composites of every limb count come back as factors
 // (checked by division and multiplying back); the same factor on one thread and several; the
 // poll stops both methods.
+#include "factor/ecm/ecm.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "bignum/decimal.h"
-#include "factor/ecm/ecm.h"
 #include "factor/ecm/pminus1.h"
 #include "factor/ecm/primes.h"
 #include "factor/factorise.h"
@@ -41,7 +42,7 @@ struct EcmCase {
   int smallDigits;  // the factor to find
   int largeDigits;  // its cofactor, out of reach
   uint64_t seed;
-  int level;        // in EcmSchedule
+  int level;  // in EcmSchedule
 };
 
 class EcmFinds : public ::testing::TestWithParam<EcmCase> {};
@@ -237,7 +238,8 @@ TEST(PMinus1, FindsThePrimeOnBothSidesOfTheLooseRange) {
       BigNumber f{};
       ASSERT_EQ(PMinus1FindFactor(n, B1, B2, FactorControl{}, f), FactorComplete) << edge.bits;
       EXPECT_EQ(BigToDecimal(f), BigToDecimal(p)) << edge.bits;
-      EXPECT_EQ(PMinus1FindFactor(n, B1, B1, FactorControl{}, f) == FactorComplete, stageTwoPrime == 0) << edge.bits;
+      EXPECT_EQ(PMinus1FindFactor(n, B1, B1, FactorControl{}, f) == FactorComplete, stageTwoPrime == 0)
+          << edge.bits;
     }
   }
 }

@@ -1,7 +1,7 @@
 #include "tests/factor/factor_oracle.h"
 
-#include "factor/factorise.h"
 #include "console/parameters.h"
+#include "factor/factorise.h"
 #include "tests/support/literal_bignum.h"
 
 namespace {
@@ -19,7 +19,8 @@ bool IsOne(const BigNumber& n) { return n.length == 2 && n.word[0] == 1; }
 BigNumber MulMod(const BigNumber& a, const BigNumber& b, const BigNumber& n) {
   literal::Wide q;
   literal::Wide r;
-  literal::DivModWide(literal::MultiplyWide(literal::ToWide(a), literal::ToWide(b)), literal::ToWide(n), q, r);
+  literal::DivModWide(literal::MultiplyWide(literal::ToWide(a), literal::ToWide(b)), literal::ToWide(n), q,
+                      r);
   BigNumber out;
   literal::FromWide(r, out);
   return out;

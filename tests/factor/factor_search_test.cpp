@@ -1,8 +1,9 @@
 // The factor search: the orders in which factors are found, agreement with the step-by-step
 // search on random composites, the poll, and giving up.
+#include "factor/factor_search.h"
+
 #include <random>
 
-#include "factor/factor_search.h"
 #include "bignum/limbs.h"
 #include "tests/factor/factor_oracle.h"
 #include "tests/factor/seeded_primes.h"
@@ -37,10 +38,10 @@ struct OrderCase {
 
 TEST_F(FactorSearchTest, FactorsComeInTheSearchOrder) {
   const OrderCase cases[] = {
-      {"62884891", "7933 * 7927"},               // 7927 * 7933
-      {"65152013", "8219 * 7927"},               // 7927 * 8219: the second shift finds 8219
-      {"502638933763", "7933 * 7993 * 7927"},    // 7927 * 7933 * 7993: 7933 * 7993 rejected
-      {"62837329", "7927^2"},                    // 7927 * 7927
+      {"62884891", "7933 * 7927"},             // 7927 * 7933
+      {"65152013", "8219 * 7927"},             // 7927 * 8219: the second shift finds 8219
+      {"502638933763", "7933 * 7993 * 7927"},  // 7927 * 7933 * 7993: 7933 * 7993 rejected
+      {"62837329", "7927^2"},                  // 7927 * 7927
   };
   for (const OrderCase& c : cases) {
     EXPECT_EQ(Factorise(Dec(c.n), f.factors, f.exponents), FactorComplete) << c.n;
@@ -49,8 +50,14 @@ TEST_F(FactorSearchTest, FactorsComeInTheSearchOrder) {
 }
 
 TEST_F(FactorSearchTest, ShiftOfTheAttemptThatFound) {
-  struct { const char* n; uint16_t shift; const char* factor; } cases[] = {
-      {"62884891", 1, "7933"}, {"65152013", 2, "8219"}, {"502638933763", 2, "7933"},
+  struct {
+    const char* n;
+    uint16_t shift;
+    const char* factor;
+  } cases[] = {
+      {"62884891", 1, "7933"},
+      {"65152013", 2, "8219"},
+      {"502638933763", 2, "7933"},
   };
   for (const auto& c : cases) {
     uint16_t shift = 1;
@@ -113,11 +120,13 @@ TEST_F(FactorSearchTest, TwoLimbModuliAgreeWithTheStepByStepSearch) {
   for (int round = 0; checked < 48; ++round) {
     parameters = Parameters{};
     literal::Wide w = literal::ToWide(prime(16 + round % 9));
-    for (int k = 2 + round % 6; k > 0; --k) w = literal::MultiplyWide(w, literal::ToWide(prime(16 + (round + k) % 9)));
+    for (int k = 2 + round % 6; k > 0; --k)
+      w = literal::MultiplyWide(w, literal::ToWide(prime(16 + (round + k) % 9)));
     BigNumber n;
     if (!literal::FromWide(w, n) || n.length <= 8 || n.length > 16) continue;
     ++checked;
-    parameters.gcdPeriod = static_cast<uint16_t>(round % 7 == 3 ? 0 : (round % 2 ? 50 + round * 37 % 2000 : 1 + round % 11));
+    parameters.gcdPeriod =
+        static_cast<uint16_t>(round % 7 == 3 ? 0 : (round % 2 ? 50 + round * 37 % 2000 : 1 + round % 11));
     parameters.initialValue = static_cast<uint16_t>(round % 5 == 4 ? 65535 : 2 + round % 4);
     parameters.initialShift = static_cast<uint16_t>(1 + round % 3);
     parameters.seedCount = static_cast<uint16_t>(1 + round % 20);
@@ -147,7 +156,12 @@ TEST_F(FactorSearchTest, ModuliAtTheEdgesOfTheLooseRangeAgreeWithTheStepByStepSe
 // Semiprimes of primes just above the table whose first attempts fail (g = n after the replay),
 // and one that the bound stops: the failed attempts follow the definition too.
 TEST_F(FactorSearchTest, FailedAttemptsAgreeWithTheStepByStepSearch) {
-  struct { const char* n; uint16_t bound; uint16_t status; uint16_t shift; } cases[] = {
+  struct {
+    const char* n;
+    uint16_t bound;
+    uint16_t status;
+    uint16_t shift;
+  } cases[] = {
       {"65152013", 5, FactorComplete, 2}, {"63408469", 5, FactorComplete, 2},
       {"74674157", 5, FactorComplete, 3}, {"84272341", 5, FactorComplete, 3},
       {"74674157", 2, FactorFailed, 2},
@@ -176,8 +190,7 @@ bool CountingPoll() { return ++pollCalls == pollEscAt; }
 
 TEST_F(FactorSearchTest, EscapeKeepsExactlyTheSmallFactors) {
   // 60 * 7927 * 8219, and 12 * (2^50 + 55) * (2^51 + 21) for the wide path
-  const OrderCase cases[] = {{"3909120780", "2^2 * 3 * 5"},
-                             {"30423614405479275550574433547812", "2^2 * 3"}};
+  const OrderCase cases[] = {{"3909120780", "2^2 * 3 * 5"}, {"30423614405479275550574433547812", "2^2 * 3"}};
   for (const OrderCase& c : cases) {
     for (int escAt : {1, 2, 100}) {
       pollCalls = 0;
@@ -230,8 +243,8 @@ TEST_F(FactorSearchTest, SplitComposite64GivesOneOfTheKnownPrimes) {
   struct Shape {
     int bits[3];  // 0: no third prime
   };
-  const Shape shapes[] = {{{16, 16, 0}}, {{12, 36, 0}}, {{31, 32, 0}}, {{32, 32, 0}},
-                          {{20, 20, 20}}, {{8, 24, 30}}};
+  const Shape shapes[] = {{{16, 16, 0}}, {{12, 36, 0}},  {{31, 32, 0}},
+                          {{32, 32, 0}}, {{20, 20, 20}}, {{8, 24, 30}}};
   parameters.shiftBound = 1;
   parameters.gcdPeriod = 1;
   std::mt19937_64 rng(64);
@@ -255,8 +268,8 @@ TEST_F(FactorSearchTest, SplitComposite64GivesOneOfTheKnownPrimes) {
     uint64_t n;
     uint64_t factor;
   };
-  const Case cases[] = {{4294967291ull * 4294967291ull, 4294967291ull}, {65521ull * 65521ull, 65521},
-                        {2 * 4294967291ull, 2}};
+  const Case cases[] = {
+      {4294967291ull * 4294967291ull, 4294967291ull}, {65521ull * 65521ull, 65521}, {2 * 4294967291ull, 2}};
   for (const Case& c : cases) ASSERT_EQ(SplitComposite64(c.n), c.factor) << c.n;
 }
 

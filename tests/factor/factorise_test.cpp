@@ -30,7 +30,7 @@ TEST_F(FactoriseTest, KnownCases) {
       {"220", "2^2 * 5 * 11", "504", "284"},
       {"284", "2^2 * 71", "504", "220"},
       {"7919", "7919", "7920", "1"},
-      {"7927", "7927", "7928", "1"},                      // prime by the stop rule
+      {"7927", "7927", "7928", "1"},  // prime by the stop rule
       {"62837329", "7927^2", "62845257", "7928"},
       {"18446744073709551557", "18446744073709551557", "18446744073709551558", "1"},
       {"2037035976334486086268445688409378161051468393665936250636140449354381299763336706183397533",
@@ -54,7 +54,8 @@ TEST_F(FactoriseTest, SumsNearTheTopOfTheRange) {
   BigNumber sigma;
   BigNumber next;
   BigNumber n;  // 105 * 2^505: sigma - n is about 2.2 * 2^512
-  literal::FromWide(literal::MultiplyWide(literal::ToWide(PowerOfTwoPlus(505, 0)), literal::ToWide(SmallBig(105))), n);
+  literal::FromWide(
+      literal::MultiplyWide(literal::ToWide(PowerOfTwoPlus(505, 0)), literal::ToWide(SmallBig(105))), n);
   ASSERT_EQ(Factorise(n, f.factors, f.exponents), FactorComplete);
   EXPECT_EQ(TablesText(f.factors, f.exponents), "2^505 * 3 * 5 * 7");
   EXPECT_FALSE(DivisorSum(n, sigma, next, f.factors, f.exponents));
@@ -122,8 +123,8 @@ TEST_F(FactoriseTest, RandomSixtyFourBitNumbers) {
     unsigned __int128 product = 1;
     for (int i = 1; i <= f.exponents.entry[0]; ++i) {
       const BigNumber& p = f.factors.cell[i];
-      const bool prime = FitsU64(p) && CellToU64(p) >> 32 == 0 ? PlainIsPrime(CellToU64(p))
-                                                                  : OracleIsProbablePrime(p, 12);
+      const bool prime =
+          FitsU64(p) && CellToU64(p) >> 32 == 0 ? PlainIsPrime(CellToU64(p)) : OracleIsProbablePrime(p, 12);
       ASSERT_TRUE(prime || n == 1) << n;
       for (int j = 1; j < i; ++j) ASSERT_NE(CompareBig(f.factors.cell[j], p), BigEqual) << n;
       for (int e = 0; e < f.exponents.entry[i]; ++e) product *= CellToU64(p);
@@ -134,8 +135,8 @@ TEST_F(FactoriseTest, RandomSixtyFourBitNumbers) {
 }
 
 // Numbers built from known primes and exponents, up to 2^512, with up to 70 distinct primes
-// and several above the table: the tables hold exactly those prime powers, and the sums agree with sigma formed
-// from the construction in the word-by-word arithmetic.
+// and several above the table: the tables hold exactly those prime powers, and the sums agree with sigma
+// formed from the construction in the word-by-word arithmetic.
 TEST_F(FactoriseTest, NumbersOfKnownFactorisation) {
   std::mt19937_64 random(9);
   parameters.seedCount = 1;
@@ -149,7 +150,10 @@ TEST_F(FactoriseTest, NumbersOfKnownFactorisation) {
   parameters = Parameters{};
   int checked = 0;
   for (int round = 0; round < 60; ++round) {
-    struct Power { BigNumber p; int e; };
+    struct Power {
+      BigNumber p;
+      int e;
+    };
     std::vector<Power> powers;
     if (round == 0) {  // the product of the first 70 primes
       for (int i = 0; i < 70; ++i) powers.push_back({SmallBig(PrimeTable[i]), 1});
@@ -158,8 +162,8 @@ TEST_F(FactoriseTest, NumbersOfKnownFactorisation) {
         powers.push_back({SmallBig(PrimeTable[i]), 1 + static_cast<int>(random() % 4)});
       }
       for (int k = static_cast<int>(random() % 4); k >= 0; --k) {
-        const BigNumber& p = k == 0 ? lastPrimes[random() % lastPrimes.size()]
-                                    : searchPrimes[random() % searchPrimes.size()];
+        const BigNumber& p =
+            k == 0 ? lastPrimes[random() % lastPrimes.size()] : searchPrimes[random() % searchPrimes.size()];
         bool seen = false;
         for (const Power& q : powers) seen = seen || CompareBig(q.p, p) == BigEqual;
         if (!seen) powers.push_back({p, k == 0 ? 1 : 1 + static_cast<int>(random() % 2)});

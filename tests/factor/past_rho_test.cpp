@@ -138,9 +138,8 @@ TEST_F(FactorisePastRho, EffortBoundsTheCofactorsDigits) {
   EXPECT_EQ(TablesText(f.factors, f.exponents), "2^2");
   control.effortDigits = digits;
   ASSERT_EQ(Factorise(n, f.factors, f.exponents, control), FactorComplete);
-  EXPECT_EQ(TablesText(f.factors, f.exponents),
-            "2^2 * " + Text(CompareBig(p, q) == BigSmaller ? p : q) + " * " +
-                Text(CompareBig(p, q) == BigSmaller ? q : p));
+  EXPECT_EQ(TablesText(f.factors, f.exponents), "2^2 * " + Text(CompareBig(p, q) == BigSmaller ? p : q) +
+                                                    " * " + Text(CompareBig(p, q) == BigSmaller ? q : p));
 }
 
 TEST_F(FactorisePastRho, EscStopsWithTheFactorsFoundSoFar) {

@@ -1,11 +1,12 @@
 // Integer roots and perfect powers against powers of known primes built with the word-by-word
 // reference arithmetic, and the near misses around them.
+#include "factor/perfect_power.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "factor/perfect_power.h"
 #include "tests/factor/test_values.h"
 #include "tests/support/literal_bignum.h"
 
@@ -35,10 +36,20 @@ struct PowerCase {
 
 // Mersenne primes 2^31 - 1, 2^61 - 1, 2^127 - 1; 7927, the first prime past the table.
 const PowerCase powers[] = {
-    {"7927", 2},   {"7927", 3},  {"7927", 39},  {"2147483647", 5}, {"2147483647", 16},
-    {"2305843009213693951", 2},  {"2305843009213693951", 8},      {"2305843009213693951", 7},
-    {"170141183460469231731687303715884105727", 2}, {"170141183460469231731687303715884105727", 4},
-    {"3", 322},    {"2", 511},   {"6", 198},    {"65537", 31},
+    {"7927", 2},
+    {"7927", 3},
+    {"7927", 39},
+    {"2147483647", 5},
+    {"2147483647", 16},
+    {"2305843009213693951", 2},
+    {"2305843009213693951", 8},
+    {"2305843009213693951", 7},
+    {"170141183460469231731687303715884105727", 2},
+    {"170141183460469231731687303715884105727", 4},
+    {"3", 322},
+    {"2", 511},
+    {"6", 198},
+    {"65537", 31},
 };
 
 TEST(PerfectPower, PowersOfKnownPrimesAndTheirNeighbours) {

@@ -35,8 +35,8 @@ bool IsPrimeByTrial(uint64_t n) {
 
 // Primes with every residue class mod 8 and large powers of 2 in p - 1 (Tonelli-Shanks' loop).
 TEST(SiqsSquareRoot, RootSquaresBackForEveryPrimeKind) {
-  const uint64_t primes[] = {3, 5, 7, 17, 41, 73, 97, 257, 7681, 12289, 65537, 786433,
-                             998244353, 2013265921, 4294967291};
+  const uint64_t primes[] = {3,    5,     7,     17,     41,        73,         97,        257,
+                             7681, 12289, 65537, 786433, 998244353, 2013265921, 4294967291};
   std::mt19937_64 rng(7);
   for (uint64_t p : primes) {
     ASSERT_TRUE(IsPrimeByTrial(p)) << p;
@@ -44,8 +44,7 @@ TEST(SiqsSquareRoot, RootSquaresBackForEveryPrimeKind) {
       const uint64_t x = rng() % p;
       const uint64_t square = static_cast<uint64_t>(static_cast<unsigned __int128>(x) * x % p);
       const uint64_t t = SquareRootModPrime(square, p);
-      EXPECT_EQ(static_cast<uint64_t>(static_cast<unsigned __int128>(t) * t % p), square)
-          << p << " " << x;
+      EXPECT_EQ(static_cast<uint64_t>(static_cast<unsigned __int128>(t) * t % p), square) << p << " " << x;
     }
   }
 }
@@ -161,14 +160,15 @@ TEST(SiqsWide, ArithmeticMatchesTheLiteralWords) {
     const Wide a = RandomWide(rng, sa), b = RandomWide(rng, sb);
     const literal::Wide la = Literal(a), lb = Literal(b);
     ExpectSame(AddWide(a, b), literal::AddWide(la, lb), "sum");
-    ExpectSame(CompareWide(a, b) >= 0 ? SubtractWide(a, b) : SubtractWide(b, a),
-               literal::AbsDiffWide(la, lb), "difference");
+    ExpectSame(CompareWide(a, b) >= 0 ? SubtractWide(a, b) : SubtractWide(b, a), literal::AbsDiffWide(la, lb),
+               "difference");
     const uint16_t order = literal::CompareWide(la, lb);
     EXPECT_EQ(CompareWide(a, b), order == BigEqual ? 0 : order == BigLarger ? 1 : -1) << "order";
     const Wide product = MultiplyWide(a, b);
     const literal::Wide lp = literal::MultiplyWide(la, lb);
     ExpectSame(product, lp, "product");
-    if (2 * sa + sb <= 16) ExpectSame(MultiplyWide(product, a), literal::MultiplyWide(lp, la), "long product");
+    if (2 * sa + sb <= 16)
+      ExpectSame(MultiplyWide(product, a), literal::MultiplyWide(lp, la), "long product");
     const uint64_t d = rng() % 2 ? rng() | 1 : 1 + rng() % 1000;
     Wide quotient = product;
     const uint64_t rest = DivideSmall(quotient, d);
@@ -283,7 +283,8 @@ TEST(SiqsLinearAlgebra, StopAsksAndEndsEarly) {
   const auto rows = RandomRows(300, 260, 12, 6);
   int asked = 0;
   bool stopped = false;
-  const auto deps = FindDependencies(rows, 64, [&asked] { return ++asked >= 2; }, stopped);
+  const auto deps = FindDependencies(
+      rows, 64, [&asked] { return ++asked >= 2; }, stopped);
   EXPECT_TRUE(stopped);
   EXPECT_TRUE(deps.empty());
   EXPECT_EQ(asked, 2);

@@ -1,5 +1,7 @@
 // The quadratic sieve splits composites of 30 to 50 digits made from seeded primes; the same
 // factor comes out on one thread and several; the poll stops it.
+#include "factor/siqs/siqs.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,7 +9,6 @@
 
 #include "bignum/decimal.h"
 #include "factor/factorise.h"
-#include "factor/siqs/siqs.h"
 #include "tests/factor/seeded_primes.h"
 
 namespace {
@@ -45,12 +46,13 @@ TEST_P(SiqsSplit, FindsAProperDivisorMadeOfTheFactors) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Composites, SiqsSplit,
-    ::testing::Values(SplitCase{"C30", {15, 15}, 30}, SplitCase{"C40", {20, 20}, 40},
-                      SplitCase{"C50", {25, 25}, 50},
-                      SplitCase{"ThreePrimesC42", {13, 14, 15}, 42}),
-    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Composites, SiqsSplit,
+                         ::testing::Values(SplitCase{"C30", {15, 15}, 30}, SplitCase{"C40", {20, 20}, 40},
+                                           SplitCase{"C50", {25, 25}, 50},
+                                           SplitCase{"ThreePrimesC42", {13, 14, 15}, 42}),
+                         [](const ::testing::TestParamInfo<SplitCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Every size from 28 to 40 digits, three numbers each: the choice of the primes of a and the
 // factor base must fit every size, not just the table's rows.

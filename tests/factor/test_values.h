@@ -6,8 +6,8 @@
 #include <string>
 
 #include "bignum/decimal.h"
-#include "factor/factorise.h"
 #include "console/parameters.h"
+#include "factor/factorise.h"
 #include "tests/support/decimal_cells.h"
 
 inline std::string Text(const BigNumber& n) { return BigToDecimal(n); }
@@ -35,9 +35,7 @@ class FactorTest : public ::testing::Test {
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
   Factorisation f;  // the tables a test's factorisations fill
-  static void Reset() {
-    parameters = Parameters{};
-  }
+  static void Reset() { parameters = Parameters{}; }
 };
 
 // The factorisation in the tables as text: "p^e * q".

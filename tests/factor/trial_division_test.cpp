@@ -13,7 +13,8 @@ using TrialDivisionTest = FactorTest;
 TEST_F(TrialDivisionTest, TableHoldsTheFirstThousandPrimes) {
   uint64_t candidate = 1;
   for (int i = 0; i < TrialPrimeCount; ++i) {
-    do ++candidate; while (!PlainIsPrime(candidate));
+    do ++candidate;
+    while (!PlainIsPrime(candidate));
     ASSERT_EQ(PrimeTable[i], candidate) << "entry " << i;
   }
   EXPECT_EQ(PrimeTable[TrialPrimeCount - 1], 7919);
@@ -31,11 +32,11 @@ TEST_F(TrialDivisionTest, Cases) {
       {"1", true, "1", "1"},
       {"8", true, "2^3", "1"},
       {"12", true, "2^2 * 3", "3"},
-      {"7927", true, "7927", "7927"},          // stops at 97, 97 * 97 > 7927
-      {"62710561", true, "7919^2", "1"},       // 7919^2
-      {"62837329", false, "", "62837329"},     // 7927^2: untouched
+      {"7927", true, "7927", "7927"},                               // stops at 97, 97 * 97 > 7927
+      {"62710561", true, "7919^2", "1"},                            // 7919^2
+      {"62837329", false, "", "62837329"},                          // 7927^2: untouched
       {"18446744073709551557", false, "", "18446744073709551557"},  // 2^64 - 59, prime
-      {"1886546730", false, "2 * 3 * 5", "62884891"},  // 30 * 7927 * 7933
+      {"1886546730", false, "2 * 3 * 5", "62884891"},               // 30 * 7927 * 7933
       // wide numbers: 2^70 * 3; (2^127 - 1) * 15; 2^80 * 7919^3 * 7927 * 7933
       {"3541774862152233910272", true, "2^70 * 3", "3"},
       {"2552117751907038475975309555738261585905", false, "3 * 5", "170141183460469231731687303715884105727"},
@@ -81,7 +82,8 @@ TEST_F(TrialDivisionTest, RandomNumbersRebuildFromTheirFactors) {
       EXPECT_TRUE(PlainIsPrime(pv) || (pv == 1 && i == 1)) << pv;
       EXPECT_GT(pv, last);
       last = pv;
-      for (int e = 0; e < f.exponents.entry[i]; ++e) product = literal::MultiplyWide(product, literal::ToWide(p));
+      for (int e = 0; e < f.exponents.entry[i]; ++e)
+        product = literal::MultiplyWide(product, literal::ToWide(p));
     }
     BigNumber rebuilt;
     ASSERT_TRUE(literal::FromWide(product, rebuilt));

@@ -1,10 +1,11 @@
 // The end of a listed chain by one step of our own, and the guides and drivers of its terms.
+#include "interchange/chain_end.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "bignum/decimal.h"
-#include "interchange/chain_end.h"
 #include "interchange/term_guide.h"
 #include "tests/interchange/listed_chains.h"
 
@@ -27,8 +28,7 @@ TEST(ChainEnd, OneStepFromTheLastTerm) {
       {"sociable ring", Listed({14288, 15472, 14536, 14264, 12496}), ChainEndKind::Ring,
        "ends in a ring of 5 terms, smallest 12496"},
       {"open", Listed({12, 16}), ChainEndKind::Open, "open: the next term is 15"},
-      {"open, left unfinished", Listed({12, 16}, true), ChainEndKind::Open,
-       "open: the next term is 15"},
+      {"open, left unfinished", Listed({12, 16}, true), ChainEndKind::Open, "open: the next term is 15"},
   };
   for (const Case& c : cases) {
     const ChainEnd end = FindChainEnd(c.chain);
@@ -70,14 +70,43 @@ TEST(TermGuide, DriversAndGuidesOfTerms) {
     uint64_t guide;  // 2^k * m as a number, for the independent driver test
   };
   const Case cases[] = {
-      {138, "2^1\xC2\xB7" "3", 6},                   // 2 * 3 * 23
-      {84, "2^2\xC2\xB7" "7", 28},                   // the perfect numbers drive too
-      {840, "2^3\xC2\xB7" "3\xC2\xB7" "5", 120},     // 2^3 * 3 * 5 * 7
-      {168, "2^3\xC2\xB7" "3", 24},                  // 5 missing: a guide
-      {7392, "2^5\xC2\xB7" "3\xC2\xB7" "7", 672},    // 2^5 * 3 * 7 * 11
-      {6809088, "2^9\xC2\xB7" "3\xC2\xB7" "11\xC2\xB7" "31", 523776},  // * 13
-      {872960, "2^9\xC2\xB7" "11\xC2\xB7" "31", 174592},               // * 5, no 3
-      {90, "2^1\xC2\xB7" "3^2", 0},                  // 3 twice: no driver
+      {138,
+       "2^1\xC2\xB7"
+       "3",
+       6},  // 2 * 3 * 23
+      {84,
+       "2^2\xC2\xB7"
+       "7",
+       28},  // the perfect numbers drive too
+      {840,
+       "2^3\xC2\xB7"
+       "3\xC2\xB7"
+       "5",
+       120},  // 2^3 * 3 * 5 * 7
+      {168,
+       "2^3\xC2\xB7"
+       "3",
+       24},  // 5 missing: a guide
+      {7392,
+       "2^5\xC2\xB7"
+       "3\xC2\xB7"
+       "7",
+       672},  // 2^5 * 3 * 7 * 11
+      {6809088,
+       "2^9\xC2\xB7"
+       "3\xC2\xB7"
+       "11\xC2\xB7"
+       "31",
+       523776},  // * 13
+      {872960,
+       "2^9\xC2\xB7"
+       "11\xC2\xB7"
+       "31",
+       174592},  // * 5, no 3
+      {90,
+       "2^1\xC2\xB7"
+       "3^2",
+       0},  // 3 twice: no driver
       {20, "2^2", 4},
       {uint64_t{2} * 5 * 7, "2^1", 2},
       {15, "odd", 0},

@@ -1,11 +1,12 @@
 // Our chain files read into a listed chain and written back.
+#include "interchange/chain_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "bignum/decimal.h"
-#include "interchange/chain_file.h"
 #include "tests/interchange/listed_chains.h"
 
 namespace {
@@ -33,11 +34,12 @@ TEST(ChainFile, ReadsOneRunAndAContinuedFileTermByTerm) {
        "   1. 15 = \r\n",
        {"12 = 2^2 * 3", "16 = 2^4", "15 ="}},
       {"continued after a complete last line",
-       "   1. 6 = 2 * 3\r\n\r\n   1. 6 = 2 * 3\r\n\r\n", {"6 = 2 * 3"}},
-      {"LF line ends, no end after the last line", "   1. 12 = 2^2 * 3\n   2. 16 = 2^4",
+       "   1. 6 = 2 * 3\r\n\r\n   1. 6 = 2 * 3\r\n\r\n",
+       {"6 = 2 * 3"}},
+      {"LF line ends, no end after the last line",
+       "   1. 12 = 2^2 * 3\n   2. 16 = 2^4",
        {"12 = 2^2 * 3", "16 = 2^4"}},
-      {"five-digit indices", "65535. 12 = 2^2 * 3\r\n   0. 16 = 2^4\r\n",
-       {"12 = 2^2 * 3", "16 = 2^4"}},
+      {"five-digit indices", "65535. 12 = 2^2 * 3\r\n   0. 16 = 2^4\r\n", {"12 = 2^2 * 3", "16 = 2^4"}},
   };
   for (const Case& c : cases) {
     ListedChain chain;
@@ -56,21 +58,20 @@ TEST(ChainFile, RefusesWhatIsNoChainFile) {
   const Case cases[] = {
       {"empty file", "", "it holds no term line"},
       {"only empty lines", "\r\n\r\n", "it holds no term line"},
-      {"binary junk", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\x89PNG\r\n", 16),
+      {"binary junk",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01\0\0\0\x89PNG\r\n",
+                   16),
        "line 1 is not a term line"},
-      {"record file bytes", std::string("\x10\0\0\0\xff\xff\xff\xff", 8),
-       "line 1 is not a term line"},
-      {"a report line", "   1. 12 = 2^2 * 3\r\nTarget is part of a ring\r\n",
-       "line 2 is not a term line"},
+      {"record file bytes", std::string("\x10\0\0\0\xff\xff\xff\xff", 8), "line 1 is not a term line"},
+      {"a report line", "   1. 12 = 2^2 * 3\r\nTarget is part of a ring\r\n", "line 2 is not a term line"},
       {"an elf line", "0 .   12 = 2^2 * 3\n", "line 1 is not a term line"},
       {"text after the factors", "   1. 12 = 2^2 * 3 (C2)\r\n", "line 1 is not a term line"},
       {"no blank after the equals sign", "   1. 12 =\r\n", "line 1 is not a term line"},
       {"a term with a leading zero", "   1. 012 = 2^2 * 3\r\n", "line 1 is not a term line"},
-      {"a term too large", "   1. 1" + std::string(155, '0') + " = \r\n",
-       "line 1 is not a term line"},
+      {"a term too large", "   1. 1" + std::string(155, '0') + " = \r\n", "line 1 is not a term line"},
       {"an unfinished term that goes on elsewhere",
-       "   1. 12 = 2^2 * 3\r\n   2. 16 = \r\n   3. 15 = 3 * 5\r\n",
-       "line 2 leaves its term unfinished"},
+       "   1. 12 = 2^2 * 3\r\n   2. 16 = \r\n   3. 15 = 3 * 5\r\n", "line 2 leaves its term unfinished"},
   };
   for (const Case& c : cases) {
     ListedChain chain;

@@ -1,11 +1,12 @@
 // The SVG picture of a chain: self-contained, its title, markers and legend.
+#include "interchange/chain_plot.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "bignum/decimal.h"
-#include "interchange/chain_plot.h"
 #include "tests/interchange/listed_chains.h"
 
 namespace {
@@ -43,7 +44,9 @@ TEST(ChainPlot, PictureOf138) {
             std::string::npos)
       << svg.substr(0, 600);
   // The 2 * 3 driver holds 138 itself and its start.
-  EXPECT_NE(svg.find("2^1\xC2\xB7" "3 driver, "), std::string::npos);
+  EXPECT_NE(svg.find("2^1\xC2\xB7"
+                     "3 driver, "),
+            std::string::npos);
 
   size_t changes = 0;
   for (size_t i = 1; i < terms.size(); ++i) changes += TwoAdic(terms[i]) != TwoAdic(terms[i - 1]);

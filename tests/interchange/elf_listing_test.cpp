@@ -1,10 +1,11 @@
 // Elf listings written from a listed chain and read back with the arithmetic check.
+#include "interchange/elf_listing.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "interchange/elf_listing.h"
 #include "tests/interchange/listed_chains.h"
 
 namespace {
@@ -50,8 +51,8 @@ TEST(ElfListing, PassesOverLinesThatAreNoTerms) {
   ListedChain chain;
   std::string reason;
   ASSERT_TRUE(ReadElfListing(listing, chain, reason)) << reason;
-  EXPECT_EQ(Texts(chain), (std::vector<std::string>{"276 = 2^2 * 3 * 23", "396 = 2^2 * 3^2 * 11",
-                                                    "696 = 2^3 * 3 * 29"}));
+  EXPECT_EQ(Texts(chain),
+            (std::vector<std::string>{"276 = 2^2 * 3 * 23", "396 = 2^2 * 3^2 * 11", "696 = 2^3 * 3 * 29"}));
 }
 
 TEST(ElfListing, TheOneAfterAPrimeEndsTheChain) {
@@ -99,18 +100,15 @@ TEST(ElfListing, RefusesAListingThatIsNoChainAtItsFirstBadLine) {
   const Case cases[] = {
       {"empty file", "", "it holds no term line"},
       {"binary junk", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "it holds no term line"},
-      {"a term that does not follow",
-       good + "5 .   3770 = 2 * 5 * 13 * 29\n6 .   3791 = 17 * 223\n",
+      {"a term that does not follow", good + "5 .   3770 = 2 * 5 * 13 * 29\n6 .   3791 = 17 * 223\n",
        "the term at index 6 is not sigma(n) - n of the term before it"},
       {"a term skipped", ElfOf(276, 2) + "3 .   1104 = 2^4 * 3 * 23\n",
        "the term at index 3 is not sigma(n) - n of the term before it"},
       {"a wrong factorisation", ElfOf(276, 2) + "2 .   696 = 2^3 * 3 * 31\n",
        "the term at index 2 is not the product of its factors"},
-      {"an unfinished term in the middle",
-       ElfOf(276, 2) + "2 .   696 = \n3 .   1104 = 2^4 * 3 * 23\n",
+      {"an unfinished term in the middle", ElfOf(276, 2) + "2 .   696 = \n3 .   1104 = 2^4 * 3 * 23\n",
        "the term at index 2 is not fully factored"},
-      {"a composite in the middle",
-       ElfOf(276, 2) + "2 .   696 = 8 * 87\n3 .   1104 = 2^4 * 3 * 23\n",
+      {"a composite in the middle", ElfOf(276, 2) + "2 .   696 = 8 * 87\n3 .   1104 = 2^4 * 3 * 23\n",
        "the term at index 2 is not fully factored"},
       {"an unreadable factorisation", ElfOf(276, 2) + "2 .   696 = 2^3 * 3 * 29 (P2)\n",
        "the term at index 2 has a factorisation that cannot be read"},

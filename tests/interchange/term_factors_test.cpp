@@ -1,12 +1,13 @@
 // Factor texts read and written, checked by division and the probable-prime test, and the
 // next term from them against divisor sums found by plain trial division.
+#include "interchange/term_factors.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
 #include "bignum/decimal.h"
-#include "interchange/term_factors.h"
 #include "tests/support/small_aliquot.h"
 
 namespace {
@@ -49,9 +50,8 @@ TEST(TermFactors, ReadsTheTextsOfTheChainFiles) {
 
 TEST(TermFactors, RefusesWhatIsNoFactorText) {
   const std::string tooLarge = "1" + std::string(155, '0');  // 10^155 > 2^512
-  const std::string refused[] = {"2^",       "^3",       "2 ** 3", "2^0",    "2^65536",
-                                 "2 * ",     "* 3",      "2x3",    "-2",     "2 ^ 3",
-                                 "C45",      "2 * 3 .",  tooLarge, "2^1^2",  "2^99999999"};
+  const std::string refused[] = {"2^", "^3",    "2 ** 3", "2^0",     "2^65536", "2 * ",  "* 3",       "2x3",
+                                 "-2", "2 ^ 3", "C45",    "2 * 3 .", tooLarge,  "2^1^2", "2^99999999"};
   for (const std::string& text : refused) {
     TermFactors factors;
     EXPECT_FALSE(ParseTermFactors(text, factors)) << text;
@@ -59,9 +59,9 @@ TEST(TermFactors, RefusesWhatIsNoFactorText) {
 }
 
 TEST(TermFactors, ChecksByDivisionAndThePrimeTest) {
-  const std::string m127 = "170141183460469231731687303715884105727";  // 2^127 - 1, prime
-  const std::string m61 = "2305843009213693951";                       // 2^61 - 1, prime
-  const std::string m89 = "618970019642690137449562111";               // 2^89 - 1, prime
+  const std::string m127 = "170141183460469231731687303715884105727";           // 2^127 - 1, prime
+  const std::string m61 = "2305843009213693951";                                // 2^61 - 1, prime
+  const std::string m89 = "618970019642690137449562111";                        // 2^89 - 1, prime
   const std::string m61m89 = "1427247692705959880439315947500961989719490561";  // their product
   struct Case {
     std::string term;

@@ -42,8 +42,9 @@ TEST(TextStream, NumbersWithWidths) {
     int64_t value;
     int width;
     const char* text;
-  } ints[] = {{20, 4, "  20"}, {-3, 4, "  -3"}, {1, 0, "1"}, {123456, 4, "123456"},
-              {-2147483648LL, 0, "-2147483648"}, {7, -5, "7"}};
+  } ints[] = {
+      {20, 4, "  20"}, {-3, 4, "  -3"}, {1, 0, "1"}, {123456, 4, "123456"}, {-2147483648LL, 0, "-2147483648"},
+      {7, -5, "7"}};
   for (const auto& c : ints) {
     StartScriptedConsole("");
     ConsoleWriteInt(c.value, c.width);
@@ -53,8 +54,11 @@ TEST(TextStream, NumbersWithWidths) {
     double value;
     int width, decimals;
     const char* text;
-  } reals[] = {{3.14159, 8, 2, "    3.14"}, {12.5, 0, 3, "12.500"}, {0.005, 6, 2, "  0.01"},
-               {-1.25, 0, 1, "-1.2"}, {100.0, 5, 0, "  100"}};
+  } reals[] = {{3.14159, 8, 2, "    3.14"},
+               {12.5, 0, 3, "12.500"},
+               {0.005, 6, 2, "  0.01"},
+               {-1.25, 0, 1, "-1.2"},
+               {100.0, 5, 0, "  100"}};
   for (const auto& c : reals) {
     StartScriptedConsole("");
     ConsoleWriteReal(c.value, c.width, c.decimals);
@@ -66,7 +70,10 @@ TEST(TextStream, NumbersWithWidths) {
 }
 
 TEST(LineInput, EditingAndLimits) {
-  StartScriptedConsole("\x7f" "ab\x7f\x7f\x7f" "cd\x1b\x01\n");
+  StartScriptedConsole(
+      "\x7f"
+      "ab\x7f\x7f\x7f"
+      "cd\x1b\x01\n");
   EXPECT_EQ(ConsoleReadLine(), "cd");  // Backspace on an empty line does nothing; control keys are dropped
 
   StartScriptedConsole(std::string(300, 'a') + "\n");

@@ -7,7 +7,6 @@
 
 #include <csignal>
 #include <cstring>
-
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -31,8 +30,13 @@ TEST_F(Files, RecordsAreLittleEndianAndWrittenStraightThrough) {
   io.Create(Path("r.dat"));
   for (int32_t value : {-1, 0, 2, INT32_MAX, INT32_MIN, 0x12345678}) io.Write(value);
   // On disk before the file is closed.
-  EXPECT_EQ(folder.Read("r.dat"), std::string("\xff\xff\xff\xff" "\0\0\0\0" "\x02\0\0\0"
-                                               "\xff\xff\xff\x7f" "\0\0\0\x80" "\x78\x56\x34\x12", 24));
+  EXPECT_EQ(folder.Read("r.dat"), std::string("\xff\xff\xff\xff"
+                                              "\0\0\0\0"
+                                              "\x02\0\0\0"
+                                              "\xff\xff\xff\x7f"
+                                              "\0\0\0\x80"
+                                              "\x78\x56\x34\x12",
+                                              24));
   EXPECT_EQ(io.Count(), 6);
   io.Seek(3);
   EXPECT_EQ(io.Read(), INT32_MAX);
@@ -205,8 +209,13 @@ TEST_F(Files, RecordFileIsKnownByAnyPathAlsoAfterClose) {
     std::string name;
     bool same;
   } cases[] = {
-      {Path("r.dat"), true}, {folder.path().string() + "/./r.dat", true}, {Path("link"), true},
-      {Path("hard"), true},  {Path("other.dat"), false},  {Path("missing"), false}, {"", false},
+      {Path("r.dat"), true},
+      {folder.path().string() + "/./r.dat", true},
+      {Path("link"), true},
+      {Path("hard"), true},
+      {Path("other.dat"), false},
+      {Path("missing"), false},
+      {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(io.IsSameFile(c.name), c.same) << c.name;
   EXPECT_TRUE(IsRegularFile(Path("link")));

@@ -27,7 +27,8 @@ TEST(RuntimeErrorReport, NumberAndCallSite) {
   EXPECT_EQ(error.number, 106);
   std::string report = RuntimeErrorReport(error);
   std::smatch match;
-  ASSERT_TRUE(std::regex_match(report, match, std::regex("Runtime error 106 at ([0-9A-F]{4}):([0-9A-F]{4})\\.")))
+  ASSERT_TRUE(
+      std::regex_match(report, match, std::regex("Runtime error 106 at ([0-9A-F]{4}):([0-9A-F]{4})\\.")))
       << report;
   char offset[8];
   std::snprintf(offset, sizeof offset, "%04X", line);
@@ -67,9 +68,16 @@ TEST(DosErrorFromErrno, Numbers) {
       {ENOENT, (folder / "missing.dat").string(), 2},
       {ENOENT, (folder / "no-such-folder-x" / "missing.dat").string(), 3},
       {ENOTDIR, "a/b", 3},
-      {EMFILE, "x", 4}, {ENFILE, "x", 4},
-      {EACCES, "x", 5}, {EPERM, "x", 5}, {EROFS, "x", 5}, {EISDIR, "x", 5},
-      {ENOSPC, "x", 101}, {EDQUOT, "x", 101}, {EFBIG, "x", 101}, {EIO, "x", 101},
+      {EMFILE, "x", 4},
+      {ENFILE, "x", 4},
+      {EACCES, "x", 5},
+      {EPERM, "x", 5},
+      {EROFS, "x", 5},
+      {EISDIR, "x", 5},
+      {ENOSPC, "x", 101},
+      {EDQUOT, "x", 101},
+      {EFBIG, "x", 101},
+      {EIO, "x", 101},
   };
   for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.err, c.path), c.number) << c.err << " " << c.path;
 }

@@ -1,9 +1,10 @@
 // The terminal back end fed through a pipe: keys as they arrive, Esc told apart by its
 // timeout, end of input, and the bytes it sends to the terminal.
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/terminal_backend.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -13,7 +14,6 @@
 
 #include "platform/console.h"
 #include "platform/console_backend.h"
-#include "platform/terminal_backend.h"
 #include "platform/virtual_screen.h"
 #include "tests/support/model_terminal.h"
 #include "tests/support/terminal_on_pipe.h"

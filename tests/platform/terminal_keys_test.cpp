@@ -1,9 +1,9 @@
 // The terminal's input bytes decoded into PC key events.
+#include "platform/terminal_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/terminal_keys.h"
 
 namespace {
 
@@ -49,14 +49,26 @@ const KeyCase completeKeys[] = {
     {"f5 linux console", "\x1b[[E", 0, 0x3F, 4},
     {"ctrl up keeps the key", "\x1b[1;5A", 0, 0x48, 6},
     {"shift f1", "\x1b[1;2P", 0, 0x3B, 6},
-    {"sequence then key", "\x1b[A" "x", 0, 0x48, 3},
+    {"sequence then key",
+     "\x1b[A"
+     "x",
+     0, 0x48, 3},
     {"unknown tilde key", "\x1b[99~", 0, 0, 5},
     {"unknown final", "\x1b[5n", 0, 0, 4},
     {"private parameters", "\x1b[?5A", 0, 0, 5},
     {"alt letter", "\x1bx", 0, 0x2D, 2},
-    {"alt capital", "\x1b" "A", 0, 0x1E, 2},
-    {"alt digit", "\x1b" "1", 0, 0x78, 2},
-    {"alt zero", "\x1b" "0", 0, 0x81, 2},
+    {"alt capital",
+     "\x1b"
+     "A",
+     0, 0x1E, 2},
+    {"alt digit",
+     "\x1b"
+     "1",
+     0, 0x78, 2},
+    {"alt zero",
+     "\x1b"
+     "0",
+     0, 0x81, 2},
     {"alt equals", "\x1b=", 0, 0x83, 2},
     // A doubled Esc must stay an Esc: the first ESC is a key of its own.
     {"esc esc", "\x1b\x1b", 27, 0x01, 1},
@@ -117,7 +129,8 @@ TEST(TerminalKeys, EveryShortInputDecodes) {
     for (int i = 0; i < length; ++i) combinations *= 12;
     for (int n = 0; n < combinations; ++n) {
       std::string bytes;
-      for (int i = 0, rest = n; i < length; ++i, rest /= 12) bytes.push_back(static_cast<char>(alphabet[rest % 12]));
+      for (int i = 0, rest = n; i < length; ++i, rest /= 12)
+        bytes.push_back(static_cast<char>(alphabet[rest % 12]));
       KeyEvent key{};
       size_t used = DecodeTerminalKey(bytes, true, key);
       ASSERT_GE(used, 1u);

@@ -2,14 +2,12 @@
 // below the 80 x 25 screen when the terminal has one, otherwise in the window title, with
 // the user's title given back at every end; never a cell of the screen.
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include <poll.h>
-#include <signal.h>
 
 #include <string>
 
@@ -81,7 +79,8 @@ class TerminalProgress : public ::testing::Test {
   void ExpectScreenAsWritten(const char* when) {
     for (int row = 0; row < ScreenRows; ++row) {
       std::string want(ScreenColumns, ' ');
-      for (int column = 0; column < ScreenColumns; ++column) want[column] = screen.cell[row][column].character;
+      for (int column = 0; column < ScreenColumns; ++column)
+        want[column] = screen.cell[row][column].character;
       want.erase(want.find_last_not_of(' ') + 1);
       EXPECT_EQ(terminal_->RowText(row), want) << when << ", row " << row;
     }

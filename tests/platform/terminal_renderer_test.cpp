@@ -35,10 +35,12 @@ void ExpectShows(const ModelTerminal& terminal, const VirtualScreen& want, int r
     for (int c = 0; c < columns; ++c) {
       if (r < ScreenRows && c < ScreenColumns) {
         const ScreenCell& cell = want.cell[r][c];
-        ASSERT_EQ(terminal.Glyph(r, c), PackedGlyph(CellGlyph(static_cast<uint8_t>(cell.character)))) << "step " << step << " at " << r << "," << c;
+        ASSERT_EQ(terminal.Glyph(r, c), PackedGlyph(CellGlyph(static_cast<uint8_t>(cell.character))))
+            << "step " << step << " at " << r << "," << c;
         ASSERT_EQ(terminal.Attribute(r, c), cell.attribute) << "step " << step << " at " << r << "," << c;
       } else {
-        ASSERT_EQ(terminal.Glyph(r, c), PackedGlyph(" ")) << "outside the screen, step " << step << " at " << r << "," << c;
+        ASSERT_EQ(terminal.Glyph(r, c), PackedGlyph(" "))
+            << "outside the screen, step " << step << " at " << r << "," << c;
       }
     }
   ASSERT_FALSE(terminal.wrapPending) << "step " << step;
@@ -54,10 +56,11 @@ struct TerminalShape {
 // Random writes, scrolls and cursor moves, each frame rendered as a diff of the one before; on
 // terminals of 80 x 25, larger ones, and ones made smaller while the program runs.
 TEST(DiffRenderer, ModelTerminalShowsEveryFrame) {
-  const TerminalShape shapes[] = {{25, 80, true}, {25, 80, false}, {30, 100, true},
+  const TerminalShape shapes[] = {{25, 80, true},   {25, 80, false}, {30, 100, true},
                                   {30, 100, false}, {24, 80, false}, {20, 60, false}};
   for (const TerminalShape& shape : shapes) {
-    SCOPED_TRACE(std::to_string(shape.columns) + "x" + std::to_string(shape.rows) + (shape.useScroll ? " scroll" : ""));
+    SCOPED_TRACE(std::to_string(shape.columns) + "x" + std::to_string(shape.rows) +
+                 (shape.useScroll ? " scroll" : ""));
     std::mt19937 random(20261222);
     ModelTerminal terminal(shape.rows, shape.columns);
     ShownScreen state{};
@@ -72,7 +75,8 @@ TEST(DiffRenderer, ModelTerminalShowsEveryFrame) {
         for (int n = 0; n < count; ++n) {
           int r = static_cast<int>(random() % ScreenRows), c = static_cast<int>(random() % ScreenColumns);
           int pick = static_cast<int>(random() % 10);
-          char character = pick < 7 ? static_cast<char>(' ' + random() % 95) : static_cast<char>(random() % 256);
+          char character =
+              pick < 7 ? static_cast<char>(' ' + random() % 95) : static_cast<char>(random() % 256);
           uint8_t attribute = random() % 4 == 0 ? static_cast<uint8_t>(random() % 256) : 7;
           want.cell[r][c] = {character, attribute};
         }
@@ -80,10 +84,12 @@ TEST(DiffRenderer, ModelTerminalShowsEveryFrame) {
         // Lines written at the bottom and scrolled up, several between two frames at times.
         int times = 1 + static_cast<int>(random() % 3);
         for (int t = 0; t < times; ++t) {
-          int lines = random() % 20 == 0 ? 25 + static_cast<int>(random() % 3) : 1 + static_cast<int>(random() % 3);
+          int lines =
+              random() % 20 == 0 ? 25 + static_cast<int>(random() % 3) : 1 + static_cast<int>(random() % 3);
           ScrollUp(want, lines);
           scrolled += lines;
-          for (int c = 0; c < static_cast<int>(random() % 81); ++c) want.cell[24][c] = {static_cast<char>('a' + c % 26), 7};
+          for (int c = 0; c < static_cast<int>(random() % 81); ++c)
+            want.cell[24][c] = {static_cast<char>('a' + c % 26), 7};
         }
       } else if (kind == 8) {
         // The last row to its very last cell.
@@ -116,7 +122,8 @@ TEST(DiffRenderer, WritesOnlyWhatChanged) {
   want.cursorColumn = 41;
   out.clear();
   RenderScreen(state, want, 0, true, out);
-  EXPECT_EQ(out, "\x1b[11;41Hx") << "one cell: a move and the glyph; colours kept, the cursor already after it";
+  EXPECT_EQ(out, "\x1b[11;41Hx")
+      << "one cell: a move and the glyph; colours kept, the cursor already after it";
 
   want.cell[10][41] = {'y', 0x1E};
   want.cell[10][42] = {'z', 0x1E};
@@ -143,16 +150,19 @@ TEST(DiffRenderer, ScrollingIsNotARedraw) {
 }
 
 TEST(DiffRenderer, AttributesAsColours) {
-  EXPECT_EQ(AttributeSgr(0x07), "\x1b[0;37;40m");  // light grey on black
-  EXPECT_EQ(AttributeSgr(0x1E), "\x1b[0;93;44m");  // yellow on blue
-  EXPECT_EQ(AttributeSgr(0xC1), "\x1b[0;34;41;5m"); // blinking blue on red
+  EXPECT_EQ(AttributeSgr(0x07), "\x1b[0;37;40m");    // light grey on black
+  EXPECT_EQ(AttributeSgr(0x1E), "\x1b[0;93;44m");    // yellow on blue
+  EXPECT_EQ(AttributeSgr(0xC1), "\x1b[0;34;41;5m");  // blinking blue on red
 }
 
 TEST(ScreenGlyphs, PcCharacterSet) {
-  struct { uint8_t byte; const char* glyph; } cases[] = {
-      {'A', "A"}, {' ', " "}, {'~', "~"}, {0x00, " "}, {0xFF, " "}, {0x07, "\u2022"}, {0x1B, "\u2190"},
-      {0x7F, "\u2302"}, {0x80, "\u00C7"}, {0xB3, "\u2502"}, {0xC4, "\u2500"}, {0xDB, "\u2588"},
-      {0xE1, "\u00DF"}, {0xE3, "\u03C0"}, {0xFE, "\u25A0"},
+  struct {
+    uint8_t byte;
+    const char* glyph;
+  } cases[] = {
+      {'A', "A"},       {' ', " "},       {'~', "~"},       {0x00, " "},      {0xFF, " "},
+      {0x07, "\u2022"}, {0x1B, "\u2190"}, {0x7F, "\u2302"}, {0x80, "\u00C7"}, {0xB3, "\u2502"},
+      {0xC4, "\u2500"}, {0xDB, "\u2588"}, {0xE1, "\u00DF"}, {0xE3, "\u03C0"}, {0xFE, "\u25A0"},
   };
   for (const auto& c : cases) EXPECT_EQ(CellGlyph(c.byte), c.glyph) << static_cast<int>(c.byte);
   // No byte reaches the terminal as a control character.

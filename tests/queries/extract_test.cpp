@@ -44,8 +44,8 @@ TEST_F(ExtractTest, LinesOfARange) {
             "Writing out.txt...\n");
   // The example line: three blanks, 138, ten blanks, 43; NotProcessed numbers have no line.
   EXPECT_EQ(Line(138, 43), "   138          43\r\n");
-  EXPECT_EQ(Read("out.txt"), Line(130, 7) + Line(131, 0) + Line(132, 7) + Line(136, 7) +
-                                 Line(138, 43) + Line(139, 7));
+  EXPECT_EQ(Read("out.txt"),
+            Line(130, 7) + Line(131, 0) + Line(132, 7) + Line(136, 7) + Line(138, 43) + Line(139, 7));
   EXPECT_EQ(ReadRecordFile("r.dat"), ExtractFile());
 }
 
@@ -54,11 +54,11 @@ TEST_F(ExtractTest, Bounds) {
     const char* bounds;
     std::string lines;
   } cases[] = {
-      {"135\n0\n", Line(136, 7)},                                 // 0: up to lastProcessed
+      {"135\n0\n", Line(136, 7)},                                    // 0: up to lastProcessed
       {"138\n5000\n", Line(138, 43) + Line(139, 7) + Line(140, 7)},  // stops at upperBound
-      {"141\n5000\n", ""},                                        // above upperBound: empty
-      {"139\n138\n", ""},                                         // L > U: empty
-      {"-9\n3\n", Line(2, 7) + Line(3, 7)},                        // never the header
+      {"141\n5000\n", ""},                                           // above upperBound: empty
+      {"139\n138\n", ""},                                            // L > U: empty
+      {"-9\n3\n", Line(2, 7) + Line(3, 7)},                          // never the header
   };
   for (const auto& c : cases) {
     const std::string transcript = Run(c.bounds);
@@ -84,8 +84,9 @@ TEST_F(ExtractTest, WideNumbersShiftTheColumns) {
   WriteRecordFile("w.dat", r);
   Type("w.dat\nout.txt\n999990\n0\n");
   ExtractCommand();
-  EXPECT_EQ(Read("out.txt"), "999999     1234567\r\n1000000           5\r\n"
-                             "1000001  2147483647\r\n");
+  EXPECT_EQ(Read("out.txt"),
+            "999999     1234567\r\n1000000           5\r\n"
+            "1000001  2147483647\r\n");
 }
 
 }  // namespace

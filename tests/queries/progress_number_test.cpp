@@ -1,9 +1,10 @@
 // The progress number leaves the screen as writing the whole number at its place would.
+#include "queries/progress_number.h"
+
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
-#include "queries/progress_number.h"
 #include "tests/queries/query_fixture.h"
 
 namespace {
@@ -25,8 +26,8 @@ Screen Capture() {
 using ProgressNumberTest = QueryFixture;
 
 TEST_F(ProgressNumberTest, SameScreenAsAFullRewrite) {
-  const std::vector<int64_t> numbers = {2, 3, 9, 10, 11, 99, 100, 101, 998, 999, 1000, 1001,
-                                        1009, 1010, 99999, 100000, 100001, 2147483647};
+  const std::vector<int64_t> numbers = {2,   3,    9,    10,   11,   99,    100,    101,    998,
+                                        999, 1000, 1001, 1009, 1010, 99999, 100000, 100001, 2147483647};
   for (const int startColumn : {0, 70, 74, 75, 79}) {
     for (const int startRow : {3, 24}) {
       Type("");

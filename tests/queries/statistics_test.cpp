@@ -23,8 +23,8 @@ std::vector<bool> Sieve(int limit) {
 // composites: 3 at 4 9 15, 7 at 8 10 16 18, 6 at 6, 0 at 12, 5 at 20, 14 NotProcessed.
 Records SmallFile() {
   Records r = MakeRecords(20, 20, 999);
-  const int targets[][2] = {{4, 3}, {9, 3}, {15, 3}, {8, 7}, {10, 7}, {16, 7}, {18, 7},
-                            {6, 6}, {12, 0}, {20, 5}, {14, -1}};
+  const int targets[][2] = {{4, 3},  {9, 3}, {15, 3}, {8, 7},  {10, 7}, {16, 7},
+                            {18, 7}, {6, 6}, {12, 0}, {20, 5}, {14, -1}};
   for (const auto& t : targets) r[t[0]] = t[1];
   return r;
 }
@@ -163,11 +163,12 @@ TEST_F(StatisticsTest, LowerBoundOneCountsTheNumberOne) {
 }
 
 TEST_F(StatisticsTest, RangeOfOnlyPrimesHasNoRows) {
-  EXPECT_NE(Run(SmallFile(), "2\n3\nny").find("Low: 2 High: 3\nNumbers in range: 2\n\n\n"
-                                             "Primes in the range: 2 - 100.000 %\n"
-                                             "\nSorting targets by size...\n"
-                                             "\nPrimes which are not targets in this range: \n\n"
-                                             "2\n3\n\n"),
+  EXPECT_NE(Run(SmallFile(), "2\n3\nny")
+                .find("Low: 2 High: 3\nNumbers in range: 2\n\n\n"
+                      "Primes in the range: 2 - 100.000 %\n"
+                      "\nSorting targets by size...\n"
+                      "\nPrimes which are not targets in this range: \n\n"
+                      "2\n3\n\n"),
             std::string::npos);
 }
 
@@ -223,8 +224,10 @@ TEST_F(StatisticsTest, StorageLimitStopsTheScanAtTheNumberThatFilledTheTable) {
   }
   const std::string transcript = Run(r, "2\n0\nnn");
   const std::string s = std::to_string(stop);
-  EXPECT_NE(transcript.find(s + "\nMaximum storage reached, adjusting upper bound to " + s + "\n\n"
-                            "Processing..." + std::string(200, '.') + "\n"),
+  EXPECT_NE(transcript.find(s + "\nMaximum storage reached, adjusting upper bound to " + s +
+                            "\n\n"
+                            "Processing..." +
+                            std::string(200, '.') + "\n"),
             std::string::npos)
       << transcript.substr(0, 600);
   EXPECT_NE(transcript.find("Low: 2 High: " + s + "\n"), std::string::npos);

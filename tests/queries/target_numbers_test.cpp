@@ -62,8 +62,7 @@ TEST_F(TargetNumbersTest, OnTheScreenEachNumberWaitsForAKey) {
 
 TEST_F(TargetNumbersTest, EscEndsTheListingAtTheNumberShown) {
   const std::string transcript = Run("43\n2\n20\nn\r\x1b");
-  EXPECT_NE(transcript.find("\n4 9 \n\nThe target 43 occurs 2 times between 2 and 9.\n"),
-            std::string::npos)
+  EXPECT_NE(transcript.find("\n4 9 \n\nThe target 43 occurs 2 times between 2 and 9.\n"), std::string::npos)
       << transcript;
 }
 
@@ -84,8 +83,8 @@ TEST_F(TargetNumbersTest, Summaries) {
   };
   for (const auto& c : cases) {
     const std::string transcript = Run(c.typed);
-    EXPECT_NE(transcript.find(std::string("continue.\n\n") + c.summary), std::string::npos)
-        << c.typed << "\n" << transcript;
+    EXPECT_NE(transcript.find(std::string("continue.\n\n") + c.summary), std::string::npos) << c.typed << "\n"
+                                                                                            << transcript;
   }
   EXPECT_NE(Run("0\n2\n0\nn\r\r").find("number: 0\nLast: 18\nWrite to file? N\n"), std::string::npos);
 }

@@ -1,10 +1,11 @@
 // The target table against a literal model: linear search in first-met order and the
 // quadratic bubble sorts with their dots.
+#include "queries/target_table.h"
+
 #include <random>
 #include <string>
 #include <vector>
 
-#include "queries/target_table.h"
 #include "tests/queries/query_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The line readers of the u command.
-#include <gtest/gtest.h>
-
 #include "queries/update_lines.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -16,16 +16,16 @@ TEST(UpdateLines, TermLineNumbers) {
       {"   4. 9 = ", true, 9},  // an interrupted chain's last line
       {"0 .   276 = 2^2 * 3 * 23", true, 276},
       {"12.    34 x", true, 34},
-      {"  1. 12", false, 0},            // no blank after the number
-      {"  1.    ", false, 0},           // nothing but blanks after the dot
+      {"  1. 12", false, 0},   // no blank after the number
+      {"  1.    ", false, 0},  // nothing but blanks after the dot
       {"  1.", false, 0},
-      {"12 = 2^2 * 3", false, 0},       // no dot
+      {"12 = 2^2 * 3", false, 0},  // no dot
       {"", false, 0},
       {"  1. 2147483648 = 2^31", false, 0},  // beyond 32 bits
       {"  1. 12a = x", false, 0},
       {"  1. $1F = 31", true, 31},
-      {"  1. -4 = x", true, -4},       // a number, passed over later as below 2
-      {"a.b.c 7 d", false, 0},         // "b.c" is not a number
+      {"  1. -4 = x", true, -4},  // a number, passed over later as below 2
+      {"a.b.c 7 d", false, 0},    // "b.c" is not a number
   };
   for (const auto& c : cases) {
     int32_t n = 0;
@@ -52,7 +52,7 @@ TEST(UpdateLines, ChainTargets) {
       {" 43 ", false, 0},
       {" 2147483647", true, 2147483647},
       {" 2147483648", false, 0},
-      {" -1", true, -1},               // NotProcessed: the one negative value a record holds
+      {" -1", true, -1},  // NotProcessed: the one negative value a record holds
       {" -2", false, 0},
       {" -2147483648", false, 0},
   };
@@ -76,7 +76,7 @@ TEST(UpdateLines, TargetLineOfAChainListing) {
       {" ", "   6. 3 = 3", "   6. 3 = 3"},  // blanks count as empty
       {"    ", "   6. 3 = 3", "   6. 3 = 3"},
       {"   4. 9 = ", "   3. 15 = 3 * 5", "   4. 9 = "},  // an interrupted chain
-      {"  ", "", ""},                        // two empty lines: no target text
+      {"  ", "", ""},                                    // two empty lines: no target text
       {"", " ", ""},
   };
   for (const auto& c : cases) {

@@ -87,10 +87,10 @@ TEST_F(UpdateTest, OverlongTargetLineIsCutAsAScreenText) {
 }
 
 TEST_F(UpdateTest, NumberList) {
-  const std::string transcript = Run(
-      "# target first\r\n\r\n43\r\n# a comment\r\n5\r\n 7\r\n8 \r\n #9\r\n30\r\n1\r\n0\r\n-4\r\n"
-      "abc\r\n$A\r\n2\r\n2\r\n",
-      "n");
+  const std::string transcript =
+      Run("# target first\r\n\r\n43\r\n# a comment\r\n5\r\n 7\r\n8 \r\n #9\r\n30\r\n1\r\n0\r\n-4\r\n"
+          "abc\r\n$A\r\n2\r\n2\r\n",
+          "n");
   // 8 has a blank after it, 30 lies above the bound, 1, 0 and -4 would hit the header or
   // lie before the file; 2 is written (and counted) twice.
   EXPECT_NE(transcript.find("Target prime: 43\n5    records updated.\nDone\n"), std::string::npos)
@@ -100,10 +100,8 @@ TEST_F(UpdateTest, NumberList) {
 
 TEST_F(UpdateTest, ElfLayoutIsReadUnchanged) {
   // Lines "index .   term = factors", LF line ends, the last line the prime.
-  const std::string transcript =
-      Run("0 .   10 = 2 * 5\n1 .   8 = 2^3\n2 .   7 = 7\n", "Y");
-  EXPECT_NE(transcript.find("Target prime: 7\n3    records updated.\n"), std::string::npos)
-      << transcript;
+  const std::string transcript = Run("0 .   10 = 2 * 5\n1 .   8 = 2^3\n2 .   7 = 7\n", "Y");
+  EXPECT_NE(transcript.find("Target prime: 7\n3    records updated.\n"), std::string::npos) << transcript;
   EXPECT_EQ(ReadRecordFile("r.dat"), Expected({{10, 7}, {8, 7}, {7, 7}}));
 }
 
@@ -123,8 +121,7 @@ TEST_F(UpdateTest, CountsBeyondFiveDigitsStayReadable) {
   Write("in", list);
   Type("r.dat\nin\nn");
   UpdateCommand();
-  EXPECT_NE(ScriptedTranscript().find("Target prime: 3\n100000 records updated.\nDone\n"),
-            std::string::npos)
+  EXPECT_NE(ScriptedTranscript().find("Target prime: 3\n100000 records updated.\nDone\n"), std::string::npos)
       << ScriptedTranscript();
   const Records r = ReadRecordFile("r.dat");
   EXPECT_EQ(r[1], bound);

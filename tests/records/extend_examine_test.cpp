@@ -43,9 +43,8 @@ TEST_F(ExtendExamineTest, ExtendDotsFollowWorkingAndWrapAtColumnSeventyNine) {
   Type("r.dat\n150000\n");
   ExtendRecordFile();
   // 150 dots: 67 after "Working ..." and a blank, 78 and a blank, then 5 and "Done.".
-  EXPECT_NE(ScriptedTranscript().find("Working ..." + std::string(67, '.') + " \n" +
-                                      std::string(78, '.') + " \n" + std::string(5, '.') +
-                                      "Done.\n"),
+  EXPECT_NE(ScriptedTranscript().find("Working ..." + std::string(67, '.') + " \n" + std::string(78, '.') +
+                                      " \n" + std::string(5, '.') + "Done.\n"),
             std::string::npos)
       << ScriptedTranscript();
   const std::vector<int32_t> records = ReadRecords("r.dat");
@@ -60,15 +59,19 @@ TEST_F(ExtendExamineTest, ExamineShowsTheRecord) {
     const char* typed;
     const char* shown;
   } cases[] = {
-      {"0", "0: 2"},  {"1", "1: 10"},  {"2", "2: 2"},  {"3", "3: Not yet processed."},
-      {"4", "4: Not resolved."},       {"$5", "5: 5"}, {"10", "10: Not yet processed."},
+      {"0", "0: 2"},
+      {"1", "1: 10"},
+      {"2", "2: 2"},
+      {"3", "3: Not yet processed."},
+      {"4", "4: Not resolved."},
+      {"$5", "5: 5"},
+      {"10", "10: Not yet processed."},
   };
   Type("r.dat\n");
   for (const auto& c : cases) {
     ScriptedTypeAhead(std::string(c.typed) + "\n");
     ExamineNumber();
-    EXPECT_NE(ScriptedTranscript().find("Number to examine: " + std::string(c.typed) + "\n" +
-                                        c.shown + "\n"),
+    EXPECT_NE(ScriptedTranscript().find("Number to examine: " + std::string(c.typed) + "\n" + c.shown + "\n"),
               std::string::npos)
         << c.typed;
   }

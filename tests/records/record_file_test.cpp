@@ -1,9 +1,10 @@
 // Naming, creating and re-opening the record file; the record operations.
+#include "records/record_file.h"
+
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
-#include "records/record_file.h"
 #include "tests/records/record_fixture.h"
 
 namespace {
@@ -38,8 +39,8 @@ TEST_F(RecordFileTest, BoundsBelowTwoGiveOnlyTheHeader) {
     EXPECT_EQ(ReadRecords(name), (std::vector<int32_t>{2, bound}));
     EXPECT_EQ(ScriptedTranscript(), "Name of record file: " + name +
                                         "\nFile does not exist. Create new file? Y\n"
-                                        "Enter upper bound: " + std::to_string(bound) +
-                                        "\nCreating file " + name + "...\n Done.\n");
+                                        "Enter upper bound: " +
+                                        std::to_string(bound) + "\nCreating file " + name + "...\n Done.\n");
   }
 }
 
@@ -58,7 +59,9 @@ TEST_F(RecordFileTest, FullLineOfDotsHoldsSeventyEightDots) {
 
 TEST_F(RecordFileTest, DeclinedCreationLeavesNoFileAndAsksAgain) {
   // Keys other than y and n are ignored without a bell.
-  Type("nope.dat\nxqN" "nope.dat\nn");
+  Type(
+      "nope.dat\nxqN"
+      "nope.dat\nn");
   EXPECT_FALSE(OpenRecordFile());
   EXPECT_FALSE(recordFileOpen);
   EXPECT_FALSE(Exists("nope.dat"));
@@ -119,8 +122,16 @@ TEST_F(RecordFileTest, RecordOperations) {
   EXPECT_EQ(recordFile.Position(), 4);
   EXPECT_EQ(ReadRecords("ops.dat")[3], 284);  // on disk at once
   EXPECT_EQ(ErrorOf([] { IsProcessed(8); }), 100);
-  EXPECT_EQ(ErrorOf([] { int32_t v; ReadRecord(v, 1000); }), 100);
-  EXPECT_NE(ErrorOf([] { int32_t v; ReadRecord(v, -1); }), 0);
+  EXPECT_EQ(ErrorOf([] {
+              int32_t v;
+              ReadRecord(v, 1000);
+            }),
+            100);
+  EXPECT_NE(ErrorOf([] {
+              int32_t v;
+              ReadRecord(v, -1);
+            }),
+            0);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // The shard description: what is written is read back, damaged descriptions are refused with a
 // reason, and every setting a target depends on takes part in the comparison.
+#include "records/shard_file.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
 #include <string>
 
-#include "records/shard_file.h"
 #include "tests/records/record_fixture.h"
 
 namespace {

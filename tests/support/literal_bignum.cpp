@@ -234,9 +234,7 @@ void DivModWide(const Wide& a, const Wide& b, Wide& quotient, Wide& remainder) {
   remainder = r;
 }
 
-uint16_t CompareBig(const BigNumber& a, const BigNumber& b) {
-  return CompareWide(ToWide(a), ToWide(b));
-}
+uint16_t CompareBig(const BigNumber& a, const BigNumber& b) { return CompareWide(ToWide(a), ToWide(b)); }
 
 bool AddBig(const BigNumber& a, const BigNumber& b, BigNumber& sum) {
   return FromWide(AddWide(ToWide(a), ToWide(b)), sum);
@@ -414,20 +412,18 @@ bool ReduceInto(const Wide& p, const BigNumber& modulus, BigNumber& r) {
 
 void PowModBig(const BigNumber& base, const BigNumber& exponent, const BigNumber& modulus,
                BigNumber& result) {
-  PowModSteps(base, exponent, modulus, result,
-              [&](const BigNumber& x, const BigNumber& y, BigNumber& r) {
-                BigNumber p;
-                literal::MultiplyBig(x, y, p);
-                return ReduceInto(ToWide(p), modulus, r);
-              });
+  PowModSteps(base, exponent, modulus, result, [&](const BigNumber& x, const BigNumber& y, BigNumber& r) {
+    BigNumber p;
+    literal::MultiplyBig(x, y, p);
+    return ReduceInto(ToWide(p), modulus, r);
+  });
 }
 
 void PowModExact(const BigNumber& base, const BigNumber& exponent, const BigNumber& modulus,
                  BigNumber& result) {
-  PowModSteps(base, exponent, modulus, result,
-              [&](const BigNumber& x, const BigNumber& y, BigNumber& r) {
-                return ReduceInto(MultiplyWide(ToWide(x), ToWide(y)), modulus, r);
-              });
+  PowModSteps(base, exponent, modulus, result, [&](const BigNumber& x, const BigNumber& y, BigNumber& r) {
+    return ReduceInto(MultiplyWide(ToWide(x), ToWide(y)), modulus, r);
+  });
 }
 
 std::string BigToDecimal(const BigNumber& n) {

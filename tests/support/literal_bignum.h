@@ -31,8 +31,8 @@ void DivModWide(const Wide& a, const Wide& b, Wide& quotient, Wide& remainder);
 // How often the division took its special paths since the last reset (to show that a test
 // case really exercises them).
 struct DivisionTrace {
-  long trialMax = 0;   // u0 equal to the divisor's top word: trial quotient 65535
-  long addBack = 0;    // the subtraction borrowed out of the window: one add-back
+  long trialMax = 0;  // u0 equal to the divisor's top word: trial quotient 65535
+  long addBack = 0;   // the subtraction borrowed out of the window: one add-back
 };
 extern DivisionTrace divisionTrace;
 
@@ -46,8 +46,7 @@ void DivModBig(const BigNumber& a, const BigNumber& b, BigNumber& quotient, BigN
 void GcdBig(const BigNumber& a, const BigNumber& b, BigNumber& g);
 // Left-to-right exponentiation with MultiplyBig and its 32-word rule: exact only while the
 // squares fit 32 words (every modulus below 2^256).
-void PowModBig(const BigNumber& base, const BigNumber& exponent, const BigNumber& modulus,
-               BigNumber& result);
+void PowModBig(const BigNumber& base, const BigNumber& exponent, const BigNumber& modulus, BigNumber& result);
 // The same steps with double-width products: exact for every modulus below 2^512.
 void PowModExact(const BigNumber& base, const BigNumber& exponent, const BigNumber& modulus,
                  BigNumber& result);

@@ -9,8 +9,11 @@ uint32_t PackedGlyph(std::string_view glyph) {
 }
 
 ModelTerminal::ModelTerminal(int rows, int columns)
-    : rows_(rows), columns_(columns), glyph_(static_cast<size_t>(rows * columns), PackedGlyph("#")),
-      attribute_(static_cast<size_t>(rows * columns), -1), bottom_(rows - 1) {}
+    : rows_(rows),
+      columns_(columns),
+      glyph_(static_cast<size_t>(rows * columns), PackedGlyph("#")),
+      attribute_(static_cast<size_t>(rows * columns), -1),
+      bottom_(rows - 1) {}
 
 void ModelTerminal::Feed(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {
@@ -57,8 +60,10 @@ size_t ModelTerminal::OperatingSystemCommand(std::string_view bytes, size_t star
     return end;
   }
   const std::string_view body = bytes.substr(i, end - i);
-  if (body.starts_with("0;") || body.starts_with("2;")) title = std::string(body.substr(2));
-  else faults.push_back("unexpected OSC " + std::string(body));
+  if (body.starts_with("0;") || body.starts_with("2;"))
+    title = std::string(body.substr(2));
+  else
+    faults.push_back("unexpected OSC " + std::string(body));
   if (bytes[end] == '\a') return end + 1;
   if (end + 1 < bytes.size() && bytes[end + 1] == '\\') return end + 2;
   faults.push_back("OSC ended by a lone ESC");
@@ -78,16 +83,22 @@ size_t ModelTerminal::Escape(std::string_view bytes, size_t start) {
   int value = -1;
   for (; i < bytes.size(); ++i) {
     char c = bytes[i];
-    if (c >= '0' && c <= '9') value = (value < 0 ? 0 : value * 10) + (c - '0');
-    else if (c == ';') { numbers.push_back(value); value = -1; }
-    else break;
+    if (c >= '0' && c <= '9')
+      value = (value < 0 ? 0 : value * 10) + (c - '0');
+    else if (c == ';') {
+      numbers.push_back(value);
+      value = -1;
+    } else
+      break;
   }
   numbers.push_back(value);
   if (i == bytes.size()) {
     faults.push_back("unfinished CSI");
     return i;
   }
-  auto number = [&](size_t n, int otherwise) { return n < numbers.size() && numbers[n] >= 0 ? numbers[n] : otherwise; };
+  auto number = [&](size_t n, int otherwise) {
+    return n < numbers.size() && numbers[n] >= 0 ? numbers[n] : otherwise;
+  };
   char final = bytes[i];
   if (privateMode) {
     if (number(0, 0) == 1049 && (final == 'h' || final == 'l')) {
@@ -121,7 +132,8 @@ size_t ModelTerminal::Escape(std::string_view bytes, size_t start) {
       if (number(0, 0) == 22 && number(1, 0) == 0) {
         titleStack.push_back(title);
       } else if (number(0, 0) == 23 && number(1, 0) == 0) {
-        if (titleStack.empty()) faults.push_back("title popped from an empty stack");
+        if (titleStack.empty())
+          faults.push_back("title popped from an empty stack");
         else {
           title = titleStack.back();
           titleStack.pop_back();
@@ -139,8 +151,7 @@ size_t ModelTerminal::Escape(std::string_view bytes, size_t start) {
     case 'm':
       for (size_t n = 0; n < numbers.size(); ++n) Rendition(number(n, 0));
       break;
-    default:
-      faults.push_back(std::string("unexpected CSI final ") + final);
+    default: faults.push_back(std::string("unexpected CSI final ") + final);
   }
   return i + 1;
 }
@@ -153,12 +164,19 @@ void ModelTerminal::Clear() {
 // Back from ANSI to PC colours; -1 while any part is the terminal's default.
 void ModelTerminal::Rendition(int code) {
   static const int pcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  if (code == 0) { foreground_ = background_ = -1; blink_ = false; }
-  else if (code >= 30 && code <= 37) foreground_ = pcColour[code - 30];
-  else if (code >= 90 && code <= 97) foreground_ = pcColour[code - 90] + 8;
-  else if (code >= 40 && code <= 47) background_ = pcColour[code - 40];
-  else if (code == 5) blink_ = true;
-  else faults.push_back("rendition " + std::to_string(code));
+  if (code == 0) {
+    foreground_ = background_ = -1;
+    blink_ = false;
+  } else if (code >= 30 && code <= 37)
+    foreground_ = pcColour[code - 30];
+  else if (code >= 90 && code <= 97)
+    foreground_ = pcColour[code - 90] + 8;
+  else if (code >= 40 && code <= 47)
+    background_ = pcColour[code - 40];
+  else if (code == 5)
+    blink_ = true;
+  else
+    faults.push_back("rendition " + std::to_string(code));
   sgr_ = foreground_ < 0 || background_ < 0 ? -1 : foreground_ | background_ << 4 | (blink_ ? 0x80 : 0);
 }
 
@@ -186,6 +204,8 @@ void ModelTerminal::Print(uint32_t glyph) {
   }
   glyph_[Index(row, column)] = glyph;
   attribute_[Index(row, column)] = sgr_;
-  if (column == columns_ - 1) wrapPending = true;
-  else ++column;
+  if (column == columns_ - 1)
+    wrapPending = true;
+  else
+    ++column;
 }

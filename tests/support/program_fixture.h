@@ -72,9 +72,7 @@ class ProgramFixture : public ::testing::Test {
     Write(name, RecordBytes(records));
   }
   Records ReadRecords(const std::string& name) const { return RecordValues(Read(name)); }
-  void WriteRecordFile(const std::string& name, const Records& records) const {
-    WriteRecords(name, records);
-  }
+  void WriteRecordFile(const std::string& name, const Records& records) const { WriteRecords(name, records); }
   void WriteRecordFile(const std::string& name, int32_t lastProcessed, const Records& body) const {
     Records all{lastProcessed, static_cast<int32_t>(body.size() + 1)};
     all.insert(all.end(), body.begin(), body.end());

@@ -23,8 +23,8 @@ struct SignalTrigger {
 };
 
 ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input,
-               const std::filesystem::path& folder, int timeoutSeconds,
-               std::optional<SignalTrigger> trigger, std::optional<long> fileSizeLimit = std::nullopt,
+               const std::filesystem::path& folder, int timeoutSeconds, std::optional<SignalTrigger> trigger,
+               std::optional<long> fileSizeLimit = std::nullopt,
                const std::filesystem::path* outputPath = nullptr) {
   int toChild[2];
   int fromChild[2];
@@ -46,7 +46,8 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
     dup2(toChild[0], STDIN_FILENO);
     dup2(fromChild[1], STDOUT_FILENO);
     dup2(errorsFromChild[1], STDERR_FILENO);
-    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1], errorsFromChild[0], errorsFromChild[1]})
+    for (int fd :
+         {toChild[0], toChild[1], fromChild[0], fromChild[1], errorsFromChild[0], errorsFromChild[1]})
       close(fd);
     if (chdir(folder.c_str()) != 0) _exit(126);
     if (outputPath != nullptr) {
@@ -88,7 +89,8 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
     pollfd fds[3] = {{fromChild[0], POLLIN, 0},
                      {more ? toChild[1] : -1, POLLOUT, 0},
                      {errorsOpen ? errorsFromChild[0] : -1, POLLIN, 0}};
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       kill(pid, SIGKILL);
       break;
@@ -120,23 +122,29 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
     if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) {
       char buffer[4096];
       ssize_t n = read(errorsFromChild[0], buffer, sizeof buffer);
-      if (n <= 0) errorsOpen = false;
-      else run.errors.append(buffer, static_cast<size_t>(n));
+      if (n <= 0)
+        errorsOpen = false;
+      else
+        run.errors.append(buffer, static_cast<size_t>(n));
     }
   }
   // Standard output has ended; what standard error still holds follows at the process's end.
   for (char buffer[4096]; errorsOpen;) {
     ssize_t n = read(errorsFromChild[0], buffer, sizeof buffer);
-    if (n <= 0) errorsOpen = false;
-    else run.errors.append(buffer, static_cast<size_t>(n));
+    if (n <= 0)
+      errorsOpen = false;
+    else
+      run.errors.append(buffer, static_cast<size_t>(n));
   }
   if (inputOpen) close(toChild[1]);
   close(fromChild[0]);
   close(errorsFromChild[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) run.exitCode = 128 + WTERMSIG(status);
+  if (WIFEXITED(status))
+    run.exitCode = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    run.exitCode = 128 + WTERMSIG(status);
   return run;
 }
 
@@ -148,20 +156,20 @@ ProgramRun RunAliquest(const std::vector<std::string>& arguments, std::string_vi
 }
 
 ProgramRun RunAliquestUntil(const std::vector<std::string>& arguments, std::string_view input,
-                            const std::filesystem::path& folder, std::string_view trigger,
-                            int signalNumber, int timeoutSeconds) {
+                            const std::filesystem::path& folder, std::string_view trigger, int signalNumber,
+                            int timeoutSeconds) {
   return Run(arguments, input, folder, timeoutSeconds, SignalTrigger{trigger, signalNumber});
 }
 
-ProgramRun RunAliquestWithFileLimit(const std::vector<std::string>& arguments,
-                                    std::string_view input, const std::filesystem::path& folder,
-                                    long limitBytes, int timeoutSeconds) {
+ProgramRun RunAliquestWithFileLimit(const std::vector<std::string>& arguments, std::string_view input,
+                                    const std::filesystem::path& folder, long limitBytes,
+                                    int timeoutSeconds) {
   return Run(arguments, input, folder, timeoutSeconds, std::nullopt, limitBytes);
 }
 
 ProgramRun RunAliquestWritingTo(const std::vector<std::string>& arguments, std::string_view input,
-                                const std::filesystem::path& folder,
-                                const std::filesystem::path& outputPath, int timeoutSeconds) {
+                                const std::filesystem::path& folder, const std::filesystem::path& outputPath,
+                                int timeoutSeconds) {
   return Run(arguments, input, folder, timeoutSeconds, std::nullopt, std::nullopt, &outputPath);
 }
 

@@ -19,20 +19,20 @@ ProgramRun RunAliquest(const std::vector<std::string>& arguments, std::string_vi
 // As RunAliquest, but standard input stays open until the transcript holds `trigger`; then
 // `signalNumber` is sent (the input is closed after it). For tests of a run that is killed.
 ProgramRun RunAliquestUntil(const std::vector<std::string>& arguments, std::string_view input,
-                            const std::filesystem::path& folder, std::string_view trigger,
-                            int signalNumber, int timeoutSeconds = 60);
+                            const std::filesystem::path& folder, std::string_view trigger, int signalNumber,
+                            int timeoutSeconds = 60);
 
 // As RunAliquest with a file-size limit of `limitBytes` (ulimit -f) on the program: a write
 // past it fails (or, where SIGXFSZ is not ignored, kills the program).
-ProgramRun RunAliquestWithFileLimit(const std::vector<std::string>& arguments,
-                                    std::string_view input, const std::filesystem::path& folder,
-                                    long limitBytes, int timeoutSeconds = 60);
+ProgramRun RunAliquestWithFileLimit(const std::vector<std::string>& arguments, std::string_view input,
+                                    const std::filesystem::path& folder, long limitBytes,
+                                    int timeoutSeconds = 60);
 
 // As RunAliquest, but standard output goes to the file `outputPath` (/dev/full: every write
 // fails), so the transcript stays empty; standard error still comes back.
 ProgramRun RunAliquestWritingTo(const std::vector<std::string>& arguments, std::string_view input,
-                                const std::filesystem::path& folder,
-                                const std::filesystem::path& outputPath, int timeoutSeconds = 60);
+                                const std::filesystem::path& folder, const std::filesystem::path& outputPath,
+                                int timeoutSeconds = 60);
 
 // A fresh empty folder, removed with its contents at the end of the test.
 class TempFolder {
@@ -40,7 +40,7 @@ class TempFolder {
   TempFolder();
   ~TempFolder();
   const std::filesystem::path& path() const { return path_; }
-  std::string Read(const std::string& name) const;           // whole file, bytes
+  std::string Read(const std::string& name) const;  // whole file, bytes
   void Write(const std::string& name, std::string_view bytes) const;
 
  private:

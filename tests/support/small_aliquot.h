@@ -25,9 +25,7 @@ inline std::vector<std::pair<uint64_t, int>> Factors(uint64_t n) {
   return factors;
 }
 
-inline bool IsPrime(uint64_t n) {
-  return n >= 2 && Factors(n).size() == 1 && Factors(n)[0].second == 1;
-}
+inline bool IsPrime(uint64_t n) { return n >= 2 && Factors(n).size() == 1 && Factors(n)[0].second == 1; }
 
 // sigma(n) - n for n >= 2, from the sum of the divisors up to sqrt(n) and their partners.
 inline uint64_t Next(uint64_t n) {

@@ -3,9 +3,8 @@
 // pipe, what it sends to the terminal read from the other (or dropped). Pipes are no
 // terminal: no mode changes, no size check, the window title carries a progress line.
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <string_view>
@@ -46,7 +45,8 @@ class TerminalPipeFixture : public ::testing::Test {
   std::string Output() {
     std::string bytes;
     char buffer[4096];
-    for (ssize_t n; (n = read(output_[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(output_[0], buffer, sizeof buffer)) > 0;)
+      bytes.append(buffer, static_cast<size_t>(n));
     return bytes;
   }
 
