@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -350,6 +351,104 @@ void TextOutput::WriteOutReportsAtSignal() {
     }
     const size_t used = output->used_;
     if (used > 0) WriteAllText(output->fd_, output->buffer_.get(), used);
+  }
+}
+
+// --- WriterLock, WholeFile
+
+WriterLock::~WriterLock() { Release(); }
+
+WriterLock::Result WriterLock::Take(const std::string& name, Opening how, CallSite where) {
+  Release();
+  const int flags = O_RDWR | O_CLOEXEC | (how == CreateNew ? O_CREAT | O_EXCL : 0);
+  const int fd = ::open(name.c_str(), flags, 0666);
+  if (fd < 0) {
+    if (how == CreateNew && errno == EEXIST) return Exists;
+    FailFromErrno(name, where);
+  }
+  RefuseFolder(fd, where);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;  // l_start 0, l_len 0: the whole file, however long it grows
+  if (fcntl(fd, F_OFD_SETLK, &whole) != 0) {
+    const int error = errno;
+    ::close(fd);
+    if (error == EAGAIN || error == EACCES) return InUse;
+    Fail(ErrorAccessDenied, where);
+  }
+  fd_ = fd;
+  return Taken;
+}
+
+void WriterLock::Release() {
+  if (fd_ < 0) return;
+  ::close(fd_);  // the last descriptor of its open file description: the lock goes with it
+  fd_ = -1;
+}
+
+namespace {
+
+// The temporaries of whole files not committed yet, for the signal end.
+constexpr int TemporarySlots = 8;
+std::atomic<const char*> openTemporaries[TemporarySlots];
+
+}  // namespace
+
+std::string TemporaryNameOf(const std::string& name) { return name + ".part"; }
+
+WholeFile::~WholeFile() {
+  if (!temporary_.empty()) Abandon();
+}
+
+bool WholeFile::Begin(const std::string& name, CallSite where) {
+  if (!temporary_.empty()) Abandon();
+  const std::string temporary = TemporaryNameOf(name);
+  // Made or taken over under the lock: a NAME.part no run holds was left by a killed one.
+  if (lock_.Take(temporary, WriterLock::CreateNew, where) == WriterLock::Exists &&
+      lock_.Take(temporary, WriterLock::Existing, where) != WriterLock::Taken) {
+    return false;
+  }
+  if (!lock_.Held()) return false;
+  name_ = name;
+  temporary_ = temporary;
+  for (std::atomic<const char*>& slot : openTemporaries) {
+    const char* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, temporary_.c_str())) break;
+  }
+  if (ftruncate(lock_.Descriptor(), 0) != 0) FailFromErrno(temporary_, where);
+  return true;
+}
+
+void WholeFile::Commit(CallSite where) {
+  if (temporary_.empty()) Fail(ErrorWriteFailed, where);
+  // What a writer gave the temporary is on the disk before the name points to it.
+  if (fsync(lock_.Descriptor()) != 0) FailFromErrno(temporary_, where);
+  {
+    EndingSignalsHeld held;
+    if (std::rename(temporary_.c_str(), name_.c_str()) != 0) FailFromErrno(name_, where);
+    for (std::atomic<const char*>& slot : openTemporaries) {
+      const char* self = temporary_.c_str();
+      slot.compare_exchange_strong(self, nullptr);
+    }
+    temporary_.clear();
+  }
+  lock_.Release();
+}
+
+void WholeFile::Abandon() {
+  EndingSignalsHeld held;
+  for (std::atomic<const char*>& slot : openTemporaries) {
+    const char* self = temporary_.c_str();
+    slot.compare_exchange_strong(self, nullptr);
+  }
+  ::unlink(temporary_.c_str());
+  temporary_.clear();
+  lock_.Release();
+}
+
+void WholeFile::RemoveTemporariesAtSignal() {
+  for (std::atomic<const char*>& slot : openTemporaries) {
+    if (const char* name = slot.load()) ::unlink(name);
   }
 }
 

@@ -110,6 +110,64 @@ class TextOutput {
   std::string name_;
 };
 
+// An open-file-description write lock (F_OFD_SETLK) on the whole of one file, held on a
+// descriptor of its own from Take to Release or the object's end, so the file may be closed
+// and opened again by other descriptors meanwhile. Another descriptor's lock on the same file,
+// in this process or another, is refused at once. Advisory: readers that take none go on.
+class WriterLock {
+ public:
+  enum Opening {
+    Existing,   // the file must exist (error 2 when it does not)
+    CreateNew,  // the file is made here, exclusively; Exists when there is one
+  };
+  enum Result { Taken, InUse, Exists };
+
+  WriterLock() = default;
+  WriterLock(const WriterLock&) = delete;
+  WriterLock& operator=(const WriterLock&) = delete;
+  ~WriterLock();
+
+  Result Take(const std::string& name, Opening how = Existing, CallSite where = CallSite::current());
+  void Release();
+  bool Held() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// A file written whole or not at all: its bytes go to a temporary NAME.part beside it, under a
+// WriterLock (one writer of NAME at a time; a NAME.part no run holds is one a killed run left,
+// and is used again), and Commit renames it to NAME, which replaces a symbolic link NAME
+// rather than the file it points to. Until then NAME is as it was: a failure that unwinds and
+// a signal end remove the temporary.
+class WholeFile {
+ public:
+  WholeFile() = default;
+  WholeFile(const WholeFile&) = delete;
+  WholeFile& operator=(const WholeFile&) = delete;
+  ~WholeFile();
+
+  // False when another run is writing NAME now.
+  bool Begin(const std::string& name, CallSite where = CallSite::current());
+  const std::string& TemporaryName() const { return temporary_; }
+  // The temporary's bytes to the disk, then renamed to NAME; a failure: its error number.
+  void Commit(CallSite where = CallSite::current());
+
+  // The signal end's step: removes the temporaries not committed. Async-signal-safe.
+  static void RemoveTemporariesAtSignal();
+
+ private:
+  void Abandon();  // removes the temporary and leaves the list of open ones
+
+  std::string name_;
+  std::string temporary_;
+  WriterLock lock_;
+};
+
+// The temporary name a WholeFile of `name` writes under.
+std::string TemporaryNameOf(const std::string& name);
+
 // True when `name` (a symlink followed) is a regular file: not a folder, device or pipe.
 bool IsRegularFile(const std::string& name);
 
