@@ -243,6 +243,21 @@ TEST_F(Shards, ASecondShardOnOneFileIsRefusedWhileTheFirstRuns) {
   EXPECT_TRUE(folder_.Read("m.dat") == OneMachine()) << "the shard differs from the one-machine file";
 }
 
+// A making cut short (here by the file-size limit: error 101, not death by SIGXFSZ) leaves
+// the record file part made and its description whole; the next command finishes the making
+// and runs the shard to the one-machine file.
+TEST_F(Shards, AMakingCutShortIsFinishedByTheNextCommand) {
+  const ProgramRun cut = RunAliquestWithFileLimit(
+      {"--effort", "0", "--shard", "s2.dat", "2", std::to_string(Bound)}, "", folder_.path(), 8192);
+  EXPECT_EQ(cut.exitCode, 101) << cut.errors;
+  EXPECT_NE(cut.transcript.find("Runtime error 101 at "), std::string::npos) << cut.transcript;
+  EXPECT_EQ(folder_.Read("s2.dat").size(), 8192u);
+  EXPECT_FALSE(Exists("s2.dat.shard.part"));
+  MakeShards({{2, Bound}});
+  ASSERT_EQ(Merge({"s2.dat"}).exitCode, 0);
+  EXPECT_TRUE(folder_.Read("m.dat") == OneMachine());
+}
+
 TEST_F(Shards, WhatAKilledCreationLeftIsMadeAfresh) {
   // A kill while the file was being made leaves its description and a part of its records under
   // the temporary name; the record file itself does not exist yet.
