@@ -11,11 +11,11 @@
 #include <functional>
 #include <random>
 
-#include "platform/backend.h"
 #include "platform/runtime_error.h"
 #include "platform/signals.h"
 #include "tests/support/error_of.h"
 #include "tests/support/run_program.h"
+#include "tests/support/scripted_console.h"
 
 namespace {
 
