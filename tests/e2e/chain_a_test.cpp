@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/factor/strong_pseudoprimes.h"
 #include "tests/support/literal_bignum.h"
 #include "tests/support/run_program.h"
 #include "tests/support/screen_texts.h"
@@ -220,6 +221,28 @@ TEST(ChainCommandProgram, ContinuesAFileWhoseLastTermIsASemiprimeOf45Digits) {
   EXPECT_NE(run.transcript.find("Write to file? Y\n" + lines), std::string::npos) << run.transcript;
   EXPECT_EQ(folder.Read(term.substr(0, 8)), stopped + "\r\n   1. " + term + " = " + p + " * " + q +
                                                 "\r\n   2. " + nextTerm + " = " + nextTerm + "\r\n\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Last terms that pass the strong test for each of the first 20 or 24 primes are composites to
+// factor, not primes that end the chain: the a command starts factoring them (the first Esc
+// stops it between terms and is answered yes, the second stops the factoring).
+TEST(ChainCommandProgram, AStrongPseudoprimeLastTermIsFactoredNotTakenForAPrime) {
+  for (const StrongPseudoprime& c : {strongPseudoprimes[0], strongPseudoprimes[3]}) {
+    const std::string term = c.n;
+    TempFolder folder;
+    const std::string stopped = "   1. " + term + " = \r\n";
+    folder.Write(term.substr(0, 8), stopped);
+    const ProgramRun run = RunAliquest({"--threads", "2"}, "a" + term + "\ny\x1by\x1bq", folder.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.transcript.find("Continue? Y\n   1. " + term + " = Terminated by user.\n> "),
+              std::string::npos)
+        << run.transcript;
+    EXPECT_EQ(folder.Read(term.substr(0, 8)), stopped + "\r\n   1. " + term + " = \r\n");
+  }
 }
 
 }  // namespace
