@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -172,6 +173,37 @@ TEST(InterchangeProgram, PlotOf138RendersToANonBlankPicture) {
     vivid += std::max({r, g, b}) - std::min({r, g, b}) > 96;
   }
   EXPECT_GE(vivid, 5u);
+}
+
+// The picture numbers the terms as the chain file does, from startCounting: the peak of 138's
+// chain stands in the title with the index of its line in the file, and the first index
+// label of the axis is not below the first term's.
+TEST(InterchangeProgram, PlotNumbersTheTermsAsTheChainFileDoes) {
+  const std::vector<uint64_t> terms = small_aliquot::Chain(138, 200);
+  const uint64_t peak = *std::max_element(terms.begin(), terms.end());
+  for (int startCounting : {1, 0, 1000}) {
+    TempFolder folder;
+    const std::string setting = "p7\n" + std::to_string(startCounting) + "\n\r";
+    ASSERT_EQ(RunAliquest({}, setting + "a138\nyq", folder.path()).exitCode, 0);
+    std::string peakIndex;
+    for (const std::string& line : LinesOf(folder.Read("138"))) {
+      if (line.empty()) continue;
+      const TermLine term = ReadTermLine(line);
+      if (term.term == peak) peakIndex = std::to_string(term.index);
+    }
+    ASSERT_EQ(peakIndex, std::to_string(startCounting + 117));
+    const ProgramRun plot = RunAliquest({"--plot", "138"}, "", folder.path());
+    ASSERT_EQ(plot.exitCode, 0) << plot.errors;
+    EXPECT_NE(plot.transcript.find("peak 179931895322 (12 digits) at index " + peakIndex + ","),
+              std::string::npos)
+        << startCounting;
+    const std::string label = "text-anchor=\"middle\">";
+    const size_t at = plot.transcript.find(label);
+    ASSERT_NE(at, std::string::npos);
+    const long firstLabel = std::stol(plot.transcript.substr(at + label.size()));
+    EXPECT_GE(firstLabel, startCounting);
+    EXPECT_LT(firstLabel, startCounting + 20);
+  }
 }
 
 TEST(InterchangeProgram, BadInputsGetTheirMessagesAndStatuses) {
