@@ -74,6 +74,9 @@ TEST(ElfListing, TheLastTermMayBeUnfinishedOrHoldAComposite) {
       {"2 .   696 =", "696 ="},
       {"2 .   696 = 2^3 * 87", "696 ="},  // 87 = 3 * 29 is left to our factoring
       {"2 .   696 = 2^3 * 3 * 29", "696 = 2^3 * 3 * 29"},
+      // the databases' form: the known primes, the composite 87 left out, are kept
+      {"2 .   696 = 2^3", "696 = 2^3 ..."},
+      {"2 .   696 = 2 * 29", "696 = 2 * 29 ..."},
   };
   for (const Case& c : cases) {
     ListedChain chain;
@@ -109,6 +112,8 @@ TEST(ElfListing, RefusesAListingThatIsNoChainAtItsFirstBadLine) {
       {"an unfinished term in the middle", ElfOf(276, 2) + "2 .   696 = \n3 .   1104 = 2^4 * 3 * 23\n",
        "the term at index 2 is not fully factored"},
       {"a composite in the middle", ElfOf(276, 2) + "2 .   696 = 8 * 87\n3 .   1104 = 2^4 * 3 * 23\n",
+       "the term at index 2 is not fully factored"},
+      {"known primes in the middle", ElfOf(276, 2) + "2 .   696 = 2^3 * 3\n3 .   1104 = 2^4 * 3 * 23\n",
        "the term at index 2 is not fully factored"},
       {"an unreadable factorisation", ElfOf(276, 2) + "2 .   696 = 2^3 * 3 * 29 (P2)\n",
        "the term at index 2 has a factorisation that cannot be read"},
