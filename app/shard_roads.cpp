@@ -44,6 +44,8 @@ int ShardAction(const CommandLine& line) {
   }
   shard.parameters = parameters;
   shard.effort = line.settings.effortDigits;  // the threads change no target: not recorded
+  // As the run uses it: with no effort there is no second look.
+  shard.resolveBelow = shard.effort > 0 ? line.settings.resolveBelowDigits : 0;
   shard.version = ALIQUEST_VERSION;
   const std::string& name = words[0];
   if (const std::string reason = PrepareShard(name, shard); !reason.empty()) return Refuse(reason);

@@ -71,9 +71,8 @@ struct ChainPath {
 class RecordRun {
  public:
   explicit RecordRun(const std::function<bool()>& searchPoll) {
+    control_ = RecordRunFactorControl();
     control_.poll = searchPoll;
-    control_.threads = runSettings.threads;
-    control_.effortDigits = runSettings.effortDigits;  // an unattended run never stalls on one term
   }
   // Takes no start number below `lowestStart`.
   void Run(int32_t lowestStart);
@@ -212,6 +211,16 @@ void RecordRun::Run(int32_t lowestStart) {
 }
 
 }  // namespace
+
+FactorControl RecordRunFactorControl() {
+  FactorControl control;
+  control.threads = runSettings.threads;
+  control.effortDigits = runSettings.effortDigits;  // an unattended run never stalls on one term
+  // The second look: terms below --resolve-below digits get every method, so a family that
+  // stays below that size is resolved; rho alone (--effort 0) stays as the parameters set it.
+  control.everyMethodBelowDigits = runSettings.effortDigits > 0 ? runSettings.resolveBelowDigits : 0;
+  return control;
+}
 
 void BuildRecords() {
   KeyboardPoll keyboard;
