@@ -75,7 +75,7 @@ uint16_t FactorisePastRho(BigNumber cofactor, int reach, FactorTable& factors, E
 uint16_t FactoriseRest64(uint64_t cofactor, uint16_t& shift, PastRhoReach reach, FactorTable& factors,
                          ExponentTable& exponents, const FactorControl& control) {
   for (;;) {
-    if (IsProbablePrime64(cofactor, ProbablePrimeBases(cofactor >> 32 == 0))) {
+    if (IsPrime64(cofactor)) {
       return AppendFactor(U64ToCell(cofactor), 1, factors, exponents) ? FactorComplete : FactorFailed;
     }
     if (reach.atOnce) return FactorisePastRho(U64ToCell(cofactor), reach.digits, factors, exponents, control);
