@@ -65,6 +65,15 @@ std::string TakeResolveBelow(std::string_view value, CommandLine& line) {
   return "";
 }
 
+std::string TakeTargets(std::string_view value, CommandLine& line) {
+  long targets = 0;
+  if (!ParseWhole(value, DefaultTargets, MaxTargets, targets))
+    return "--targets takes a whole number from " + std::to_string(DefaultTargets) + " to " +
+           std::to_string(MaxTargets) + ", not '" + std::string(value) + "'";
+  line.settings.targets = static_cast<int32_t>(targets);
+  return "";
+}
+
 std::string TakeTailsFolder(std::string_view value, CommandLine& line) {
   if (value.empty()) return "--share-tails needs a folder";
   line.tailsFolder = std::string(value);
@@ -96,6 +105,11 @@ const Option options[] = {
          std::to_string(MinResolveBelowDigits) + " to " + std::to_string(MaxResolveBelowDigits) +
          " (default " + std::to_string(DefaultResolveBelowDigits) + "; 0, or --effort 0: off)",
      TakeResolveBelow, nullptr},
+    {"targets", "N",
+     "the s command keeps up to N targets, " + std::to_string(DefaultTargets) + " to " +
+         std::to_string(MaxTargets) + " (default " + std::to_string(DefaultTargets) +
+         "); a range that meets more stops where the table fills",
+     TakeTargets, nullptr},
     {"factor", nullptr,
      "factor each N (2 <= N < 2^512), one line each, and end; an N of -\n"
      "reads the numbers from standard input, one a line; a part left\n"

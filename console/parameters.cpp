@@ -19,7 +19,7 @@ unsigned HardwareThreads() {
 }
 
 RunSettings DefaultRunSettings() {
-  return {HardwareThreads(), DefaultEffortDigits, DefaultResolveBelowDigits};
+  return {HardwareThreads(), DefaultEffortDigits, DefaultResolveBelowDigits, DefaultTargets};
 }
 
 RunSettings runSettings = DefaultRunSettings();

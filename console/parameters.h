@@ -29,6 +29,9 @@ constexpr int MaxEffortDigits = 155;
 constexpr int DefaultResolveBelowDigits = 40;
 constexpr int MinResolveBelowDigits = 20;
 constexpr int MaxResolveBelowDigits = 155;
+// The s command's table of targets: 10000 entries unless --targets says otherwise, at most 10^8.
+constexpr int32_t DefaultTargets = 10000;
+constexpr int32_t MaxTargets = 100000000;
 // The largest --threads.
 constexpr unsigned MaxThreads = 1024;
 
@@ -39,6 +42,8 @@ struct RunSettings {
   // Terms below 10^resolveBelowDigits take every method in the record run (0: off; an effort
   // of 0 turns it off too).
   int resolveBelowDigits;
+  // Entries of the s command's table of targets (--targets), 10000 .. 10^8.
+  int32_t targets;
 };
 
 // The processors this process may run on (its affinity), else the processor count, else 1.
