@@ -18,6 +18,7 @@
 #include "factor/factorise.h"
 #include "platform/console.h"
 #include "records/record_file.h"
+#include "records/records_ahead.h"
 #include "records/report_dialogue.h"
 
 namespace {
@@ -175,6 +176,8 @@ ChainEnd RecordRun::FollowChain(int32_t& target) {
 void RecordRun::Run(int32_t lowestStart) {
   RecordFileWriter writer;  // held to the end of the run, through its reopenings and its stop
   if (!OpenRecordFileToWrite(writer)) return;
+  // The chains a killed many-worker run had finished beyond the last one it wrote.
+  if (TakeInRecordsAhead() > 0) recordFile.Seek(0);
   int64_t& currentNumber = currentNumber_;
   currentNumber = std::max<int64_t>(recordFile.Read(), lowestStart);
   upperBound = recordFile.Read();

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/runtime_error.h"
 #include "records/record_file.h"
+#include "records/records_ahead.h"
 
 namespace {
 
@@ -216,6 +217,7 @@ std::string PrepareShard(const std::string& recordName, const ShardDescription& 
   if (created || (file.Count() == 0 && !FileExists(descriptionName))) {
     WriteShardDescription(descriptionName, wanted);
     ::unlink(TemporaryNameOf(recordName).c_str());  // what an older making left
+    RemoveRecordsAhead(recordName);
     FillShard(file, wanted, 0);
     file.Close();
     return "";
