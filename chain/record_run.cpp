@@ -174,7 +174,8 @@ ChainEnd RecordRun::FollowChain(int32_t& target) {
 }
 
 void RecordRun::Run(int32_t lowestStart) {
-  if (!OpenRecordFile()) return;
+  RecordFileWriter writer;  // held to the end of the run, through its reopenings and its stop
+  if (!OpenRecordFileToWrite(writer)) return;
   int64_t& currentNumber = currentNumber_;
   currentNumber = std::max<int64_t>(recordFile.Read(), lowestStart);
   upperBound = recordFile.Read();

@@ -181,7 +181,7 @@ void SieveWorker::TryCandidate(int block, uint32_t offset, std::vector<Relation>
     // full relation
   } else if (rest < c_.largeBound) {
     r.large[1] = rest;
-  } else if (rest < c_.doubleBound && !IsProbablePrime64(rest, ExactBases64)) {
+  } else if (rest < c_.doubleBound && !IsPrime64(rest)) {
     const uint64_t f = ::SplitComposite64(rest);
     if (f == 0) return;
     const uint64_t g = rest / f;
