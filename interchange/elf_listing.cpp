@@ -1,6 +1,8 @@
 // Writing and reading the elf layout, with the arithmetic check of a listing from elsewhere.
 #include "interchange/elf_listing.h"
 
+#include <algorithm>
+
 #include "bignum/decimal.h"
 
 namespace {
@@ -46,8 +48,13 @@ std::string ElfText(const ListedChain& chain) {
     text += " .   ";
     text += chain[i].text;
     text += " = ";
-    if (chain[i].factored) text += TermFactorsText(chain[i].factors);
-    text += "\n";
+    // The databases list a term's primes ascending, whatever order they were found in.
+    TermFactors ascending = chain[i].factors;
+    std::sort(ascending.begin(), ascending.end(), [](const PrimePower& a, const PrimePower& b) {
+      return CompareBig(a.prime, b.prime) == BigSmaller;
+    });
+    text += TermFactorsText(ascending);
+    text += "\r\n";
   }
   return text;
 }
@@ -102,8 +109,9 @@ bool ReadElfListing(std::string_view bytes, ListedChain& chain, std::string& rea
         return false;
       }
       term.factored = check == FactorsCheck::Complete;
-      // A term left with a composite factor is taken as unfinished; our factoring goes on.
-      if (!term.factored) term.factors.clear();
+      // A term left with a composite factor is taken as unfinished; our factoring goes on. The
+      // primes of a term whose composite part is left out (Known) are kept for it.
+      if (check == FactorsCheck::Composite) term.factors.clear();
     }
     chain.push_back(std::move(term));
   }

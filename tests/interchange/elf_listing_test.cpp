@@ -23,8 +23,8 @@ std::string ElfOf(uint64_t start, size_t count) {
 
 TEST(ElfListing, WritesOneTermALineFromIndexZero) {
   EXPECT_EQ(ElfText(Listed({276, 396, 696})),
-            "0 .   276 = 2^2 * 3 * 23\n1 .   396 = 2^2 * 3^2 * 11\n2 .   696 = 2^3 * 3 * 29\n");
-  EXPECT_EQ(ElfText(Listed({12, 16}, true)), "0 .   12 = 2^2 * 3\n1 .   16 = \n");
+            "0 .   276 = 2^2 * 3 * 23\r\n1 .   396 = 2^2 * 3^2 * 11\r\n2 .   696 = 2^3 * 3 * 29\r\n");
+  EXPECT_EQ(ElfText(Listed({12, 16}, true)), "0 .   12 = 2^2 * 3\r\n1 .   16 = \r\n");
 }
 
 TEST(ElfListing, ReadsWhatItWrites) {
