@@ -56,6 +56,24 @@ std::string TakeEffort(std::string_view value, CommandLine& line) {
   return "";
 }
 
+std::string TakeResolveBelow(std::string_view value, CommandLine& line) {
+  long digits = 0;
+  if (!ParseWhole(value, 0, MaxResolveBelowDigits, digits) || (digits != 0 && digits < MinResolveBelowDigits))
+    return "--resolve-below takes 0 or a number of digits from " + std::to_string(MinResolveBelowDigits) +
+           " to " + std::to_string(MaxResolveBelowDigits) + ", not '" + std::string(value) + "'";
+  line.settings.resolveBelowDigits = static_cast<int>(digits);
+  return "";
+}
+
+std::string TakeTargets(std::string_view value, CommandLine& line) {
+  long targets = 0;
+  if (!ParseWhole(value, DefaultTargets, MaxTargets, targets))
+    return "--targets takes a whole number from " + std::to_string(DefaultTargets) + " to " +
+           std::to_string(MaxTargets) + ", not '" + std::string(value) + "'";
+  line.settings.targets = static_cast<int32_t>(targets);
+  return "";
+}
+
 std::string TakeTailsFolder(std::string_view value, CommandLine& line) {
   if (value.empty()) return "--share-tails needs a folder";
   line.tailsFolder = std::string(value);
@@ -81,6 +99,17 @@ const Option options[] = {
          std::to_string(MaxEffortDigits) + " (default " + std::to_string(DefaultEffortDigits) +
          "; 0: rho alone)",
      TakeEffort, nullptr},
+    {"resolve-below", "DIGITS",
+     "the record run factors with every method the terms below\n10^DIGITS that the effort leaves "
+     "unfactored, " +
+         std::to_string(MinResolveBelowDigits) + " to " + std::to_string(MaxResolveBelowDigits) +
+         " (default " + std::to_string(DefaultResolveBelowDigits) + "; 0, or --effort 0: off)",
+     TakeResolveBelow, nullptr},
+    {"targets", "N",
+     "the s command keeps up to N targets, " + std::to_string(DefaultTargets) + " to " +
+         std::to_string(MaxTargets) + " (default " + std::to_string(DefaultTargets) +
+         "); a range that meets more stops where the table fills",
+     TakeTargets, nullptr},
     {"factor", nullptr,
      "factor each N (2 <= N < 2^512), one line each, and end; an N of -\n"
      "reads the numbers from standard input, one a line; a part left\n"

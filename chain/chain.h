@@ -34,6 +34,10 @@ uint16_t ChainStep(const BigNumber& term, BigNumber& next, Factorisation& factor
 uint16_t ChainStepFromListed(const BigNumber& term, const TermFactors& listed, bool complete, BigNumber& next,
                              Factorisation& factorisation, const FactorControl& control = {});
 
+// The factoring of the record run's terms, from runSettings: the effort past rho, the terms
+// below --resolve-below with every method; no poll.
+FactorControl RecordRunFactorControl();
+
 // The ring test over the current block of `chain`: true with x the smallest ring member;
 // false with x the probe term (cell chainCount - 1), or unchanged when chainCount is 0.
 // Cost: at most ~200 comparisons.
