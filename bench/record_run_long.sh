@@ -5,6 +5,8 @@
 # slices and the peak the largest of theirs. The record file is kept in WORK (default: a new
 # folder under /tmp), so a run cut short goes on where it stood when started again with the
 # same WORK.
+# MAXSLICES=K ends the script after K slices (the next call with the same WORK goes on; the
+# figures are then those of this call's slices).
 # Usage: bench/record_run_long.sh N T SLICE [path/to/aliquest [option ...]]
 #   e.g. WORK=/tmp/r7 sh bench/record_run_long.sh 10000000 15 0
 set -eu
@@ -61,5 +63,6 @@ print("  exit %s: resolved %d, unresolved %d, not processed %d" % (sys.argv[2],
 PY
   if grep -q "End of file reached." "$WORK/transcript.$SLICES"; then break; fi
   [ "$STATUS" -ne 124 ] && [ "$STATUS" -ne 143 ] && { echo "unexpected exit $STATUS"; exit 1; }
+  [ -n "${MAXSLICES:-}" ] && [ "$SLICES" -ge "$MAXSLICES" ] && break
 done
 echo "N=$N threads=$T $*: $SLICES slice(s), wall $(printf '%.1f' "$TOTAL") s, peak $((PEAK / 1024)) MB, md5 $(md5sum <"$FILE" | cut -c1-12), file in $WORK"
