@@ -119,7 +119,7 @@ class ParallelRun {
   void ReportProgress(int64_t current);
   void TakeEnded(int64_t next);
   void WriteAhead(int64_t next);
-  void CompactAhead(int64_t next);
+  void CompactAhead();
   void Advance(int64_t next);
 
   const int64_t first_;
@@ -154,6 +154,7 @@ class ParallelRun {
   std::vector<std::shared_ptr<RunPath>> writtenAhead_;  // not yet passed by the writing
   RecordsAhead ahead_;
   bool aheadKept_ = false;
+  uint64_t nextCompaction_ = uint64_t{1} << 20;  // entries at which the side file is compacted
   std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point lastProgress_ = began_;
   bool progressShown_ = false;
@@ -411,7 +412,9 @@ void ParallelRun::TakeEnded(int64_t next) {
     unsettled_.insert(unsettled_.end(), ended_.begin(), ended_.end());
     ended_.clear();
   }
-  std::erase_if(unsettled_, [next](const std::shared_ptr<RunPath>& p) { return p->start < next; });
+  const auto passed = [next](const std::shared_ptr<RunPath>& p) { return p->start < next; };
+  std::erase_if(unsettled_, passed);
+  std::erase_if(writtenAhead_, passed);
 }
 
 // While the writing waits for the chain of `next`: the records of every chain settled beyond
@@ -431,15 +434,13 @@ void ParallelRun::WriteAhead(int64_t next) {
     return true;
   });
   ahead_.Append(records);
-  CompactAhead(next);
+  CompactAhead();
 }
 
 // Keeps the side file to about twice the records it must hold: the records of chains the
 // writing has passed are dropped by writing the others afresh.
-void ParallelRun::CompactAhead(int64_t next) {
-  constexpr uint64_t Least = uint64_t{1} << 20;
-  if (ahead_.Entries() < Least) return;
-  std::erase_if(writtenAhead_, [next](const std::shared_ptr<RunPath>& p) { return p->start < next; });
+void ParallelRun::CompactAhead() {
+  if (ahead_.Entries() < nextCompaction_) return;
   AheadRecords records;
   std::vector<int32_t> members;
   for (const std::shared_ptr<RunPath>& p : writtenAhead_) {
@@ -449,6 +450,8 @@ void ParallelRun::CompactAhead(int64_t next) {
     for (const int32_t m : members) records.emplace_back(m, target);
   }
   if (records.size() * 2 < ahead_.Entries()) ahead_.Rewrite(records);
+  // The next look when the file has grown as much again.
+  nextCompaction_ = std::max<uint64_t>(nextCompaction_, 2 * ahead_.Entries());
 }
 
 // Frees the slot of the number before `next` and moves the window on.

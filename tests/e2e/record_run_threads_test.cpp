@@ -131,9 +131,9 @@ TEST(RecordRunThreads, KilledOverAndOverItAdvancesToTheFileOfOneWorker) {
   size_t before = 0;
   int rounds = 0;
   for (;; ++rounds) {
-    ASSERT_LT(rounds, 400) << "no end";
+    ASSERT_LT(rounds, 200) << "no end";
     const ProgramRun run = RunAliquestKilledAfter({"--threads", "8", "r.dat"}, "", folder.path(),
-                                                  std::chrono::milliseconds(400));
+                                                  std::chrono::milliseconds(150 + 100 * rounds));
     // Taken in by the next round: what the file and the side file hold together.
     const std::vector<int32_t> records = RecordValues(folder.Read("r.dat"));
     ASSERT_EQ(records.size(), reference.records.size());
