@@ -18,6 +18,8 @@ unsigned HardwareThreads() {
   return count == 0 ? 1 : count;
 }
 
-RunSettings DefaultRunSettings() { return {HardwareThreads(), DefaultEffortDigits}; }
+RunSettings DefaultRunSettings() {
+  return {HardwareThreads(), DefaultEffortDigits, DefaultResolveBelowDigits, DefaultTargets};
+}
 
 RunSettings runSettings = DefaultRunSettings();

@@ -10,6 +10,7 @@
 #include "factor/ecm/pminus1.h"
 #include "factor/factor_search.h"
 #include "factor/factorise.h"
+#include "factor/fermat.h"
 #include "factor/perfect_power.h"
 #include "factor/siqs/siqs.h"
 
@@ -21,6 +22,9 @@ constexpr int SiqsLowestDigits = 20;
 constexpr int SiqsHighestDigits = 100;
 // Cofactors below this many digits are split on the calling thread alone.
 constexpr int SmallJobDigits = 45;
+// Values of a Fermat's method tries before anything else: two factors closer than about
+// 30 n^(1/4) cost it microseconds, where the other methods would take as long as on any split.
+constexpr uint32_t FermatSteps = 128;
 // Primes below this bound are divided out first: the sieve and the curves want none of them.
 constexpr uint32_t SmallPrimeBound = 1u << 16;
 
@@ -116,14 +120,15 @@ uint16_t RunCurves(const BigNumber& m, int level, uint32_t curves, uint32_t done
 }
 
 // A factor 1 < factor < m of a composite m that is no perfect power and has no prime below
-// SmallPrimeBound, by the methods in their order: P-1, ECM to about a third of m's digits, the
-// sieve in its range; above it ECM with rising bounds.
+// SmallPrimeBound, by the methods in their order: Fermat's for factors close together, P-1, ECM to about a
+// third of m's digits, the sieve in its range; above it ECM with rising bounds.
 uint16_t Split(const BigNumber& m, const FactorControl& given, BigNumber& factor) {
   if (FitsU64(m)) {
     const uint64_t f = SplitComposite64(CellToU64(m));
     factor = U64ToCell(f);
     if (f != 0) return FactorComplete;
   }
+  if (FermatFindFactor(m, FermatSteps, factor)) return FactorComplete;
   const int digits = DecimalDigits(m);
   // Below SmallJobDigits a split takes milliseconds, less than starting the workers costs.
   FactorControl control = given;

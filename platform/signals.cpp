@@ -25,6 +25,7 @@ constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 void OnEndingSignal(int number) {
   TextOutput::WriteOutReportsAtSignal();
+  WholeFile::RemoveTemporariesAtSignal();
   if (ConsoleBackend* backend = ActiveBackend()) backend->StopFromSignal();
   _exit(128 + number);
 }

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/backend.h"
 #include "platform/console.h"
 #include "tests/support/fake_keys.h"
 #include "tests/support/run_program.h"
+#include "tests/support/scripted_console.h"
 
 namespace {
 
