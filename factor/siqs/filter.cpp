@@ -138,7 +138,8 @@ bool ReduceMatrix(std::vector<MatrixRow>& rows, uint32_t columnCount, int maxMer
     }
   };
   for (uint64_t step = 1; !queue.empty(); ++step) {
-    if (stop && step % 4096 == 0 && stop()) return false;
+    // A merge of heavy columns takes tens of microseconds: a poll every 256 of them.
+    if (stop && step % 256 == 0 && stop()) return false;
     const auto [w, c] = *queue.begin();
     if (w > static_cast<uint32_t>(maxMerge)) break;
     std::vector<uint32_t> list = rowsOf[c];
