@@ -9,6 +9,8 @@
 #include "app/factor_numbers.h"
 #include "app/interchange_options.h"
 #include "app/shard_roads.h"
+#include "factor/nfs/cado_command.h"
+#include "platform/program_path.h"
 #include "platform/runtime_error.h"
 
 namespace {
@@ -53,6 +55,36 @@ std::string TakeEffort(std::string_view value, CommandLine& line) {
   return "";
 }
 
+std::string TakeCadoNfs(std::string_view value, CommandLine& line) {
+  if (value.empty()) return "--cado-nfs needs the path of a cado-nfs.py, or none";
+  line.settings.cadoNfs = value == "none" ? "" : std::string(value);
+  line.cadoNfsGiven = true;
+  return "";
+}
+
+std::string TakeNfsDigits(std::string_view value, CommandLine& line) {
+  long digits = 0;
+  if (!ParseWhole(value, MinNfsDigits, MaxNfsDigits, digits))
+    return "--nfs-digits takes a number of digits from " + std::to_string(MinNfsDigits) + " to " +
+           std::to_string(MaxNfsDigits) + ", not '" + std::string(value) + "'";
+  line.settings.nfsDigits = static_cast<int>(digits);
+  return "";
+}
+
+std::string TakeNfsServer(std::string_view, CommandLine& line) {
+  line.settings.nfsServer = true;
+  return "";
+}
+
+std::string TakeNfsSetting(std::string_view value, CommandLine& line) {
+  const size_t equals = value.find('=');
+  if (equals == std::string_view::npos || equals == 0 ||
+      value.find_first_of(" \t\n") != std::string_view::npos)
+    return "--nfs-setting takes KEY=VALUE without blanks, not '" + std::string(value) + "'";
+  line.settings.nfsSettings.emplace_back(value);
+  return "";
+}
+
 std::string TakeTailsFolder(std::string_view value, CommandLine& line) {
   if (value.empty()) return "--share-tails needs a folder";
   line.tailsFolder = std::string(value);
@@ -78,6 +110,23 @@ const Option options[] = {
          std::to_string(MaxEffortDigits) + " (default " + std::to_string(DefaultEffortDigits) +
          "; 0: rho alone)",
      TakeEffort, nullptr},
+    {"cado-nfs", "PATH",
+     "hand each composite cofactor of at least --nfs-digits digits that\n"
+     "ECM has not split to CADO-NFS, whose cado-nfs.py PATH names (default:\n"
+     "cado-nfs.py found on PATH; none: never)",
+     TakeCadoNfs, nullptr},
+    {"nfs-digits", "D",
+     "the smallest cofactor CADO-NFS takes, " + std::to_string(MinNfsDigits) + " to " +
+         std::to_string(MaxNfsDigits) + " digits (default " + std::to_string(DefaultRunNfsDigits) + ")",
+     TakeNfsDigits, nullptr},
+    {"nfs-server", nullptr,
+     "CADO-NFS serves its sieving to cado-nfs-client.py run on other\n"
+     "machines and starts no clients of its own",
+     TakeNfsServer, nullptr},
+    {"nfs-setting", "KEY=VALUE",
+     "a setting handed to CADO-NFS on every job, as server.port=8001\n"
+     "(may be given again)",
+     TakeNfsSetting, nullptr},
     {"factor", nullptr,
      "factor each N (2 <= N < 2^512), one line each, and end; an N of -\n"
      "reads the numbers from standard input, one a line; a part left\n"
@@ -224,6 +273,31 @@ std::string UsageText() {
     text += OptionLines(head, option.help);
   }
   return text;
+}
+
+bool MayUseCadoNfs(const CommandLine& line) {
+  return line.action == nullptr || line.action == FactorNumbersAction || line.action == ShardAction;
+}
+
+std::string SettleCadoNfs(CommandLine& line) {
+  if (!MayUseCadoNfs(line)) {
+    line.settings.cadoNfs.clear();
+    return "";
+  }
+  if (line.cadoNfsGiven) {
+    if (line.settings.cadoNfs.empty()) return "";
+    const std::string reason = CheckCadoNfs(line.settings.cadoNfs);
+    return reason.empty() ? "" : "--cado-nfs: " + reason;
+  }
+  const std::string found = FindOnPath("cado-nfs.py");
+  line.settings.cadoNfs.clear();
+  if (found.empty()) return "";
+  if (const std::string reason = CheckCadoNfs(found); !reason.empty()) {
+    std::fprintf(stderr, "aliquest: going on without CADO-NFS: %s\n", reason.c_str());
+    return "";
+  }
+  line.settings.cadoNfs = found;
+  return "";
 }
 
 void WriteAnswer(std::string_view text) {

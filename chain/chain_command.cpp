@@ -6,6 +6,7 @@
 #include "bignum/decimal.h"
 #include "chain/chain.h"
 #include "chain/chain_commands.h"
+#include "chain/nfs_settings.h"
 #include "console/console_primitives.h"
 #include "console/parameters.h"
 #include "console/progress_line.h"
@@ -171,9 +172,14 @@ void ComputeChainCommand(const std::function<bool()>& searchPoll, int effortDigi
   control.poll = searchPoll;
   control.threads = runSettings.threads;  // the a command factors with everything it has
   control.effortDigits = effortDigits;
+  // The number field sieve's jobs live beside the chain file, or in the cache without one.
+  const NfsSettings nfs = RunNfsSettings(writingToFile ? "." : CachedNfsFolder());
+  control.nfs = &nfs;
+  std::string notice;  // why a method gave up, shown under "Unable to factor."
+  control.notice = [&notice](const std::string& line) { notice = line; };
   ProgressLine progress;
   control.progress = [&progress](const FactorProgress& stage) {
-    progress.Report(stage.method, stage.digits, stage.done, stage.needed);
+    progress.Report(stage.method, stage.digits, stage.done, stage.needed, stage.stage, stage.expectedEnd);
   };
   BigNumber next = current;
   for (;;) {
@@ -205,11 +211,13 @@ void ComputeChainCommand(const std::function<bool()>& searchPoll, int effortDigi
       WriteHead(termIndex, termText, nullptr);
     }
     progress.Begin();
+    notice.clear();
     const uint16_t status = ChainStep(current, next, factorisation, control);
     progress.End();
     if (status == FactorFailed || status == FactorInterrupted) {
       ConsoleWrite(status == FactorFailed ? "Unable to factor." : "Terminated by user.");
       ConsoleWriteLineEnd();
+      if (status == FactorFailed && !notice.empty()) ConsoleWriteLine(notice);
       EndChainFileLine(chainFile);
       return;
     }

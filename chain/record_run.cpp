@@ -12,6 +12,7 @@
 #include "chain/chain.h"
 #include "chain/chain_commands.h"
 #include "chain/known_tails.h"
+#include "chain/nfs_settings.h"
 #include "chain/parallel_run.h"
 #include "console/parameters.h"
 #include "console/prompts.h"
@@ -90,6 +91,7 @@ class RecordRun {
   Chain chain_;
   Factorisation factorisation_;
   FactorControl control_;
+  NfsSettings nfs_;  // the number field sieve's jobs live beside the record file
   KnownTails knownTails_;
 };
 
@@ -175,6 +177,8 @@ ChainEnd RecordRun::FollowChain(int32_t& target) {
 
 void RecordRun::Run(int32_t lowestStart) {
   if (!OpenRecordFile()) return;
+  nfs_ = RunNfsSettings(FolderOfFile(BoundRecordFileName()));
+  control_.nfs = &nfs_;
   int64_t& currentNumber = currentNumber_;
   currentNumber = std::max<int64_t>(recordFile.Read(), lowestStart);
   upperBound = recordFile.Read();

@@ -18,6 +18,11 @@ unsigned HardwareThreads() {
   return count == 0 ? 1 : count;
 }
 
-RunSettings DefaultRunSettings() { return {HardwareThreads(), DefaultEffortDigits}; }
+RunSettings DefaultRunSettings() {
+  RunSettings settings;
+  settings.threads = HardwareThreads();
+  settings.effortDigits = DefaultEffortDigits;
+  return settings;
+}
 
 RunSettings runSettings = DefaultRunSettings();

@@ -2,6 +2,8 @@
 // The eight settings of the factoring and the chain listing; defaults at every start. Beside
 // them, the run settings the command line gives.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct Parameters {
   uint16_t seedCount = 20;        // bases of the probable-prime test
@@ -26,10 +28,23 @@ constexpr int MaxEffortDigits = 155;
 // The largest --threads.
 constexpr unsigned MaxThreads = 1024;
 
+// The number field sieve's --nfs-digits: the smallest value, below which CADO-NFS has no
+// parameters, the largest, and the default (measured: where CADO-NFS on every thread overtakes
+// our sieve on every thread).
+constexpr int MinNfsDigits = 50;
+constexpr int MaxNfsDigits = 1000;
+constexpr int DefaultRunNfsDigits = 95;
+
 // The settings the command line may change, fixed before the first command runs.
 struct RunSettings {
   unsigned threads;  // threads the program uses in all (at least 1)
   int effortDigits;  // the record run's bounded effort, 0 .. MaxEffortDigits
+  // The number field sieve: CADO-NFS's cado-nfs.py ("" none), the smallest cofactor it takes,
+  // server only (the clients run elsewhere), the settings handed to it.
+  std::string cadoNfs;
+  int nfsDigits = DefaultRunNfsDigits;
+  bool nfsServer = false;
+  std::vector<std::string> nfsSettings;
 };
 
 // The processors this process may run on (its affinity), else the processor count, else 1.

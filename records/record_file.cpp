@@ -89,6 +89,8 @@ void BindRecordFile(const std::string& name) {
 
 void CloseRecordFile() { recordFile.Close(); }
 
+const std::string& BoundRecordFileName() { return boundName; }
+
 bool IsRecordFile(const std::string& name) { return recordFileOpen && recordFile.IsSameFile(name); }
 
 std::string RecordFileRefusal(const std::string& name) {
