@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #include "app/factor_numbers.h"
 #include "app/interchange_options.h"
@@ -24,6 +25,8 @@ struct Option {
   std::string (*take)(std::string_view value, CommandLine& line);
   // A job of its own (runs instead of the menu or the record run); nullptr: a setting.
   OptionAction action;
+  // The operands a job takes, as the usage shows them after its name ("FILE LO HI").
+  const char* operandNames = nullptr;
 };
 
 // A whole decimal number from `low` to `high`, or nothing.
@@ -131,7 +134,7 @@ const Option options[] = {
      "factor each N (2 <= N < 2^512), one line each, and end; an N of -\n"
      "reads the numbers from standard input, one a line; a part left\n"
      "composite is shown in parentheses and the exit status is then 1",
-     nullptr, FactorNumbersAction},
+     nullptr, FactorNumbersAction, "N..."},
     {"elf", "FILE",
      "write the chain of the chain file FILE in the elf layout, one term\n"
      "a line (\"0 .   276 = 2^2 * 3 * 23\"), to standard output",
@@ -145,15 +148,15 @@ const Option options[] = {
      PlotAction},
     {"out", "SVG", "the file --plot writes its picture to", TakeOutFile, nullptr},
     {"shard", nullptr,
-     "FILE LO HI: make or resume the shard FILE, a record file of bound HI,\n"
-     "and fill in the start numbers LO..HI; FILE.shard keeps its settings",
-     nullptr, ShardAction},
+     "make or resume the shard FILE, a record file of bound HI, and fill in\n"
+     "the start numbers LO..HI; FILE.shard keeps its settings",
+     nullptr, ShardAction, "FILE LO HI"},
     {"share-tails", "DIR",
      "with --shard: pass the tails of open chains to and from the other\n"
      "shards that share DIR, so that each family is followed once",
      TakeTailsFolder, nullptr},
-    {"merge", nullptr, "OUT SHARD...: merge finished shards into the new record file OUT", nullptr,
-     MergeAction},
+    {"merge", nullptr, "merge finished shards into the new record file OUT", nullptr, MergeAction,
+     "OUT SHARD..."},
     {"help", nullptr, "this text", nullptr, HelpAction},
     {"version", nullptr, "the version", nullptr, VersionAction},
 };
@@ -214,12 +217,11 @@ namespace {
 
 // The usage fits a terminal of 80 columns: help texts are filled to this width.
 constexpr size_t UsageWidth = 79;
-constexpr size_t HelpColumn = 18;
 
 // `head`, then the words of `help` (blanks and line ends alike separate them; a quoted text is
-// one word) filled from `HelpColumn` to `UsageWidth`, each further line indented to `HelpColumn`.
-std::string OptionLines(std::string head, std::string_view help) {
-  head.resize(std::max(head.size() + 1, HelpColumn), ' ');
+// one word) filled from `helpColumn` to `UsageWidth`, each further line indented to `helpColumn`.
+std::string OptionLines(std::string head, std::string_view help, size_t helpColumn) {
+  head.resize(std::max(head.size() + 2, helpColumn), ' ');
   std::string text = head;
   size_t column = head.size();
   bool lineHasWord = false;
@@ -238,8 +240,8 @@ std::string OptionLines(std::string head, std::string_view help) {
     i += word.size();
     if (lineHasWord && column + 1 + word.size() > UsageWidth) {
       text += '\n';
-      text.append(HelpColumn, ' ');
-      column = HelpColumn;
+      text.append(helpColumn, ' ');
+      column = helpColumn;
       lineHasWord = false;
     }
     if (lineHasWord) {
@@ -253,25 +255,39 @@ std::string OptionLines(std::string head, std::string_view help) {
   return text + '\n';
 }
 
+// An option's name with its value or its operands, as its usage line begins.
+std::string OptionHead(const Option& option) {
+  std::string head = std::string("  --") + option.name;
+  if (option.valueName != nullptr) head += std::string(" ") + option.valueName;
+  if (option.operandNames != nullptr) head += std::string(" ") + option.operandNames;
+  return head;
+}
+
 }  // namespace
 
 std::string UsageText() {
+  // The ways to start the program, then the options, every help text in one column: two
+  // blanks after the widest head.
+  const std::pair<const char*, const char*> starts[] = {
+      {"  aliquest", "the command menu (press h for help)"},
+      {"  aliquest FILE", "fill the record file FILE with the targets of its numbers"},
+      {"  aliquest --factor N...", "print the prime factors of each number N"},
+  };
+  size_t helpColumn = 0;
+  for (const auto& [head, help] : starts)
+    helpColumn = std::max(helpColumn, std::string_view(head).size() + 2);
+  for (const Option& option : options) helpColumn = std::max(helpColumn, OptionHead(option).size() + 2);
+
   std::string text =
       "Usage: aliquest [OPTION]... [FILE]\n"
       "       aliquest [OPTION]... --factor N...\n"
       "       aliquest [OPTION]... --shard FILE LO HI\n"
-      "       aliquest --merge OUT SHARD...\n"
-      "  aliquest                the command menu (press h for help)\n"
-      "  aliquest FILE           fill the record file FILE with the targets of its\n"
-      "                          numbers\n"
-      "  aliquest --factor N...  print the prime factors of each number N\n"
+      "       aliquest --merge OUT SHARD...\n";
+  for (const auto& [head, help] : starts) text += OptionLines(head, help, helpColumn);
+  text +=
       "Options come before FILE and N; -- ends them (a FILE named like an option:\n"
       "./--name).\n";
-  for (const Option& option : options) {
-    std::string head = std::string("  --") + option.name;
-    if (option.valueName != nullptr) head += std::string(" ") + option.valueName;
-    text += OptionLines(head, option.help);
-  }
+  for (const Option& option : options) text += OptionLines(OptionHead(option), option.help, helpColumn);
   return text;
 }
 

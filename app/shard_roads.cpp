@@ -46,7 +46,8 @@ int ShardAction(const CommandLine& line) {
   shard.effort = line.settings.effortDigits;  // the threads change no target: not recorded
   shard.version = ALIQUEST_VERSION;
   const std::string& name = words[0];
-  if (const std::string reason = PrepareShard(name, shard); !reason.empty()) return Refuse(reason);
+  RecordFileWriter writer;  // held while the shard runs
+  if (const std::string reason = PrepareShard(name, shard, writer); !reason.empty()) return Refuse(reason);
   std::unique_ptr<TailsExchange> exchange;
   if (!line.tailsFolder.empty()) {
     const std::string own = std::filesystem::path(name).filename().string();

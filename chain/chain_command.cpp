@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/key_codes.h"
+#include "platform/number_fields.h"
 #include "records/record_file.h"
 
 std::string ReadDigitString(size_t capacity) {
@@ -56,6 +57,7 @@ struct ChainFileEnds {
   bool continuable = false;
   uint16_t lastIndex = 0;
   std::string lastTerm;
+  bool endsInLine = false;  // the last byte is no line end: a process killed during a head
 };
 
 ChainFileEnds ReadChainFileEnds(const std::string& name) {
@@ -71,6 +73,7 @@ ChainFileEnds ReadChainFileEnds(const std::string& name) {
   }
   input.Close();
   ends.continuable = ParseTermHead(last, ends.lastIndex, ends.lastTerm);
+  ends.endsInLine = !LastByteIsLineEnd(name);
   return ends;
 }
 
@@ -85,9 +88,10 @@ enum class ChainFileChoice { Write, ScreenOnly, Menu };
 
 // Opens the chain file `name` of the start number `current`: a new file, or an existing one
 // whose chain is this number's, continued from its last line (`current` and `termIndex` taken
-// from there). Any other file is left as it is.
+// from there, and in `separator` the empty line that goes before the first head). Any other
+// file is left as it is.
 ChainFileChoice OpenChainFile(const std::string& name, TextOutput& chainFile, BigNumber& current,
-                              uint16_t& termIndex) {
+                              uint16_t& termIndex, std::string& separator) {
   if (IsRecordFile(name)) {
     ConsoleWriteLine("Chain file " + name + " is the record file; not written.");
     return ChainFileChoice::ScreenOnly;
@@ -117,20 +121,25 @@ ChainFileChoice OpenChainFile(const std::string& name, TextOutput& chainFile, Bi
   // The index on the file's last line is that term's own: the continued line keeps it.
   termIndex = static_cast<uint16_t>(ends.lastIndex - 1);
   chainFile.AppendFile(name);
-  chainFile.WriteLineEnd();
+  // The empty line reaches the file only with the head after it: alone it would be the end
+  // of a finished chain. A line a killed process left without its end is ended first.
+  separator = ends.endsInLine ? "\r\n\r\n" : "\r\n";
   return ChainFileChoice::Write;
 }
 
-void WriteHead(uint16_t index, const std::string& termText, TextOutput* chainFile) {
+// The head goes to the file in one write before the term is factored (with the separator of
+// a continued file before the first), so whatever ends the run meanwhile leaves the file
+// ending in the unfinished line of that term.
+void WriteHead(uint16_t index, const std::string& termText, TextOutput* chainFile, std::string& separator) {
   ConsoleWriteInt(index, 4);
   ConsoleWrite(". ");
   ConsoleWrite(termText);
   ConsoleWrite(" = ");
   if (chainFile) {
-    chainFile->WriteInt(index, 4);
-    chainFile->Write(". ");
-    chainFile->Write(termText);
-    chainFile->Write(" = ");
+    char field[FieldCapacity];
+    chainFile->Write(separator + std::string(IntegerField(index, 4, field)) + ". " + termText + " = ");
+    chainFile->Flush();
+    separator.clear();
   }
 }
 
@@ -149,7 +158,8 @@ void ComputeChainCommand() {
 }
 
 void ComputeChainCommand(const std::function<bool()>& searchPoll, int effortDigits) {
-  TextOutput chainFile;  // the chain file, when the answer to "Write to file" was yes
+  TextOutput chainFile;   // the chain file, when the answer to "Write to file" was yes
+  std::string separator;  // what goes into the file before the first head
   ScreenWrite("Enter the start number: ");
   std::string termText = ReadDigitString(255);
   uint16_t termIndex = static_cast<uint16_t>(parameters.startCounting - 1);
@@ -161,7 +171,8 @@ void ComputeChainCommand(const std::function<bool()>& searchPoll, int effortDigi
   }
   writingToFile = AskYesNo("Write to file");
   if (writingToFile) {
-    const ChainFileChoice choice = OpenChainFile(termText.substr(0, 8), chainFile, current, termIndex);
+    const ChainFileChoice choice =
+        OpenChainFile(termText.substr(0, 8), chainFile, current, termIndex, separator);
     if (choice == ChainFileChoice::Menu) return;
     writingToFile = choice == ChainFileChoice::Write;
   }
@@ -201,14 +212,14 @@ void ComputeChainCommand(const std::function<bool()>& searchPoll, int effortDigi
       }
       chain.chainCount = 0;
     }
-    WriteHead(termIndex, termText, toFile);
+    WriteHead(termIndex, termText, toFile, separator);
     if (EscPressed()) {
       ConsoleWriteLineEnd();
       if (!AskYesNo("Continue")) {
         EndChainFileLine(chainFile);
         return;
       }
-      WriteHead(termIndex, termText, nullptr);
+      WriteHead(termIndex, termText, nullptr, separator);
     }
     progress.Begin();
     notice.clear();
@@ -224,11 +235,9 @@ void ComputeChainCommand(const std::function<bool()>& searchPoll, int effortDigi
     ShowFactorisation(factorisation, toFile);
     if (status == StepTooLarge) {
       ConsoleWriteLine("Next term is too large.");
-      // The chain ends here: its file ends as a finished chain, so it is not continued.
-      if (writingToFile) {
-        chainFile.WriteLineEnd();
-        chainFile.Close();
-      }
+      // The run ends, not the chain: the file ends with the term's line, so a run that takes
+      // larger terms continues it.
+      if (writingToFile) chainFile.Close();
       return;
     }
     static const BigNumber one = SmallBig(1);

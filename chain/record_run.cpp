@@ -176,7 +176,8 @@ ChainEnd RecordRun::FollowChain(int32_t& target) {
 }
 
 void RecordRun::Run(int32_t lowestStart) {
-  if (!OpenRecordFile()) return;
+  RecordFileWriter writer;  // held to the end of the run, through its reopenings and its stop
+  if (!OpenRecordFileToWrite(writer)) return;
   nfs_ = RunNfsSettings(FolderOfFile(BoundRecordFileName()));
   control_.nfs = &nfs_;
   int64_t& currentNumber = currentNumber_;

@@ -50,7 +50,7 @@ uint16_t FactorisePastRho(BigNumber cofactor, FactorTable& factors, ExponentTabl
 uint16_t FactoriseRest64(uint64_t cofactor, uint16_t& shift, FactorTable& factors, ExponentTable& exponents,
                          const FactorControl& control) {
   for (;;) {
-    if (IsProbablePrime64(cofactor, ProbablePrimeBases(cofactor >> 32 == 0))) {
+    if (IsPrime64(cofactor)) {
       return AppendFactor(U64ToCell(cofactor), 1, factors, exponents) ? FactorComplete : FactorFailed;
     }
     BigNumber found;

@@ -11,6 +11,7 @@
 #include "factor/ecm/pminus1.h"
 #include "factor/factor_search.h"
 #include "factor/factorise.h"
+#include "factor/fermat.h"
 #include "factor/nfs/nfs_job.h"
 #include "factor/perfect_power.h"
 #include "factor/siqs/siqs.h"
@@ -23,6 +24,9 @@ constexpr int SiqsLowestDigits = 20;
 constexpr int SiqsHighestDigits = 100;
 // Cofactors below this many digits are split on the calling thread alone.
 constexpr int SmallJobDigits = 45;
+// Values of a Fermat's method tries before anything else: two factors closer than about
+// 30 n^(1/4) cost it microseconds, where the other methods would take as long as on any split.
+constexpr uint32_t FermatSteps = 128;
 // Primes below this bound are divided out first: the sieve and the curves want none of them.
 constexpr uint32_t SmallPrimeBound = 1u << 16;
 
@@ -167,9 +171,9 @@ uint16_t SplitByNfs(const BigNumber& m, int digits, const FactorControl& control
 }
 
 // A factor 1 < factor < m of a composite m that is no perfect power and has no prime below
-// SmallPrimeBound, by the methods in their order: P-1, ECM to about a third of m's digits, the
-// sieve in its range; above it ECM with rising bounds. From the number field sieve's size on,
-// when there is one, its pretest and then it (which adds every prime of m to `primes`).
+// SmallPrimeBound, by the methods in their order: Fermat's for factors close together, P-1, ECM to about a
+// third of m's digits, the sieve in its range; above it ECM with rising bounds. From the number field
+// sieve's size on, when there is one, its pretest and then it (which adds every prime of m to `primes`).
 uint16_t Split(const BigNumber& m, const FactorControl& given, BigNumber& factor,
                std::vector<BigNumber>& primes) {
   if (FitsU64(m)) {
@@ -177,6 +181,7 @@ uint16_t Split(const BigNumber& m, const FactorControl& given, BigNumber& factor
     factor = U64ToCell(f);
     if (f != 0) return FactorComplete;
   }
+  if (FermatFindFactor(m, FermatSteps, factor)) return FactorComplete;
   const int digits = DecimalDigits(m);
   // Below SmallJobDigits a split takes milliseconds, less than starting the workers costs.
   FactorControl control = given;

@@ -25,7 +25,6 @@ bool ReadTermLine(std::string_view line, ListedTerm& term) {
   term.text = std::string(value);
   const std::string_view factors = rest.substr(equals + 3);
   if (!ParseTermFactors(factors, term.factors)) return false;
-  term.factored = !term.factors.empty();
   return true;
 }
 
@@ -39,12 +38,33 @@ bool ReadChainFile(std::string_view bytes, ListedChain& chain, std::string& reas
     ListedTerm term;
     term.label = "line " + std::to_string(i + 1);
     if (!ReadTermLine(lines[i], term)) {
-      reason = "line " + std::to_string(i + 1) + " is not a term line";
+      reason = term.label + " is not a term line";
       return false;
     }
-    // A continuation starts again at the term the run before it ended on.
+    // Every factor listed is a probable prime dividing the term, as in an elf listing; a
+    // line whose primes multiply to less than its term (the databases' unfinished form) is
+    // unfinished.
+    if (!term.factors.empty()) {
+      size_t bad = 0;
+      const FactorsCheck check = CheckTermFactors(term.value, term.factors, &bad);
+      if (check == FactorsCheck::Wrong || check == FactorsCheck::Composite) {
+        const std::string factor = PrimePowerText(term.factors[bad]);
+        reason =
+            term.label + " lists " + factor +
+            (check == FactorsCheck::Wrong ? ", which does not divide its term" : ", which is not a prime");
+        return false;
+      }
+      term.factored = check == FactorsCheck::Complete;
+    }
+    // A continuation starts again at the term the run before it ended on; what it adds to
+    // the term replaces what the run before had (an unfinished line adds nothing).
     if (!chain.empty() && chain.back().text == term.text) {
-      if (term.factored || !chain.back().factored) chain.back() = term;
+      ListedTerm& before = chain.back();
+      if (term.factored || (!before.factored && !term.factors.empty())) {
+        before = std::move(term);
+      } else if (!before.factored) {
+        before.label = term.label;  // still unfinished, now on this line
+      }
       continue;
     }
     if (!chain.empty() && !chain.back().factored) {
@@ -69,7 +89,7 @@ std::string ChainFileText(const ListedChain& chain, int32_t startCounting, bool 
     text += head;
     text += term.text;
     text += " = ";
-    if (term.factored) text += TermFactorsText(term.factors);
+    text += TermFactorsText(term.factors);  // none for an unfinished term
     text += "\r\n";
     index = static_cast<uint16_t>(index + 1);
   }

@@ -102,8 +102,9 @@ bool ReadElfListing(std::string_view bytes, ListedChain& chain, std::string& rea
         return false;
       }
       term.factored = check == FactorsCheck::Complete;
-      // A term left with a composite factor is taken as unfinished; our factoring goes on.
-      if (!term.factored) term.factors.clear();
+      // A term left with a composite factor is taken as unfinished; our factoring goes on. The
+      // primes of a term whose composite part is left out (Known) are kept for it.
+      if (check == FactorsCheck::Composite) term.factors.clear();
     }
     chain.push_back(std::move(term));
   }

@@ -26,6 +26,7 @@ constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 void OnEndingSignal(int number) {
   TextOutput::WriteOutReportsAtSignal();
+  WholeFile::RemoveTemporariesAtSignal();
   EndGuardedProcessesAtSignal();  // no process of a job outlives us
   if (ConsoleBackend* backend = ActiveBackend()) backend->StopFromSignal();
   _exit(128 + number);

@@ -1,6 +1,8 @@
 // The shard description beside a shard's record file, and making or resuming a shard.
 #include "records/shard_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -75,8 +77,10 @@ std::string ShardSettingsText(const ShardDescription& shard) {
 }
 
 void WriteShardDescription(const std::string& name, const ShardDescription& shard) {
+  WholeFile whole;
+  if (!whole.Begin(name)) Fail(ErrorAccessDenied);  // only the shard's writer writes it
   TextOutput out;
-  out.CreateFile(name);
+  out.CreateFile(whole.TemporaryName());
   out.WriteLine(Heading);
   out.WriteLine("low " + std::to_string(shard.low));
   out.WriteLine("high " + std::to_string(shard.high));
@@ -85,6 +89,7 @@ void WriteShardDescription(const std::string& name, const ShardDescription& shar
   }
   out.WriteLine("version " + shard.version);
   out.Close();
+  whole.Commit();
 }
 
 bool ReadShardDescription(const std::string& name, ShardDescription& shard, std::string& reason) {
@@ -135,42 +140,76 @@ std::string ShardDifference(const ShardDescription& a, const ShardDescription& b
   return a.version == b.version ? "" : "version";
 }
 
-std::string PrepareShard(const std::string& recordName, const ShardDescription& wanted) {
+namespace {
+
+// The header (record 0 says every number below low is another shard's: the run starts at
+// low), then NotProcessed from record `from` to the bound.
+void FillShard(RecordIo& file, const ShardDescription& shard, int64_t from) {
+  const int32_t header[2] = {shard.low - 1, shard.high};
+  file.Seek(0);
+  file.WriteBlock(header, 2);
+  const std::vector<int32_t> run(1 << 16, NotProcessed);
+  file.Seek(std::max<int64_t>(from, 2));
+  for (int64_t n = std::max<int64_t>(from, 2); n <= shard.high;) {
+    const size_t count = static_cast<size_t>(std::min<int64_t>(run.size(), shard.high - n + 1));
+    file.WriteBlock(run.data(), count);
+    n += static_cast<int64_t>(count);
+  }
+}
+
+// True when the `count` records of `file` are a start of what FillShard writes: a making that
+// was cut short, with no chain run yet.
+bool IsCutMaking(RecordIo& file, const ShardDescription& shard, int64_t count) {
+  const int32_t header[2] = {shard.low - 1, shard.high};
+  std::vector<int32_t> records(static_cast<size_t>(count));
+  file.Seek(0);
+  file.ReadBlock(records.data(), records.size());
+  for (int64_t n = 0; n < count; ++n) {
+    if (records[static_cast<size_t>(n)] != (n < 2 ? header[n] : NotProcessed)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string PrepareShard(const std::string& recordName, const ShardDescription& wanted,
+                         RecordFileWriter& writer) {
   const std::string descriptionName = ShardDescriptionName(recordName);
-  if (!FileExists(recordName)) {
+  // Made here exclusively and locked before anything is written, so two commands never both
+  // make it; an existing one is taken only when no other run writes it.
+  WriterLock::Result made = writer.Take(recordName, WriterLock::CreateNew);
+  const bool created = made == WriterLock::Taken;
+  if (made == WriterLock::Exists) made = writer.Take(recordName);
+  if (made != WriterLock::Taken) return InUseText(recordName);
+  RecordIo file;
+  file.Open(recordName);
+  // Empty without a description: a making killed before it wrote anything.
+  if (created || (file.Count() == 0 && !FileExists(descriptionName))) {
     WriteShardDescription(descriptionName, wanted);
-    const std::string partName = recordName + ".part";
-    RecordIo file;
-    file.Create(partName);
-    // Record 0 says every number below low is another shard's: the run starts at low.
-    const int32_t header[2] = {wanted.low - 1, wanted.high};
-    file.WriteBlock(header, 2);
-    const std::vector<int32_t> run(1 << 16, NotProcessed);
-    for (int64_t n = 2; n <= wanted.high;) {
-      const size_t count = static_cast<size_t>(std::min<int64_t>(run.size(), wanted.high - n + 1));
-      file.WriteBlock(run.data(), count);
-      n += static_cast<int64_t>(count);
-    }
+    ::unlink(TemporaryNameOf(recordName).c_str());  // what an older making left
+    FillShard(file, wanted, 0);
     file.Close();
-    if (std::rename(partName.c_str(), recordName.c_str()) != 0) Fail(ErrorAccessDenied);
     return "";
   }
-  ShardDescription made;
+  ShardDescription described;
   std::string reason;
-  if (!ReadShardDescription(descriptionName, made, reason)) {
+  if (!ReadShardDescription(descriptionName, described, reason)) {
     return recordName + " exists but is no shard: " + reason;
   }
-  if (made.low != wanted.low || made.high != wanted.high) {
-    return recordName + " is the shard of " + std::to_string(made.low) + ".." + std::to_string(made.high) +
-           ", not of " + std::to_string(wanted.low) + ".." + std::to_string(wanted.high);
+  if (described.low != wanted.low || described.high != wanted.high) {
+    return recordName + " is the shard of " + std::to_string(described.low) + ".." +
+           std::to_string(described.high) + ", not of " + std::to_string(wanted.low) + ".." +
+           std::to_string(wanted.high);
   }
-  const std::string difference = ShardDifference(made, wanted);
+  const std::string difference = ShardDifference(described, wanted);
   if (!difference.empty()) {
     return recordName + " was made with another " + difference + " (see " + descriptionName + ")";
   }
-  RecordIo file;
-  file.Open(recordName);
-  if (file.Count() != int64_t{wanted.high} + 1) {
+  const int64_t count = file.Count();
+  const int64_t whole = int64_t{wanted.high} + 1;
+  // A making killed halfway is finished: nothing but NotProcessed was written yet.
+  if (count < whole && IsCutMaking(file, wanted, count)) FillShard(file, wanted, count);
+  if (file.Count() != whole) {
     return recordName + " does not hold the records 0.." + std::to_string(wanted.high);
   }
   return "";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/parameters.h"
+#include "records/record_file.h"
 
 struct ShardDescription {
   int32_t low = 2;   // the lowest start number
@@ -29,9 +30,12 @@ std::string ShardDifference(const ShardDescription& a, const ShardDescription& b
 // their work must agree on.
 std::string ShardSettingsText(const ShardDescription& shard);
 
-// Makes the shard `recordName` for `wanted` (the description first, then the record file
-// under a temporary name, renamed when complete, so a kill leaves nothing half made), or checks
-// that an existing one was made for the same range and settings, so it can be resumed. Empty
-// when the shard is ready to run; otherwise the reason it cannot be. Cost: one write per
-// thousand records when the file is made.
-std::string PrepareShard(const std::string& recordName, const ShardDescription& wanted);
+// Makes the shard `recordName` for `wanted`, or checks that an existing one was made for the
+// same range and settings, so it can be resumed; in either case under `writer`'s lock, which
+// the caller holds while the shard runs ("NAME is in use by another run." when another run
+// holds it). A new shard's record file is created exclusively and locked before anything is
+// written, then its description is written whole, then its records; a making killed on the way
+// is finished by the next command. Empty when the shard is ready to run; otherwise the reason
+// it cannot be. Cost: one write per 65536 records when the file is made.
+std::string PrepareShard(const std::string& recordName, const ShardDescription& wanted,
+                         RecordFileWriter& writer);

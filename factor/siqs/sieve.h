@@ -50,6 +50,7 @@ class SieveWorker {
   uint64_t Candidates() const { return candidates_; }
 
  private:
+  void SwitchPolynomial();  // to the next b of the current a: b and every root
   void FillBuckets();
   void SieveBlock(int block);
   template <int U>

@@ -115,4 +115,31 @@ TEST(CommandLine, UsageShowsEveryOptionItTakes) {
   }
 }
 
+// Every help text of the usage starts in one column, two blanks or more after the widest
+// head, on its first line and on every line it is continued on.
+TEST(CommandLine, UsageHelpTextsStartInOneColumn) {
+  const std::string usage = UsageText();
+  std::vector<size_t> columns;
+  size_t heads = 0;
+  bool inHelp = false;  // the line before was a head or a help text's line
+  for (size_t start = 0; start < usage.size();) {
+    const size_t end = usage.find('\n', start);
+    const std::string line = usage.substr(start, end - start);
+    start = end + 1;
+    if (line.starts_with("  --") || line.starts_with("  aliquest")) {
+      const size_t gap = line.find("  ", 2);
+      ASSERT_NE(gap, std::string::npos) << line;
+      columns.push_back(line.find_first_not_of(' ', gap));
+      ++heads;
+      inHelp = true;
+    } else if (inHelp && line.starts_with("   ")) {
+      columns.push_back(line.find_first_not_of(' '));
+    } else {
+      inHelp = false;
+    }
+  }
+  EXPECT_GE(heads, 15u) << usage;
+  for (size_t column : columns) EXPECT_EQ(column, columns.front()) << usage;
+}
+
 }  // namespace

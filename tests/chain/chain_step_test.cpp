@@ -8,8 +8,8 @@
 #include "bignum/decimal.h"
 #include "chain/chain.h"
 #include "factor/factorise.h"
-#include "platform/backend.h"
 #include "tests/records/record_fixture.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/small_aliquot.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "chain/chain.h"
 #include "chain/chain_commands.h"
 #include "factor/factorise.h"
-#include "platform/backend.h"
 #include "tests/records/record_fixture.h"
 #include "tests/support/screen_texts.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/small_aliquot.h"
 
 namespace {

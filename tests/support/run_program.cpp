@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -20,7 +21,14 @@ namespace {
 struct SignalTrigger {
   std::string_view text;
   int signalNumber;
+  std::string fileName;  // not empty: `text` is looked for in this file of the folder
 };
+
+bool FileHolds(const std::filesystem::path& path, std::string_view text) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return bytes.find(text) != std::string::npos;
+}
 
 ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input,
                const std::filesystem::path& folder, int timeoutSeconds, std::optional<SignalTrigger> trigger,
@@ -95,7 +103,17 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
       kill(pid, SIGKILL);
       break;
     }
-    if (poll(fds, 3, static_cast<int>(left.count())) < 0) continue;
+    const bool watchingFile = trigger && !signalled && !trigger->fileName.empty();
+    const int wait =
+        watchingFile ? std::min<int>(5, static_cast<int>(left.count())) : static_cast<int>(left.count());
+    if (watchingFile && FileHolds(folder / trigger->fileName, trigger->text)) {
+      kill(pid, trigger->signalNumber);
+      signalled = true;
+      if (inputOpen) close(toChild[1]);
+      inputOpen = false;
+      continue;
+    }
+    if (poll(fds, 3, wait) < 0) continue;
     if (inputOpen && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t n = write(toChild[1], input.data() + written, input.size() - written);
       if (n > 0) written += static_cast<size_t>(n);
@@ -112,7 +130,8 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
         continue;
       }
       run.transcript.append(buffer, static_cast<size_t>(n));
-      if (trigger && !signalled && run.transcript.find(trigger->text) != std::string::npos) {
+      if (trigger && !signalled && trigger->fileName.empty() &&
+          run.transcript.find(trigger->text) != std::string::npos) {
         kill(pid, trigger->signalNumber);
         signalled = true;
         if (inputOpen) close(toChild[1]);
@@ -158,7 +177,13 @@ ProgramRun RunAliquest(const std::vector<std::string>& arguments, std::string_vi
 ProgramRun RunAliquestUntil(const std::vector<std::string>& arguments, std::string_view input,
                             const std::filesystem::path& folder, std::string_view trigger, int signalNumber,
                             int timeoutSeconds) {
-  return Run(arguments, input, folder, timeoutSeconds, SignalTrigger{trigger, signalNumber});
+  return Run(arguments, input, folder, timeoutSeconds, SignalTrigger{trigger, signalNumber, ""});
+}
+
+ProgramRun RunAliquestUntilFileHolds(const std::vector<std::string>& arguments, std::string_view input,
+                                     const std::filesystem::path& folder, const std::string& fileName,
+                                     std::string_view fileText, int signalNumber, int timeoutSeconds) {
+  return Run(arguments, input, folder, timeoutSeconds, SignalTrigger{fileText, signalNumber, fileName});
 }
 
 ProgramRun RunAliquestWithFileLimit(const std::vector<std::string>& arguments, std::string_view input,

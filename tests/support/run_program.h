@@ -22,6 +22,13 @@ ProgramRun RunAliquestUntil(const std::vector<std::string>& arguments, std::stri
                             const std::filesystem::path& folder, std::string_view trigger, int signalNumber,
                             int timeoutSeconds = 60);
 
+// As RunAliquestUntil, but `signalNumber` is sent once the file `fileName` in `folder` holds
+// `fileText` (looked at every few milliseconds): for a signal during work the transcript does
+// not show yet, such as the factoring of a term whose head is in the chain file.
+ProgramRun RunAliquestUntilFileHolds(const std::vector<std::string>& arguments, std::string_view input,
+                                     const std::filesystem::path& folder, const std::string& fileName,
+                                     std::string_view fileText, int signalNumber, int timeoutSeconds = 60);
+
 // As RunAliquest with a file-size limit of `limitBytes` (ulimit -f) on the program: a write
 // past it fails (or, where SIGXFSZ is not ignored, kills the program).
 ProgramRun RunAliquestWithFileLimit(const std::vector<std::string>& arguments, std::string_view input,
