@@ -28,10 +28,10 @@ constexpr int MaxEffortDigits = 155;
 // The largest --threads.
 constexpr unsigned MaxThreads = 1024;
 
-// The number field sieve's --nfs-digits: the smallest value, below which CADO-NFS has no
-// parameters, the largest, and the default (measured: where CADO-NFS on every thread overtakes
-// our sieve on every thread).
-constexpr int MinNfsDigits = 50;
+// The number field sieve's --nfs-digits: the smallest value (CADO-NFS has no parameters for
+// fewer digits), the largest, and the default (measured: where CADO-NFS on every thread
+// overtakes our sieve on every thread).
+constexpr int MinNfsDigits = 60;
 constexpr int MaxNfsDigits = 1000;
 constexpr int DefaultRunNfsDigits = 95;
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "platform/guardian.h"
 #include "platform/signals.h"
@@ -65,12 +66,24 @@ void EndGuardedProcessesAtSignal() {
 GuardedProcess::~GuardedProcess() { Stop(); }
 
 std::string GuardedProcess::Start(const std::vector<std::string>& argv, const std::string& folder,
-                                  const std::vector<int>& keep) {
+                                  const std::vector<int>& keep, const std::vector<std::string>& environment) {
   if (argv.empty()) return "no program to start";
   InstallSignalHandlers();
   std::vector<char*> arguments;
   for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
   arguments.push_back(nullptr);
+  // Ours, but for the names `environment` sets; built here, since the guardian may not allocate.
+  std::vector<char*> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view name(*entry, std::strcspn(*entry, "="));
+    bool replaced = false;
+    for (const std::string& setting : environment)
+      replaced = replaced || (setting.size() > name.size() && setting.compare(0, name.size(), name) == 0 &&
+                              setting[name.size()] == '=');
+    if (!replaced) variables.push_back(*entry);
+  }
+  for (const std::string& setting : environment) variables.push_back(const_cast<char*>(setting.c_str()));
+  variables.push_back(nullptr);
 
   int output[2] = {-1, -1};
   int errors[2] = {-1, -1};
@@ -85,7 +98,7 @@ std::string GuardedProcess::Start(const std::vector<std::string>& argv, const st
   GuardianPlan plan{};
   plan.path = arguments[0];
   plan.argv = arguments.data();
-  plan.envp = environ;
+  plan.envp = variables.data();
   plan.folder = folder.empty() ? nullptr : folder.c_str();
   plan.output = output[1];
   plan.errors = errors[1];

@@ -14,13 +14,13 @@ class GuardedProcess {
   GuardedProcess(const GuardedProcess&) = delete;
   GuardedProcess& operator=(const GuardedProcess&) = delete;
 
-  // Starts the program argv[0] (a path) with the arguments argv and our environment, in
-  // `folder` ("": ours); the guardian also holds the descriptors `keep` (a lock) until the
-  // job's last process is gone. Installs the signal handlers, so that a signal ending us ends
-  // the job first. Returns "" when it runs, else why it could not start. At most one job at a
-  // time per object.
+  // Starts the program argv[0] (a path) with the arguments argv and our environment with the
+  // NAME=VALUE entries of `environment` set, in `folder` ("": ours); the guardian also holds
+  // the descriptors `keep` (a lock) until the job's last process is gone. Installs the signal handlers, so
+  // that a signal ending us ends the job first. Returns "" when it runs, else why it could not start. At most
+  // one job at a time per object.
   std::string Start(const std::vector<std::string>& argv, const std::string& folder = "",
-                    const std::vector<int>& keep = {});
+                    const std::vector<int>& keep = {}, const std::vector<std::string>& environment = {});
   // Waits at most `milliseconds` for output and appends what came to `output` and `errors`.
   // False once the program has closed both (it ended, or was ended).
   bool Read(std::string& output, std::string& errors, int milliseconds);

@@ -27,9 +27,11 @@ enum class RunEnd { Answered, Failed, Interrupted };
 RunEnd RunCado(const NfsSettings& nfs, const std::string& decimal, NfsWorkFolder& folder, uint64_t relations,
                const FactorControl& control, CadoLog& log, std::string& answer, std::string& reason) {
   GuardedProcess process;
-  const std::vector<std::string> arguments =
-      CadoArguments(nfs, decimal, folder.path(), std::max(control.threads, 1u), relations);
-  reason = process.Start(arguments, folder.path(), {folder.LockDescriptor()});
+  const unsigned threads = std::max(control.threads, 1u);
+  const std::vector<std::string> arguments = CadoArguments(nfs, decimal, folder.path(), threads, relations);
+  // Its square root runs as many OpenMP threads as there are processors unless told.
+  reason = process.Start(arguments, folder.path(), {folder.LockDescriptor()},
+                         {"OMP_NUM_THREADS=" + std::to_string(threads)});
   if (!reason.empty()) return RunEnd::Failed;
   const int digits = static_cast<int>(decimal.size());
   std::string errors;

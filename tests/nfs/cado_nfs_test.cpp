@@ -1,5 +1,5 @@
 // The number field sieve through the real CADO-NFS, driven as a user drives the program: a
-// C60 forced through it (--nfs-digits 50) by --factor and by the a command; Esc and the ending
+// C60 forced through it (--nfs-digits 60) by --factor and by the a command; Esc and the ending
 // signals end every process of the job; a stopped job resumes from its folder; a second run
 // finds the job locked; a job that fails twice leaves the cofactor composite with CADO-NFS's
 // reason; the server here with two clients started apart on the loopback address. Skipped,
@@ -50,7 +50,7 @@ const std::string n = Product();
 
 // The options that send the C60 to CADO-NFS on four threads.
 std::vector<std::string> Through(std::vector<std::string> more = {}) {
-  std::vector<std::string> arguments{"--cado-nfs", CadoNfsForTests(), "--nfs-digits", "50", "--threads", "4"};
+  std::vector<std::string> arguments{"--cado-nfs", CadoNfsForTests(), "--nfs-digits", "60", "--threads", "4"};
   arguments.insert(arguments.end(), more.begin(), more.end());
   return arguments;
 }
@@ -228,6 +228,52 @@ TEST(CadoNfsProgram, AJobThatFailsTwiceLeavesTheCofactorCompositeWithItsReason) 
   EXPECT_NE(run.transcript.find("   1. " + n + " = Unable to factor.\n" + reason), std::string::npos)
       << run.transcript;
   EXPECT_EQ(ReadText(chainFile), stopped + "\r\n   1. " + n + " = \r\n") << "the line unfinished";
+}
+
+// The record run takes CADO-NFS as the a command does, within --effort only, each job on its
+// worker's one thread: the chain of 552 meets a C54 (a p22 times a p32) at its 267th term and a
+// C56 beyond the effort at its 274th. The shard's file is the one the quadratic sieve makes.
+TEST(CadoNfsProgram, TheRecordRunWithinItsEffortOnItsWorkersThreads) {
+  SKIP_WITHOUT_CADO_NFS();
+  TempFolder sieved;
+  const ProgramRun reference =
+      RunAliquest({"--threads", "2", "--effort", "54", "--shard", "s", "552", "552"}, "", sieved.path(), 120);
+  ASSERT_EQ(reference.exitCode, 0);
+  const std::string expected = sieved.Read("s");
+
+  TempFolder folder;
+  LiveProgram program({"--cado-nfs", CadoNfsForTests(), "--nfs-digits", "60", "--threads", "2", "--effort",
+                       "54", "--shard", "s", "552", "552"},
+                      folder.path());
+  ASSERT_TRUE(program.Started());
+  std::vector<std::string> job;
+  ASSERT_TRUE(program.WaitUntil(
+      [&] {
+        job = ProcessesHolding(folder.path().string() + "/nfs-c54-");
+        return !job.empty();
+      },
+      120))
+      << "a job beside the shard's file";
+  EXPECT_NE(job.front().find("--server-threads 1 --slaves 1 --client-threads 1"), std::string::npos)
+      << job.front() << ": one worker's one thread";
+  EXPECT_EQ(program.Finish(900), 0) << program.errors;
+  EXPECT_EQ(folder.Read("s"), expected) << "the same records";
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("nfs-")) << entry.path() << " removed";
+
+  // One digit less of effort: the C54 is out of reach, no job starts, the records are those
+  // of the same effort without CADO-NFS.
+  TempFolder short1;
+  TempFolder short2;
+  const ProgramRun without =
+      RunAliquest({"--threads", "2", "--effort", "53", "--shard", "s", "552", "552"}, "", short1.path(), 120);
+  const ProgramRun with = RunAliquest({"--cado-nfs", CadoNfsForTests(), "--nfs-digits", "60", "--threads",
+                                       "2", "--effort", "53", "--shard", "s", "552", "552"},
+                                      "", short2.path(), 120);
+  ASSERT_EQ(with.exitCode, 0);
+  EXPECT_EQ(short2.Read("s"), short1.Read("s"));
+  for (const auto& entry : std::filesystem::directory_iterator(short2.path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("nfs-")) << entry.path() << ": no job";
 }
 
 // The server on this machine through aliquest, two clients started apart on 127.0.0.1 with the

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -55,6 +56,24 @@ TEST(GuardedProcess, OutputErrorsAndExitStatusComeBack) {
   EXPECT_EQ(errors, "err\n");
   EXPECT_EQ(process.Finish(), 3);
   EXPECT_FALSE(process.Running());
+}
+
+TEST(GuardedProcess, TheEnvironmentIsOursWithTheSettingsGiven) {
+  setenv("GUARDED_TEST_SETTING", "ours", 1);
+  setenv("GUARDED_TEST_KEPT", "kept", 1);
+  GuardedProcess process;
+  ASSERT_EQ(
+      process.Start({"/bin/sh", "-c", "echo $GUARDED_TEST_SETTING $GUARDED_TEST_KEPT $GUARDED_TEST_NEW"}, "",
+                    {}, {"GUARDED_TEST_SETTING=given", "GUARDED_TEST_NEW=new"}),
+      "");
+  std::string output;
+  std::string errors;
+  while (process.Read(output, errors, 100)) {
+  }
+  EXPECT_EQ(process.Finish(), 0);
+  EXPECT_EQ(output, "given kept new\n");
+  unsetenv("GUARDED_TEST_SETTING");
+  unsetenv("GUARDED_TEST_KEPT");
 }
 
 TEST(GuardedProcess, AProgramThatCannotStartSaysWhy) {
