@@ -67,9 +67,9 @@ std::string TakeCadoNfs(std::string_view value, CommandLine& line) {
 
 std::string TakeNfsDigits(std::string_view value, CommandLine& line) {
   long digits = 0;
-  if (!ParseWhole(value, MinNfsDigits, MaxNfsDigits, digits))
-    return "--nfs-digits takes a number of digits from " + std::to_string(MinNfsDigits) + " to " +
-           std::to_string(MaxNfsDigits) + ", not '" + std::string(value) + "'";
+  if (!ParseWhole(value, 1, MaxNfsDigits, digits))
+    return "--nfs-digits takes a number of digits from 1 to " + std::to_string(MaxNfsDigits) + ", not '" +
+           std::string(value) + "'";
   line.settings.nfsDigits = static_cast<int>(digits);
   return "";
 }
@@ -79,11 +79,9 @@ std::string TakeNfsServer(std::string_view, CommandLine& line) {
   return "";
 }
 
+// The form KEY=VALUE is checked with the CADO-NFS it goes to, when the program starts.
 std::string TakeNfsSetting(std::string_view value, CommandLine& line) {
-  const size_t equals = value.find('=');
-  if (equals == std::string_view::npos || equals == 0 ||
-      value.find_first_of(" \t\n") != std::string_view::npos)
-    return "--nfs-setting takes KEY=VALUE without blanks, not '" + std::string(value) + "'";
+  if (value.empty()) return "--nfs-setting needs KEY=VALUE";
   line.settings.nfsSettings.emplace_back(value);
   return "";
 }
@@ -119,8 +117,9 @@ const Option options[] = {
      "cado-nfs.py found on PATH; none: never)",
      TakeCadoNfs, nullptr},
     {"nfs-digits", "D",
-     "the smallest cofactor CADO-NFS takes, " + std::to_string(MinNfsDigits) + " to " +
-         std::to_string(MaxNfsDigits) + " digits (default " + std::to_string(DefaultRunNfsDigits) + ")",
+     "the smallest cofactor CADO-NFS takes, 1 to " + std::to_string(MaxNfsDigits) + " digits (default " +
+         std::to_string(DefaultRunNfsDigits) + "; it takes none below " +
+         std::to_string(CadoNfsLowestDigits) + ")",
      TakeNfsDigits, nullptr},
     {"nfs-server", nullptr,
      "CADO-NFS serves its sieving to cado-nfs-client.py run on other\n"
@@ -296,6 +295,11 @@ bool MayUseCadoNfs(const CommandLine& line) {
 }
 
 std::string SettleCadoNfs(CommandLine& line) {
+  for (const std::string& setting : line.settings.nfsSettings) {
+    const size_t equals = setting.find('=');
+    if (equals == std::string::npos || equals == 0 || setting.find_first_of(" \t\n") != std::string::npos)
+      return "--nfs-setting takes KEY=VALUE without blanks, not '" + setting + "'";
+  }
   if (!MayUseCadoNfs(line)) {
     line.settings.cadoNfs.clear();
     return "";

@@ -1,5 +1,6 @@
 #include "chain/nfs_settings.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "console/parameters.h"
@@ -8,7 +9,7 @@
 NfsSettings RunNfsSettings(const std::string& folder) {
   NfsSettings nfs;
   nfs.program = runSettings.cadoNfs;
-  nfs.digits = runSettings.nfsDigits;
+  nfs.digits = std::max(runSettings.nfsDigits, CadoNfsLowestDigits);
   nfs.folder = folder;
   nfs.serverOnly = runSettings.nfsServer;
   nfs.settings = runSettings.nfsSettings;

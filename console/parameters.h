@@ -28,12 +28,12 @@ constexpr int MaxEffortDigits = 155;
 // The largest --threads.
 constexpr unsigned MaxThreads = 1024;
 
-// The number field sieve's --nfs-digits: the smallest value (CADO-NFS has no parameters for
-// fewer digits), the largest, and the default (measured: where CADO-NFS on every thread
-// overtakes our sieve on every thread).
-constexpr int MinNfsDigits = 60;
+// The number field sieve's --nfs-digits: its range and default (measured: where CADO-NFS on
+// every thread overtakes our sieve on every thread). CADO-NFS has no parameters below 60
+// digits: smaller values count as 60.
 constexpr int MaxNfsDigits = 1000;
 constexpr int DefaultRunNfsDigits = 95;
+constexpr int CadoNfsLowestDigits = 60;
 
 // The settings the command line may change, fixed before the first command runs.
 struct RunSettings {

@@ -170,13 +170,11 @@ TEST(CommandLine, TheNumberFieldSievesOptions) {
   } refused[] = {
       {{"--cado-nfs"}, "--cado-nfs needs a value PATH"},
       {{"--cado-nfs="}, "--cado-nfs needs the path"},
-      {{"--nfs-digits", "59"}, "from 60 to 1000"},
-      {{"--nfs-digits", "1001"}, "from 60 to 1000"},
+      {{"--nfs-digits", "0"}, "from 1 to 1000"},
+      {{"--nfs-digits", "1001"}, "from 1 to 1000"},
       {{"--nfs-digits", "x"}, "not 'x'"},
       {{"--nfs-server=yes"}, "--nfs-server takes no value"},
-      {{"--nfs-setting", "port"}, "KEY=VALUE"},
-      {{"--nfs-setting", "=3"}, "KEY=VALUE"},
-      {{"--nfs-setting", "a=b c"}, "without blanks"},
+      {{"--nfs-setting="}, "--nfs-setting needs KEY=VALUE"},
   };
   for (const Case& c : refused) {
     const Parsed parsed = Parse(c.arguments);

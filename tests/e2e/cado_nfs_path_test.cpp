@@ -42,6 +42,15 @@ TEST(CadoNfsPath, MissingOrNotWorkingIsAUsageErrorWithItsReason) {
   const ProgramRun none = RunAliquest({"--cado-nfs", "none", "--factor", "12"}, "", folder.path());
   EXPECT_EQ(none.exitCode, 0);
   EXPECT_EQ(none.transcript, "12 = 2^2 * 3\n");
+  // A setting CADO-NFS could not take is refused before anything runs.
+  for (const char* setting : {"port", "=3", "a=b c"}) {
+    const ProgramRun bad =
+        RunAliquest({"--cado-nfs", "none", "--nfs-setting", setting, "--factor", "12"}, "", folder.path());
+    EXPECT_EQ(bad.exitCode, 64) << setting;
+    EXPECT_TRUE(bad.errors.starts_with("aliquest: --nfs-setting takes KEY=VALUE without blanks, not '" +
+                                       std::string(setting) + "'"))
+        << bad.errors;
+  }
   // --elf never factors past the sieve: its --cado-nfs is not looked at.
   const ProgramRun elf = RunAliquest(
       {"--cado-nfs", (folder.path() / "missing.py").string(), "--elf", "nothing"}, "", folder.path());
