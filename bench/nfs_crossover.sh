@@ -6,7 +6,8 @@
 #   driver  aliquest --factor N --cado-nfs P --nfs-digits D: the whole run, and the job alone
 #           (from its work folder's appearance to the end)
 #   alone   cado-nfs.py N with the command line the driver gives it, in a folder of its own
-# and the driver's job against CADO-NFS alone. With --resume D, also a job stopped half-way
+# and the driver's job against CADO-NFS alone, and the size of CADO-NFS's folder at its end.
+# With --resume D, also a job stopped half-way
 # through its sieving (SIGTERM) and resumed, against the same job run whole.
 #
 # Usage: bench/nfs_crossover.sh [--threads T] [--sieve "80 85 90 95 100"]
@@ -113,6 +114,7 @@ cado_alone() {
   "${run[@]}" "$cado" "$n" "tasks.workdir=$folder" --no-colors --server-threads "$threads" --slaves "$1" \
     --client-threads "$2" >"$work/alone.out" 2>"$work/alone.err" || echo "CADO-NFS alone failed" >&2
   ended=$(now)
+  du -sm "$folder" | cut -f1 >"$work/alone.megabytes"
   rm -rf "$folder"
   elapsed "$begun" "$ended"
 }
@@ -135,8 +137,8 @@ if [ -n "$cado" ]; then
     printf '%-5s %-16s %10.1f\n' "C$digits" "aliquest job" "$job"
     before=$(load)
     alone=$(cado_alone "$n" "$digits")
-    printf '%-5s %-16s %10.1f   load %s   job/alone %.3f\n' "C$digits" "CADO-NFS alone" "$alone" "$before" \
-      "$(echo "$job / $alone" | bc -l)"
+    printf '%-5s %-16s %10.1f   load %s   job/alone %.3f   folder %s MB\n' "C$digits" "CADO-NFS alone" "$alone" \
+      "$before" "$(echo "$job / $alone" | bc -l)" "$(cat "$work/alone.megabytes")"
   done
 fi
 if [ -n "$resume" ] && [ -n "$cado" ]; then

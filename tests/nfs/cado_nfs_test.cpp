@@ -231,25 +231,25 @@ TEST(CadoNfsProgram, AJobThatFailsTwiceLeavesTheCofactorCompositeWithItsReason) 
 }
 
 // The record run takes CADO-NFS as the a command does, within --effort only, each job on its
-// worker's one thread: the chain of 552 meets a C54 (a p22 times a p32) at its 267th term and a
-// C56 beyond the effort at its 274th. The shard's file is the one the quadratic sieve makes.
+// worker's one thread: the chain of 552 meets a C60 (a p25 times a p36) at its 336th term and a
+// C61 beyond the effort at its 353rd. The shard's file is the one the quadratic sieve makes.
 TEST(CadoNfsProgram, TheRecordRunWithinItsEffortOnItsWorkersThreads) {
   SKIP_WITHOUT_CADO_NFS();
   TempFolder sieved;
   const ProgramRun reference =
-      RunAliquest({"--threads", "2", "--effort", "54", "--shard", "s", "552", "552"}, "", sieved.path(), 120);
+      RunAliquest({"--threads", "2", "--effort", "60", "--shard", "s", "552", "552"}, "", sieved.path(), 120);
   ASSERT_EQ(reference.exitCode, 0);
   const std::string expected = sieved.Read("s");
 
   TempFolder folder;
   LiveProgram program({"--cado-nfs", CadoNfsForTests(), "--nfs-digits", "60", "--threads", "2", "--effort",
-                       "54", "--shard", "s", "552", "552"},
+                       "60", "--shard", "s", "552", "552"},
                       folder.path());
   ASSERT_TRUE(program.Started());
   std::vector<std::string> job;
   ASSERT_TRUE(program.WaitUntil(
       [&] {
-        job = ProcessesHolding(folder.path().string() + "/nfs-c54-");
+        job = ProcessesHolding(folder.path().string() + "/nfs-c60-");
         return !job.empty();
       },
       120))
@@ -261,14 +261,14 @@ TEST(CadoNfsProgram, TheRecordRunWithinItsEffortOnItsWorkersThreads) {
   for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
     EXPECT_FALSE(entry.path().filename().string().starts_with("nfs-")) << entry.path() << " removed";
 
-  // One digit less of effort: the C54 is out of reach, no job starts, the records are those
+  // One digit less of effort: the C60 is out of reach, no job starts, the records are those
   // of the same effort without CADO-NFS.
   TempFolder short1;
   TempFolder short2;
   const ProgramRun without =
-      RunAliquest({"--threads", "2", "--effort", "53", "--shard", "s", "552", "552"}, "", short1.path(), 120);
+      RunAliquest({"--threads", "2", "--effort", "59", "--shard", "s", "552", "552"}, "", short1.path(), 120);
   const ProgramRun with = RunAliquest({"--cado-nfs", CadoNfsForTests(), "--nfs-digits", "60", "--threads",
-                                       "2", "--effort", "53", "--shard", "s", "552", "552"},
+                                       "2", "--effort", "59", "--shard", "s", "552", "552"},
                                       "", short2.path(), 120);
   ASSERT_EQ(with.exitCode, 0);
   EXPECT_EQ(short2.Read("s"), short1.Read("s"));

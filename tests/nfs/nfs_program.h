@@ -15,9 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,8 +41,14 @@ inline std::vector<std::string> ProcessesHolding(const std::string& text) {
   while (dirent* entry = readdir(proc)) {
     const std::string name = entry->d_name;
     if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == getpid()) continue;
-    std::ifstream file("/proc/" + name + "/cmdline", std::ios::binary);
-    std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Read with read(2): a process that ends meanwhile gives an error, not an exception.
+    std::string line;
+    const int fd = open(("/proc/" + name + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buffer[4096];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+      line.append(buffer, static_cast<size_t>(got));
+    close(fd);
     for (char& c : line)
       if (c == '\0') c = ' ';
     // A zombie has an empty command line: it is gone but for its exit status.
