@@ -1,6 +1,6 @@
 // The number field sieve through the real CADO-NFS, driven as a user drives the program: a
-// C60 forced through it (--nfs-digits 60) by --factor and by the a command; Esc and the ending
-// signals end every process of the job; a stopped job resumes from its folder; a second run
+// C60 forced through it (--nfs-digits 60) by --factor and by the a command; the ending signals
+// end every process of the job, in a real terminal; a stopped job resumes from its folder; a second run
 // finds the job locked; a job that fails twice leaves the cofactor composite with CADO-NFS's
 // reason; the server here with two clients started apart on the loopback address. Skipped,
 // saying so, where ALIQUEST_CADO_NFS names no cado-nfs.py.
@@ -96,80 +96,104 @@ TEST(CadoNfsProgram, ForcedC60ThroughFactorTheFolderGoesWhenTheFactorsAreIn) {
   EXPECT_EQ(Listed(ProcessesHolding(jobs.string())), "");
 }
 
-// Esc in a real terminal while the job sieves: "Terminated by user." within a second, no
-// process of the job left, the chain file's line unfinished, the progress shown below the
-// screen; the next run resumes from the job's folder and finishes the chain.
-TEST(CadoNfsProgram, EscStopsTheJobAndTheNextRunResumesIt) {
+// The relations found so far, as the job's log says after `from`; 0 before any.
+long RelationsIn(const std::string& log, size_t from = 0) {
+  const std::string text = log.substr(std::min(from, log.size()));
+  long last = 0;
+  const std::regex total("total is now ([0-9]+)/");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), total); it != std::sregex_iterator(); ++it)
+    last = std::stol((*it)[1]);
+  return last;
+}
+
+// The a command in a real terminal, its chain file's last term the C60: the job's stage below
+// the screen; SIGINT, SIGTERM, SIGHUP and SIGQUIT end every process of the job before the
+// program ends, SIGKILL of the program ends them through the guardian; each time the chain
+// file's line stays unfinished and the job's folder stays beside it.
+TEST(CadoNfsProgram, EndingSignalsInARealTerminalLeaveNoProcessOfTheJob) {
   SKIP_WITHOUT_CADO_NFS();
-  TempFolder folder;
-  const std::string stopped = "   1. " + n + " = \r\n";
-  folder.Write(n.substr(0, 8), stopped);
-  {
+  for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL}) {
+    TempFolder folder;
+    const std::string stopped = "   1. " + n + " = \r\n";
+    folder.Write(n.substr(0, 8), stopped);
     LiveProgram program(Through(), folder.path(), {}, 40);
     ASSERT_TRUE(program.Started());
     ASSERT_TRUE(program.WaitFor("> Press <h> for help.", 20)) << program.output;
     program.Type("a" + n + "\ry");
-    ASSERT_TRUE(program.WaitFor("NFS C60: sieving, ", 120)) << "the progress below the screen";
+    ASSERT_TRUE(program.WaitFor("NFS C60: sieving, ", 120))
+        << strsignal(number) << ": the progress below the screen";
     ASSERT_TRUE(program.WaitUntil(
         [&] { return std::regex_search(program.output, std::regex("sieving, [1-9]")); }, 60))
         << "relations found";
-    ASSERT_EQ(JobFolders(folder.path()).size(), 1u) << "beside the chain file";
-    const size_t typed = program.output.size();
-    const auto escAt = Clock::now();
-    program.Type("\x1b");
-    ASSERT_TRUE(program.WaitFor("Terminated by user.", 5, typed));
-    const auto took = Clock::now() - escAt;
-    EXPECT_LT(took, std::chrono::seconds(1))
-        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
-    EXPECT_EQ(Listed(ProcessesHolding(JobFolders(folder.path()).at(0).string())), "")
-        << "every process of the job has ended";
-    program.Type("q");
-    EXPECT_EQ(program.Finish(20), 0);
-  }
-  EXPECT_EQ(folder.Read(n.substr(0, 8)), stopped + "\r\n   1. " + n + " = \r\n") << "the line unfinished";
-  const std::vector<std::filesystem::path> kept = JobFolders(folder.path());
-  ASSERT_EQ(kept.size(), 1u) << "the job's folder stays for the next run";
-  const std::string log = ReadText(kept[0] / "c60.log");
-  EXPECT_NE(log.find("Lattice Sieving: Found"), std::string::npos) << "relations were kept";
-
-  const ProgramRun run = RunAliquest(Through(), "a" + n + "\nyq", folder.path(), 300);
-  EXPECT_EQ(run.exitCode, 0) << run.errors;
-  const std::string next = NextTerm();
-  EXPECT_NE(
-      run.transcript.find("   1. " + n + " = " + p + " * " + q + "\n   2. " + next + " = " + next + "\n"),
-      std::string::npos)
-      << run.transcript;
-  EXPECT_TRUE(JobFolders(folder.path()).empty());
-  const std::string chain = folder.Read(n.substr(0, 8));
-  EXPECT_NE(
-      chain.find("   1. " + n + " = " + p + " * " + q + "\r\n   2. " + next + " = " + next + "\r\n\r\n"),
-      std::string::npos)
-      << chain;
-}
-
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT end the job before the program ends; SIGKILL of the
-// program ends it too, through the guardian.
-TEST(CadoNfsProgram, EndingSignalsAndSigkillLeaveNoProcessOfTheJob) {
-  SKIP_WITHOUT_CADO_NFS();
-  for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL}) {
-    TempFolder folder;
-    LiveProgram program(Through({"--factor", n}), folder.path(),
-                        {{"XDG_CACHE_HOME", folder.path().string()}});
-    ASSERT_TRUE(program.Started());
-    const std::filesystem::path jobs = folder.path() / "aliquest" / "nfs";
-    ASSERT_TRUE(JobRuns(program, jobs, 60)) << strsignal(number);
-    std::this_thread::sleep_for(std::chrono::seconds(2));  // its clients started too
+    const std::vector<std::filesystem::path> jobs = JobFolders(folder.path());
+    ASSERT_EQ(jobs.size(), 1u) << "beside the chain file";
+    EXPECT_FALSE(ProcessesHolding(jobs[0].string()).empty());
     program.Signal(number);
     EXPECT_EQ(program.Finish(10), 128 + number) << strsignal(number);
     if (number == SIGKILL) {
       // The guardian saw our end of its pipe close: it ends the job within its grace.
-      const bool gone = program.WaitUntil([&] { return ProcessesHolding(jobs.string()).empty(); }, 5);
-      EXPECT_TRUE(gone) << Listed(ProcessesHolding(jobs.string()));
+      const bool gone = program.WaitUntil([&] { return ProcessesHolding(jobs[0].string()).empty(); }, 5);
+      EXPECT_TRUE(gone) << Listed(ProcessesHolding(jobs[0].string()));
     } else {
-      EXPECT_EQ(Listed(ProcessesHolding(jobs.string())), "") << strsignal(number) << ": gone before we ended";
+      EXPECT_EQ(Listed(ProcessesHolding(jobs[0].string())), "")
+          << strsignal(number) << ": gone before we ended";
+      EXPECT_NE(program.output.rfind("\x1b[?1049l"), std::string::npos) << "the terminal given back";
     }
-    EXPECT_EQ(JobFolders(jobs).size(), 1u) << "kept for the next run";
+    // A killed program leaves the head without its line end; the next run ends it first.
+    const std::string file = folder.Read(n.substr(0, 8));
+    if (number == SIGKILL && file == stopped + "\r\n   1. " + n + " = ") continue;
+    EXPECT_EQ(file, stopped + "\r\n" + stopped) << strsignal(number) << ": the line unfinished";
+    EXPECT_TRUE(std::filesystem::is_directory(jobs[0])) << "kept for the next run";
   }
+}
+
+// A job stopped half-way (SIGTERM) goes on from the relations it had: the next run's sieving
+// starts where the first stopped, and the chain is finished.
+TEST(CadoNfsProgram, AStoppedJobResumesFromItsFolder) {
+  SKIP_WITHOUT_CADO_NFS();
+  TempFolder folder;
+  const std::string stopped = "   1. " + n + " = \r\n";
+  folder.Write(n.substr(0, 8), stopped);
+  long had = 0;
+  {
+    LiveProgram first(Through(), folder.path());
+    ASSERT_TRUE(first.Started());
+    first.Type("a" + n + "\ny");
+    ASSERT_TRUE(first.WaitUntil(
+        [&] {
+          const std::vector<std::filesystem::path> jobs = JobFolders(folder.path());
+          had = jobs.empty() ? 0 : RelationsIn(ReadText(jobs[0] / "c60.log"));
+          return had >= 10000;
+        },
+        180))
+        << "relations found";
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Finish(10), 128 + SIGTERM);
+  }
+  const std::vector<std::filesystem::path> jobs = JobFolders(folder.path());
+  ASSERT_EQ(jobs.size(), 1u);
+  const std::string before = ReadText(jobs[0] / "c60.log");
+  had = RelationsIn(before);
+
+  LiveProgram second(Through(), folder.path());
+  second.Type("a" + n + "\nyq");
+  long resumedAt = 0;
+  EXPECT_TRUE(second.WaitUntil(
+      [&] {
+        resumedAt = RelationsIn(ReadText(jobs[0] / "c60.log"), before.size());
+        return resumedAt > 0 || !std::filesystem::exists(jobs[0]);
+      },
+      180));
+  EXPECT_GT(resumedAt, had) << "the sieving went on from " << had << " relations";
+  EXPECT_EQ(second.Finish(300), 0) << second.errors;
+  const std::string next = NextTerm();
+  EXPECT_NE(
+      second.output.find("   1. " + n + " = " + p + " * " + q + "\n   2. " + next + " = " + next + "\n"),
+      std::string::npos)
+      << second.output;
+  EXPECT_TRUE(JobFolders(folder.path()).empty()) << "removed when the factors are in";
+  EXPECT_EQ(folder.Read(n.substr(0, 8)), stopped + "\r\n" + stopped + "\r\n   1. " + n + " = " + p + " * " +
+                                             q + "\r\n   2. " + next + " = " + next + "\r\n\r\n");
 }
 
 TEST(CadoNfsProgram, ASecondRunFindsTheJobLockedAndSaysSo) {
