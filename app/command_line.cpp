@@ -86,6 +86,24 @@ std::string TakeNfsSetting(std::string_view value, CommandLine& line) {
   return "";
 }
 
+std::string TakeResolveBelow(std::string_view value, CommandLine& line) {
+  long digits = 0;
+  if (!ParseWhole(value, 0, MaxResolveBelowDigits, digits) || (digits != 0 && digits < MinResolveBelowDigits))
+    return "--resolve-below takes 0 or a number of digits from " + std::to_string(MinResolveBelowDigits) +
+           " to " + std::to_string(MaxResolveBelowDigits) + ", not '" + std::string(value) + "'";
+  line.settings.resolveBelowDigits = static_cast<int>(digits);
+  return "";
+}
+
+std::string TakeTargets(std::string_view value, CommandLine& line) {
+  long targets = 0;
+  if (!ParseWhole(value, DefaultTargets, MaxTargets, targets))
+    return "--targets takes a whole number from " + std::to_string(DefaultTargets) + " to " +
+           std::to_string(MaxTargets) + ", not '" + std::string(value) + "'";
+  line.settings.targets = static_cast<int32_t>(targets);
+  return "";
+}
+
 std::string TakeTailsFolder(std::string_view value, CommandLine& line) {
   if (value.empty()) return "--share-tails needs a folder";
   line.tailsFolder = std::string(value);
@@ -129,11 +147,28 @@ const Option options[] = {
      "a setting handed to CADO-NFS on every job, as server.port=8001\n"
      "(may be given again)",
      TakeNfsSetting, nullptr},
-    {"factor", nullptr,
+    return "";
+}
+
+{"resolve-below", "DIGITS",
+ "the record run factors with every method the terms below\n10^DIGITS that the effort leaves "
+ "unfactored, " +
+     std::to_string(MinResolveBelowDigits) + " to " + std::to_string(MaxResolveBelowDigits) + " (default " +
+     std::to_string(DefaultResolveBelowDigits) + "; 0, or --effort 0: off)",
+ TakeResolveBelow, nullptr},
+    {"targets", "N",
+     "the s command keeps up to N targets, " + std::to_string(DefaultTargets) + " to " +
+         std::to_string(MaxTargets) + " (default " + std::to_string(DefaultTargets) +
+         "); a range that meets more stops where the table fills",
+     TakeTargets, nullptr},
+    {"factor",
+     nullptr,
      "factor each N (2 <= N < 2^512), one line each, and end; an N of -\n"
      "reads the numbers from standard input, one a line; a part left\n"
      "composite is shown in parentheses and the exit status is then 1",
-     nullptr, FactorNumbersAction, "N..."},
+     nullptr,
+     FactorNumbersAction,
+     "N..."},
     {"elf", "FILE",
      "write the chain of the chain file FILE in the elf layout, one term\n"
      "a line (\"0 .   276 = 2^2 * 3 * 23\"), to standard output",
@@ -146,19 +181,23 @@ const Option options[] = {
     {"plot", "FILE", "draw the chain file FILE as an SVG picture, to standard output", TakeInterchangeFile,
      PlotAction},
     {"out", "SVG", "the file --plot writes its picture to", TakeOutFile, nullptr},
-    {"shard", nullptr,
+    {"shard",
+     nullptr,
      "make or resume the shard FILE, a record file of bound HI, and fill in\n"
      "the start numbers LO..HI; FILE.shard keeps its settings",
-     nullptr, ShardAction, "FILE LO HI"},
+     nullptr,
+     ShardAction,
+     "FILE LO HI"},
     {"share-tails", "DIR",
      "with --shard: pass the tails of open chains to and from the other\n"
      "shards that share DIR, so that each family is followed once",
      TakeTailsFolder, nullptr},
-    {"merge", nullptr, "merge finished shards into the new record file OUT", nullptr, MergeAction,
-     "OUT SHARD..."},
+    {"merge", nullptr,     "merge finished shards into the new record file OUT",
+     nullptr, MergeAction, "OUT SHARD..."},
     {"help", nullptr, "this text", nullptr, HelpAction},
     {"version", nullptr, "the version", nullptr, VersionAction},
-};
+}
+;
 
 const Option* FindOption(std::string_view name) {
   for (const Option& option : options)

@@ -19,6 +19,7 @@
 #include "factor/factorise.h"
 #include "platform/console.h"
 #include "records/record_file.h"
+#include "records/records_ahead.h"
 #include "records/report_dialogue.h"
 
 namespace {
@@ -72,9 +73,8 @@ struct ChainPath {
 class RecordRun {
  public:
   explicit RecordRun(const std::function<bool()>& searchPoll) {
+    control_ = RecordRunFactorControl();
     control_.poll = searchPoll;
-    control_.threads = runSettings.threads;
-    control_.effortDigits = runSettings.effortDigits;  // an unattended run never stalls on one term
   }
   // Takes no start number below `lowestStart`.
   void Run(int32_t lowestStart);
@@ -180,6 +180,8 @@ void RecordRun::Run(int32_t lowestStart) {
   if (!OpenRecordFileToWrite(writer)) return;
   nfs_ = RunNfsSettings(FolderOfFile(BoundRecordFileName()));
   control_.nfs = &nfs_;
+  // The chains a killed many-worker run had finished beyond the last one it wrote.
+  if (TakeInRecordsAhead() > 0) recordFile.Seek(0);
   int64_t& currentNumber = currentNumber_;
   currentNumber = std::max<int64_t>(recordFile.Read(), lowestStart);
   upperBound = recordFile.Read();
@@ -217,6 +219,16 @@ void RecordRun::Run(int32_t lowestStart) {
 }
 
 }  // namespace
+
+FactorControl RecordRunFactorControl() {
+  FactorControl control;
+  control.threads = runSettings.threads;
+  control.effortDigits = runSettings.effortDigits;  // an unattended run never stalls on one term
+  // The second look: terms below --resolve-below digits get every method, so a family that
+  // stays below that size is resolved; rho alone (--effort 0) stays as the parameters set it.
+  control.everyMethodBelowDigits = runSettings.effortDigits > 0 ? runSettings.resolveBelowDigits : 0;
+  return control;
+}
 
 void BuildRecords() {
   KeyboardPoll keyboard;

@@ -22,6 +22,8 @@ RunSettings DefaultRunSettings() {
   RunSettings settings;
   settings.threads = HardwareThreads();
   settings.effortDigits = DefaultEffortDigits;
+  settings.resolveBelowDigits = DefaultResolveBelowDigits;
+  settings.targets = DefaultTargets;
   return settings;
 }
 

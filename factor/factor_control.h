@@ -37,6 +37,11 @@ struct FactorControl {
   unsigned threads = 1;
   // Composite cofactors of at most this many decimal digits are tried past rho; 0: rho only.
   int effortDigits = FullEffort;
+  // Numbers below 10^everyMethodBelowDigits (0: none) are factored with every method whatever
+  // effortDigits says, their composite cofactors going past rho at once (rho's bounded attempts
+  // mostly give up on them, slower than the methods past rho split them). The factors are the
+  // same; their order in the tables is not rho's.
+  int everyMethodBelowDigits = 0;
   // Stage reports of the methods past rho, from the calling thread; empty: none.
   std::function<void(const FactorProgress&)> progress;
   // The number field sieve; nullptr or no program: none.

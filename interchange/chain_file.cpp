@@ -1,6 +1,8 @@
 // Reading and writing the a command's chain files.
 #include "interchange/chain_file.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 
 #include "bignum/decimal.h"
@@ -14,6 +16,10 @@ bool ReadTermLine(std::string_view line, ListedTerm& term) {
   const std::string_view index = line.substr(0, dot);
   const size_t digits = index.find_first_not_of(' ');
   if (digits == std::string_view::npos || !IsDigitText(index.substr(digits))) return false;
+  const std::string_view number = index.substr(digits);
+  if (std::from_chars(number.data(), number.data() + number.size(), term.number).ec != std::errc()) {
+    term.number = 0;  // more digits than any count holds
+  }
   std::string_view rest = line.substr(dot + 1);
   if (rest.substr(0, 1) != " ") return false;
   rest.remove_prefix(1);

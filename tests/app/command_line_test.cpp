@@ -37,6 +37,10 @@ TEST(CommandLine, RefusesBadOptionsAndValuesWithTheirReason) {
       {{"--effort", "156"}, "from 0 to 155"},
       {{"--effort", "ten"}, "not 'ten'"},
       {{"--effort"}, "--effort needs a value D"},
+      {{"--resolve-below", "19"}, "0 or a number of digits from 20 to 155, not '19'"},
+      {{"--resolve-below", "156"}, "not '156'"},
+      {{"--resolve-below", "-1"}, "not '-1'"},
+      {{"--resolve-below"}, "--resolve-below needs a value DIGITS"},
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"--bogus=3"}, "unknown option '--bogus'"},
       {{"-t"}, "unknown option '-t'"},
@@ -92,6 +96,15 @@ TEST(CommandLine, OptionsComeBeforeTheOperandsAndDoubleDashEndsThem) {
   }
 }
 
+TEST(CommandLine, ResolveBelowTakesZeroOrTwentyToTheTermLimit) {
+  EXPECT_EQ(Parse({}).line.settings.resolveBelowDigits, 40);
+  for (const int digits : {0, 20, 40, 155}) {
+    const Parsed parsed = Parse({"--resolve-below", std::to_string(digits)});
+    EXPECT_EQ(parsed.reason, "") << digits;
+    EXPECT_EQ(parsed.line.settings.resolveBelowDigits, digits);
+  }
+}
+
 TEST(CommandLine, ParsingLeavesTheProgramsSettingsAlone) {
   const RunSettings before = runSettings;
   EXPECT_EQ(Parse({"--threads", "7", "--effort", "9"}).reason, "");
@@ -108,8 +121,10 @@ TEST(CommandLine, UsageShowsEveryOptionItTakes) {
   for (size_t at = usage.find("\n  --"); at != std::string::npos; at = usage.find("\n  --", at + 1)) {
     std::string option = usage.substr(at + 3, usage.find(' ', at + 3) - at - 3);
     const bool takesValue = usage[at + 3 + option.size() + 1] != ' ';
+    // A value every option takes, but for those whose least value is above 1.
+    const std::string value = option == "--resolve-below" ? "20" : option == "--targets" ? "10000" : "1";
     EXPECT_EQ(
-        Parse(takesValue ? std::vector<std::string>{option, "1"} : std::vector<std::string>{option}).reason,
+        Parse(takesValue ? std::vector<std::string>{option, value} : std::vector<std::string>{option}).reason,
         "")
         << option;
   }
