@@ -147,28 +147,22 @@ const Option options[] = {
      "a setting handed to CADO-NFS on every job, as server.port=8001\n"
      "(may be given again)",
      TakeNfsSetting, nullptr},
-    return "";
-}
-
-{"resolve-below", "DIGITS",
- "the record run factors with every method the terms below\n10^DIGITS that the effort leaves "
- "unfactored, " +
-     std::to_string(MinResolveBelowDigits) + " to " + std::to_string(MaxResolveBelowDigits) + " (default " +
-     std::to_string(DefaultResolveBelowDigits) + "; 0, or --effort 0: off)",
- TakeResolveBelow, nullptr},
+    {"resolve-below", "DIGITS",
+     "the record run factors with every method the terms below\n10^DIGITS that the effort leaves "
+     "unfactored, " +
+         std::to_string(MinResolveBelowDigits) + " to " + std::to_string(MaxResolveBelowDigits) +
+         " (default " + std::to_string(DefaultResolveBelowDigits) + "; 0, or --effort 0: off)",
+     TakeResolveBelow, nullptr},
     {"targets", "N",
      "the s command keeps up to N targets, " + std::to_string(DefaultTargets) + " to " +
          std::to_string(MaxTargets) + " (default " + std::to_string(DefaultTargets) +
          "); a range that meets more stops where the table fills",
      TakeTargets, nullptr},
-    {"factor",
-     nullptr,
+    {"factor", nullptr,
      "factor each N (2 <= N < 2^512), one line each, and end; an N of -\n"
      "reads the numbers from standard input, one a line; a part left\n"
      "composite is shown in parentheses and the exit status is then 1",
-     nullptr,
-     FactorNumbersAction,
-     "N..."},
+     nullptr, FactorNumbersAction, "N..."},
     {"elf", "FILE",
      "write the chain of the chain file FILE in the elf layout, one term\n"
      "a line (\"0 .   276 = 2^2 * 3 * 23\"), to standard output",
@@ -181,23 +175,19 @@ const Option options[] = {
     {"plot", "FILE", "draw the chain file FILE as an SVG picture, to standard output", TakeInterchangeFile,
      PlotAction},
     {"out", "SVG", "the file --plot writes its picture to", TakeOutFile, nullptr},
-    {"shard",
-     nullptr,
+    {"shard", nullptr,
      "make or resume the shard FILE, a record file of bound HI, and fill in\n"
      "the start numbers LO..HI; FILE.shard keeps its settings",
-     nullptr,
-     ShardAction,
-     "FILE LO HI"},
+     nullptr, ShardAction, "FILE LO HI"},
     {"share-tails", "DIR",
      "with --shard: pass the tails of open chains to and from the other\n"
      "shards that share DIR, so that each family is followed once",
      TakeTailsFolder, nullptr},
-    {"merge", nullptr,     "merge finished shards into the new record file OUT",
-     nullptr, MergeAction, "OUT SHARD..."},
+    {"merge", nullptr, "merge finished shards into the new record file OUT", nullptr, MergeAction,
+     "OUT SHARD..."},
     {"help", nullptr, "this text", nullptr, HelpAction},
     {"version", nullptr, "the version", nullptr, VersionAction},
-}
-;
+};
 
 const Option* FindOption(std::string_view name) {
   for (const Option& option : options)
