@@ -2,6 +2,8 @@
 // The eight settings of the factoring and the chain listing; defaults at every start. Beside
 // them, the run settings the command line gives.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct Parameters {
   uint16_t seedCount = 20;        // bases of the probable-prime test
@@ -35,6 +37,13 @@ constexpr int32_t MaxTargets = 100000000;
 // The largest --threads.
 constexpr unsigned MaxThreads = 1024;
 
+// The number field sieve's --nfs-digits: its range and default (measured: where CADO-NFS on
+// every thread overtakes our sieve on every thread). CADO-NFS has no parameters below 60
+// digits: smaller values count as 60.
+constexpr int MaxNfsDigits = 1000;
+constexpr int DefaultRunNfsDigits = 95;
+constexpr int CadoNfsLowestDigits = 60;
+
 // The settings the command line may change, fixed before the first command runs.
 struct RunSettings {
   unsigned threads;  // threads the program uses in all (at least 1)
@@ -44,6 +53,12 @@ struct RunSettings {
   int resolveBelowDigits;
   // Entries of the s command's table of targets (--targets), 10000 .. 10^8.
   int32_t targets;
+  // The number field sieve: CADO-NFS's cado-nfs.py ("" none), the smallest cofactor it takes,
+  // server only (the clients run elsewhere), the settings handed to it.
+  std::string cadoNfs;
+  int nfsDigits = DefaultRunNfsDigits;
+  bool nfsServer = false;
+  std::vector<std::string> nfsSettings;
 };
 
 // The processors this process may run on (its affinity), else the processor count, else 1.
