@@ -1,5 +1,6 @@
 #include "factor/siqs/siqs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -33,9 +34,6 @@ constexpr int MaxRounds = 4;
 constexpr int DependenciesWanted = 64;
 constexpr int MaxMergeWeight = 20;
 constexpr int KeptExcess = 96;
-// Matrices of at least this many rows go to block Lanczos, whose memory is that of the sparse
-// rows; smaller ones are eliminated densely, which is as quick there.
-constexpr size_t LanczosRows = 1500;
 // The start vectors of block Lanczos: fixed, so that every run finds the same dependencies.
 constexpr uint64_t LanczosSeed = 0x1A2C'05B1'0C4D'1995ull;
 // Bits a number may have at most: well past 100 digits, and the interval's values stay inside
@@ -253,7 +251,7 @@ uint16_t siqs::SiqsRun(const BigNumber& n, const FactorControl& control, const S
       return FactorInterrupted;
     }
     std::vector<std::vector<uint32_t>> dependencies;
-    if (rows.size() >= LanczosRows) {
+    if (rows.size() >= static_cast<size_t>(std::max(parameters.lanczosRows, 0))) {
       // A breakdown (rare) gets a second start; then the dense elimination.
       for (uint64_t attempt = 0; attempt < 2 && dependencies.empty(); ++attempt) {
         dependencies =
