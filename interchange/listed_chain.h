@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bignum/big_number.h"
-#include "interchange/term_factors.h"
+#include "chain/term_factors.h"
 
 struct ListedTerm {
   BigNumber value;

@@ -506,7 +506,9 @@ void TextInput::Rewind(CallSite where) {
   std::rewind(file_);
 }
 
-bool TextInput::ReadLine(std::string& line, CallSite where) {
+bool TextInput::ReadLine(std::string& line, CallSite where) { return ReadLineUpTo(line, 255, where); }
+
+bool TextInput::ReadLineUpTo(std::string& line, size_t capacity, CallSite where) {
   line.clear();
   if (file_ == nullptr) Fail(ErrorReadPastEnd, where);
   bool any = false;
@@ -518,9 +520,9 @@ bool TextInput::ReadLine(std::string& line, CallSite where) {
     }
     any = true;
     if (c == '\n') break;
-    if (line.size() < 256) line.push_back(static_cast<char>(c));  // one more for a CR
+    if (line.size() <= capacity) line.push_back(static_cast<char>(c));  // one more for a CR
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > 255) line.resize(255);
+  if (line.size() > capacity) line.resize(capacity);
   return any;
 }

@@ -191,6 +191,8 @@ class TextInput {
   void Close();
   void Rewind(CallSite where = CallSite::current());
   bool ReadLine(std::string& line, CallSite where = CallSite::current());  // false at end of file
+  // ReadLine with lines cut to `capacity` characters instead of 255.
+  bool ReadLineUpTo(std::string& line, size_t capacity, CallSite where = CallSite::current());
 
  private:
   std::FILE* file_ = nullptr;

@@ -8,6 +8,7 @@
 #include "console/typed_number.h"
 #include "platform/console.h"
 #include "platform/runtime_error.h"
+#include "records/records_ahead.h"
 
 bool recordFileOpen = false;
 std::string recordFileName;
@@ -92,6 +93,7 @@ bool OpenRecordFileAs(RecordFileWriter* writer) {
       continue;
     }
     recordFile.Close();
+    RemoveRecordsAhead(boundName);  // a side file of an earlier file of that name
     recordFile.Create(boundName);
     ConsoleWrite("Creating file ");
     ConsoleWrite(recordFileName);
@@ -139,6 +141,8 @@ void BindRecordFile(const std::string& name) {
 }
 
 void CloseRecordFile() { recordFile.Close(); }
+
+const std::string& BoundRecordFileName() { return boundName; }
 
 bool IsRecordFile(const std::string& name) { return recordFileOpen && recordFile.IsSameFile(name); }
 

@@ -46,6 +46,8 @@ bool OpenRecordFileToWrite(RecordFileWriter& writer);
 // The command-line road: binds `name` and opens it (error 2 when missing).
 void BindRecordFile(const std::string& name);
 void CloseRecordFile();
+// The name the record file is bound to (the typed name or the command-line argument).
+const std::string& BoundRecordFileName();
 // True when `name`, by any path (./name, a symlink, a hard link), is the record file named in
 // this program run: no other file the program writes may be it. Cost: one stat.
 bool IsRecordFile(const std::string& name);

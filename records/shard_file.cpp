@@ -13,16 +13,18 @@
 #include "platform/files.h"
 #include "platform/runtime_error.h"
 #include "records/record_file.h"
+#include "records/records_ahead.h"
 
 namespace {
 
 constexpr std::string_view Heading = "aliquest shard";
 
 // The settings in the order they are written, after the range: the eight parameters and the
-// effort, all that two shards must share to be merged.
-constexpr const char* settingKeys[] = {"seedCount",     "initialShift",   "initialValue",
-                                       "gcdPeriod",     "chainfileSaved", "saveInterval",
-                                       "startCounting", "shiftBound",     "effort"};
+// effort and the size below which every method is used, all that two shards must share to be
+// merged.
+constexpr const char* settingKeys[] = {"seedCount",      "initialShift", "initialValue",  "gcdPeriod",
+                                       "chainfileSaved", "saveInterval", "startCounting", "shiftBound",
+                                       "effort",         "resolveBelow"};
 constexpr int SettingCount = sizeof settingKeys / sizeof settingKeys[0];
 
 int64_t SettingValue(const ShardDescription& s, int k) {
@@ -36,19 +38,22 @@ int64_t SettingValue(const ShardDescription& s, int k) {
     case 5: return p.saveInterval;
     case 6: return p.startCounting;
     case 7: return p.shiftBound;
-    default: return s.effort;
+    case 8: return s.effort;
+    default: return s.resolveBelow;
   }
 }
 
 // Sets setting k to v; false when v is outside the setting's type.
 bool SetSetting(ShardDescription& s, int k, int64_t v) {
   Parameters& p = s.parameters;
-  if (k == 6 || k == 8) {
+  if (k == 6 || k == 8 || k == 9) {
     if (v < (k == 6 ? INT32_MIN : 0) || v > INT32_MAX) return false;
     if (k == 6)
       p.startCounting = static_cast<int32_t>(v);
-    else
+    else if (k == 8)
       s.effort = static_cast<int>(v);
+    else
+      s.resolveBelow = static_cast<int>(v);
     return true;
   }
   if (v < 0 || v > UINT16_MAX) return false;
@@ -57,6 +62,12 @@ bool SetSetting(ShardDescription& s, int k, int64_t v) {
   *fields[k] = static_cast<uint16_t>(v);
   return true;
 }
+
+constexpr int ResolveBelowKey = 9;
+
+// Every setting is written but resolveBelow 0, which stays out so that a run without the second
+// look is described as before it existed (a missing line reads as 0).
+bool Written(const ShardDescription& s, int k) { return k != ResolveBelowKey || s.resolveBelow != 0; }
 
 bool ParseInteger(std::string_view text, int64_t& value) {
   const char* end = text.data() + text.size();
@@ -71,6 +82,7 @@ std::string ShardDescriptionName(const std::string& recordName) { return recordN
 std::string ShardSettingsText(const ShardDescription& shard) {
   std::string text;
   for (int k = 0; k < SettingCount; ++k) {
+    if (!Written(shard, k)) continue;
     text += std::string(settingKeys[k]) + " " + std::to_string(SettingValue(shard, k)) + "\n";
   }
   return text + "version " + shard.version + "\n";
@@ -85,7 +97,8 @@ void WriteShardDescription(const std::string& name, const ShardDescription& shar
   out.WriteLine("low " + std::to_string(shard.low));
   out.WriteLine("high " + std::to_string(shard.high));
   for (int k = 0; k < SettingCount; ++k) {
-    out.WriteLine(std::string(settingKeys[k]) + " " + std::to_string(SettingValue(shard, k)));
+    if (Written(shard, k))
+      out.WriteLine(std::string(settingKeys[k]) + " " + std::to_string(SettingValue(shard, k)));
   }
   out.WriteLine("version " + shard.version);
   out.Close();
@@ -105,15 +118,32 @@ bool ReadShardDescription(const std::string& name, ShardDescription& shard, std:
     return false;
   };
   if (!in.ReadLine(line) || line != Heading) return refuse("it does not begin \"aliquest shard\"");
+  shard.resolveBelow = 0;
   // Every key once, in the order written.
   std::vector<std::string> keys{"low", "high"};
   for (const char* key : settingKeys) keys.emplace_back(key);
   keys.emplace_back("version");
+  bool lineRead = false;  // the line read is still to be matched (after an absent optional key)
+  int lineNumber = 1;
   for (size_t k = 0; k < keys.size(); ++k) {
-    if (!in.ReadLine(line)) return refuse("no " + keys[k] + " line");
+    // Descriptions made before the second look had no resolveBelow line: their runs had none.
+    const bool optional = keys[k] == "resolveBelow";
+    if (!lineRead) {
+      if (!in.ReadLine(line)) {
+        if (optional) continue;
+        return refuse("no " + keys[k] + " line");
+      }
+      ++lineNumber;
+    }
+    lineRead = false;
     const size_t blank = line.find(' ');
+    if (optional && line.substr(0, blank) != keys[k]) {
+      shard.resolveBelow = 0;
+      lineRead = true;
+      continue;
+    }
     if (blank == std::string::npos || line.substr(0, blank) != keys[k]) {
-      return refuse("line " + std::to_string(k + 2) + " is not the " + keys[k] + " line");
+      return refuse("line " + std::to_string(lineNumber) + " is not the " + keys[k] + " line");
     }
     const std::string_view value = std::string_view(line).substr(blank + 1);
     if (keys[k] == "version") {
@@ -187,6 +217,7 @@ std::string PrepareShard(const std::string& recordName, const ShardDescription& 
   if (created || (file.Count() == 0 && !FileExists(descriptionName))) {
     WriteShardDescription(descriptionName, wanted);
     ::unlink(TemporaryNameOf(recordName).c_str());  // what an older making left
+    RemoveRecordsAhead(recordName);
     FillShard(file, wanted, 0);
     file.Close();
     return "";

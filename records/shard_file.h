@@ -12,8 +12,9 @@ struct ShardDescription {
   int32_t low = 2;   // the lowest start number
   int32_t high = 2;  // the highest start number, the file's upper bound
   Parameters parameters;
-  int effort = 0;       // how far past rho the run's factorisations go
-  std::string version;  // the program's version
+  int effort = 0;        // how far past rho the run's factorisations go
+  int resolveBelow = 0;  // terms below 10^resolveBelow get every method (0: none)
+  std::string version;   // the program's version
 };
 
 // The name of the description beside the record file `recordName`.

@@ -14,7 +14,9 @@ namespace siqs {
 
 #if defined(__x86_64__)
 // g++ 12 takes the intrinsics' own undefined pass-through operands for uninitialised values.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 namespace {
 
 #define ALIQUEST_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,popcnt")))

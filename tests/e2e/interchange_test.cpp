@@ -342,6 +342,13 @@ TEST(InterchangeProgram, BadInputsGetTheirMessagesAndStatuses) {
        junk,
        65,
        "aliquest: input.elf cannot be taken: it holds no term line\n"},
+      {"--from-elf of a file with a term past the limit",
+       {"--from-elf", "input.elf"},
+       "0 .   276 = 2^2 * 3 * 23\r\n1 .   396 = 2^2 * 3^2 * 11\r\n2 .   1" + std::string(220, '0') +
+           " = \r\n",
+       65,
+       "aliquest: input.elf cannot be taken: the term at index 2 is 2^512 or more; the file needs --bits "
+       "768\n"},
       {"--from-elf of a broken chain",
        {"--from-elf", "input.elf"},
        broken276,

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -308,6 +309,25 @@ TEST_F(Shards, ResumingWithOtherSettingsIsRefused) {
   EXPECT_EQ(run.exitCode, 65);
   EXPECT_EQ(run.errors, "aliquest: s1001.dat was made with another shiftBound (see s1001.dat.shard)\n");
   EXPECT_TRUE(folder_.Read("s1001.dat") == before);
+}
+
+TEST_F(Shards, ShardsOfAnotherSecondLookAreNeitherResumedNorMerged) {
+  // The same effort, another size below which every method is used: other records.
+  for (const auto& [low, high, below] : {std::tuple{2, 100, "20"}, std::tuple{101, 200, "30"}}) {
+    const ProgramRun run = RunAliquest({"--effort", "20", "--resolve-below", below, "--shard",
+                                        ShardName({low, high}), std::to_string(low), std::to_string(high)},
+                                       "", folder_.path(), 300);
+    ASSERT_EQ(run.exitCode, 0) << run.transcript;
+  }
+  EXPECT_NE(folder_.Read("s2.dat.shard").find("\r\nresolveBelow 20\r\n"), std::string::npos);
+  ProgramRun run = RunAliquest({"--effort", "20", "--resolve-below", "30", "--shard", "s2.dat", "2", "100"},
+                               "", folder_.path());
+  EXPECT_EQ(run.exitCode, 65);
+  EXPECT_EQ(run.errors, "aliquest: s2.dat was made with another resolveBelow (see s2.dat.shard)\n");
+  run = Merge({"s2.dat", "s101.dat"});
+  EXPECT_EQ(run.exitCode, 65);
+  EXPECT_NE(run.errors.find("resolveBelow"), std::string::npos) << run.errors;
+  EXPECT_FALSE(Exists("m.dat"));
 }
 
 TEST_F(Shards, BadWordsAreAUsageError) {

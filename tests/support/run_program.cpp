@@ -31,8 +31,8 @@ bool FileHolds(const std::filesystem::path& path, std::string_view text) {
 }
 
 ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input,
-               const std::filesystem::path& folder, int timeoutSeconds, std::optional<SignalTrigger> trigger,
-               std::optional<long> fileSizeLimit = std::nullopt,
+               const std::filesystem::path& folder, std::chrono::milliseconds timeout,
+               std::optional<SignalTrigger> trigger, std::optional<long> fileSizeLimit = std::nullopt,
                const std::filesystem::path* outputPath = nullptr) {
   int toChild[2];
   int fromChild[2];
@@ -91,7 +91,7 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
     close(toChild[1]);
     inputOpen = false;
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  auto deadline = std::chrono::steady_clock::now() + timeout;
   while (outputOpen) {
     bool more = inputOpen && written < input.size();
     pollfd fds[3] = {{fromChild[0], POLLIN, 0},
@@ -171,31 +171,34 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
 
 ProgramRun RunAliquest(const std::vector<std::string>& arguments, std::string_view input,
                        const std::filesystem::path& folder, int timeoutSeconds) {
-  return Run(arguments, input, folder, timeoutSeconds, std::nullopt);
+  return Run(arguments, input, folder, std::chrono::seconds(timeoutSeconds), std::nullopt);
 }
 
 ProgramRun RunAliquestUntil(const std::vector<std::string>& arguments, std::string_view input,
                             const std::filesystem::path& folder, std::string_view trigger, int signalNumber,
                             int timeoutSeconds) {
-  return Run(arguments, input, folder, timeoutSeconds, SignalTrigger{trigger, signalNumber, ""});
+  return Run(arguments, input, folder, std::chrono::seconds(timeoutSeconds),
+             SignalTrigger{trigger, signalNumber, ""});
 }
 
 ProgramRun RunAliquestUntilFileHolds(const std::vector<std::string>& arguments, std::string_view input,
                                      const std::filesystem::path& folder, const std::string& fileName,
                                      std::string_view fileText, int signalNumber, int timeoutSeconds) {
-  return Run(arguments, input, folder, timeoutSeconds, SignalTrigger{fileText, signalNumber, fileName});
+  return Run(arguments, input, folder, std::chrono::seconds(timeoutSeconds),
+             SignalTrigger{fileText, signalNumber, fileName});
 }
 
 ProgramRun RunAliquestWithFileLimit(const std::vector<std::string>& arguments, std::string_view input,
                                     const std::filesystem::path& folder, long limitBytes,
                                     int timeoutSeconds) {
-  return Run(arguments, input, folder, timeoutSeconds, std::nullopt, limitBytes);
+  return Run(arguments, input, folder, std::chrono::seconds(timeoutSeconds), std::nullopt, limitBytes);
 }
 
 ProgramRun RunAliquestWritingTo(const std::vector<std::string>& arguments, std::string_view input,
                                 const std::filesystem::path& folder, const std::filesystem::path& outputPath,
                                 int timeoutSeconds) {
-  return Run(arguments, input, folder, timeoutSeconds, std::nullopt, std::nullopt, &outputPath);
+  return Run(arguments, input, folder, std::chrono::seconds(timeoutSeconds), std::nullopt, std::nullopt,
+             &outputPath);
 }
 
 TempFolder::TempFolder() {
@@ -220,4 +223,9 @@ std::string TempFolder::Read(const std::string& name) const {
 void TempFolder::Write(const std::string& name, std::string_view bytes) const {
   std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+ProgramRun RunAliquestKilledAfter(const std::vector<std::string>& arguments, std::string_view input,
+                                  const std::filesystem::path& folder, std::chrono::milliseconds after) {
+  return Run(arguments, input, folder, after, std::nullopt);
 }

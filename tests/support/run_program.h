@@ -1,5 +1,6 @@
 #pragma once
 // Running the built aliquest binary as a user does, with scripted input on standard input.
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -40,6 +41,11 @@ ProgramRun RunAliquestWithFileLimit(const std::vector<std::string>& arguments, s
 ProgramRun RunAliquestWritingTo(const std::vector<std::string>& arguments, std::string_view input,
                                 const std::filesystem::path& folder, const std::filesystem::path& outputPath,
                                 int timeoutSeconds = 60);
+
+// As RunAliquest, but killed with SIGKILL once `after` has passed (exit code 137), unless it
+// ended before: for runs cut off at arbitrary moments.
+ProgramRun RunAliquestKilledAfter(const std::vector<std::string>& arguments, std::string_view input,
+                                  const std::filesystem::path& folder, std::chrono::milliseconds after);
 
 // A fresh empty folder, removed with its contents at the end of the test.
 class TempFolder {

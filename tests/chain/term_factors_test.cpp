@@ -1,6 +1,6 @@
 // Factor texts read and written, checked by division and the probable-prime test, and the
 // next term from them against divisor sums found by plain trial division.
-#include "interchange/term_factors.h"
+#include "chain/term_factors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Factorisation texts of chain terms and their check with our own arithmetic.
-#include "interchange/term_factors.h"
+#include "chain/term_factors.h"
 
 #include <charconv>
 
