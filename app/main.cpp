@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
   CommandLine line;
   const std::string reason = ParseCommandLine(argc, argv, line);
   if (!reason.empty()) return UsageError(reason);
+  if (const std::string cado = SettleCadoNfs(line); !cado.empty()) return UsageError(cado);
   runSettings = line.settings;
   if (!line.tailsFolder.empty() && line.action != ShardAction)
     return UsageError("--share-tails goes with --shard");

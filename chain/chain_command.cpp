@@ -6,6 +6,7 @@
 #include "bignum/decimal.h"
 #include "chain/chain.h"
 #include "chain/chain_commands.h"
+#include "chain/nfs_settings.h"
 #include "console/console_primitives.h"
 #include "console/parameters.h"
 #include "console/progress_line.h"
@@ -235,9 +236,14 @@ void ComputeChainCommand(const std::function<bool()>& searchPoll, int effortDigi
   control.poll = searchPoll;
   control.threads = runSettings.threads;  // the a command factors with everything it has
   control.effortDigits = effortDigits;
+  // The number field sieve's jobs live beside the chain file, or in the cache without one.
+  const NfsSettings nfs = RunNfsSettings(writingToFile ? "." : CachedNfsFolder());
+  control.nfs = &nfs;
+  std::string notice;  // why a method gave up, shown under "Unable to factor."
+  control.notice = [&notice](const std::string& line) { notice = line; };
   ProgressLine progress;
   control.progress = [&progress](const FactorProgress& stage) {
-    progress.Report(stage.method, stage.digits, stage.done, stage.needed);
+    progress.Report(stage.method, stage.digits, stage.done, stage.needed, stage.stage, stage.expectedEnd);
   };
   BigNumber next = current;
   for (;;) {
@@ -269,6 +275,7 @@ void ComputeChainCommand(const std::function<bool()>& searchPoll, int effortDigi
       WriteHead(termIndex, termText, nullptr, separator);
     }
     progress.Begin();
+    notice.clear();
     // A continued term is not factored again: its listed primes are taken, and of a term that
     // lists only some, the cofactor they leave is factored.
     const uint16_t status = listed.given ? ChainStepFromListed(current, listed.factors, listed.complete, next,
@@ -279,6 +286,7 @@ void ComputeChainCommand(const std::function<bool()>& searchPoll, int effortDigi
     if (status == FactorFailed || status == FactorInterrupted) {
       ConsoleWrite(status == FactorFailed ? "Unable to factor." : "Terminated by user.");
       ConsoleWriteLineEnd();
+      if (status == FactorFailed && !notice.empty()) ConsoleWriteLine(notice);
       EndChainFileLine(chainFile);
       return;
     }

@@ -12,6 +12,7 @@
 #include "chain/chain.h"
 #include "chain/chain_commands.h"
 #include "chain/known_tails.h"
+#include "chain/nfs_settings.h"
 #include "chain/parallel_run.h"
 #include "console/parameters.h"
 #include "console/prompts.h"
@@ -90,6 +91,7 @@ class RecordRun {
   Chain chain_;
   Factorisation factorisation_;
   FactorControl control_;
+  NfsSettings nfs_;  // the number field sieve's jobs live beside the record file
   KnownTails knownTails_;
 };
 
@@ -176,6 +178,8 @@ ChainEnd RecordRun::FollowChain(int32_t& target) {
 void RecordRun::Run(int32_t lowestStart) {
   RecordFileWriter writer;  // held to the end of the run, through its reopenings and its stop
   if (!OpenRecordFileToWrite(writer)) return;
+  nfs_ = RunNfsSettings(FolderOfFile(BoundRecordFileName()));
+  control_.nfs = &nfs_;
   // The chains a killed many-worker run had finished beyond the last one it wrote.
   if (TakeInRecordsAhead() > 0) recordFile.Seek(0);
   int64_t& currentNumber = currentNumber_;

@@ -19,7 +19,12 @@ unsigned HardwareThreads() {
 }
 
 RunSettings DefaultRunSettings() {
-  return {HardwareThreads(), DefaultEffortDigits, DefaultResolveBelowDigits, DefaultTargets};
+  RunSettings settings;
+  settings.threads = HardwareThreads();
+  settings.effortDigits = DefaultEffortDigits;
+  settings.resolveBelowDigits = DefaultResolveBelowDigits;
+  settings.targets = DefaultTargets;
+  return settings;
 }
 
 RunSettings runSettings = DefaultRunSettings();

@@ -97,7 +97,7 @@ TEST(CommandLine, OptionsComeBeforeTheOperandsAndDoubleDashEndsThem) {
 }
 
 TEST(CommandLine, ResolveBelowTakesZeroOrTwentyToTheTermLimit) {
-  EXPECT_EQ(Parse({}).line.settings.resolveBelowDigits, 40);
+  EXPECT_EQ(Parse({}).line.settings.resolveBelowDigits, DefaultResolveBelowDigits);
   for (const int digits : {0, 20, 40, 155}) {
     const Parsed parsed = Parse({"--resolve-below", std::to_string(digits)});
     EXPECT_EQ(parsed.reason, "") << digits;
@@ -155,6 +155,47 @@ TEST(CommandLine, UsageHelpTextsStartInOneColumn) {
   }
   EXPECT_GE(heads, 15u) << usage;
   for (size_t column : columns) EXPECT_EQ(column, columns.front()) << usage;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLine, TheNumberFieldSievesOptions) {
+  const Parsed taken =
+      Parse({"--cado-nfs", "/opt/cado/cado-nfs.py", "--nfs-digits", "100", "--nfs-server", "--nfs-setting",
+             "server.port=8001", "--nfs-setting=server.whitelist=10.0.0.0/8"});
+  EXPECT_EQ(taken.reason, "");
+  EXPECT_TRUE(taken.line.cadoNfsGiven);
+  EXPECT_EQ(taken.line.settings.cadoNfs, "/opt/cado/cado-nfs.py");
+  EXPECT_EQ(taken.line.settings.nfsDigits, 100);
+  EXPECT_TRUE(taken.line.settings.nfsServer);
+  EXPECT_EQ(taken.line.settings.nfsSettings,
+            (std::vector<std::string>{"server.port=8001", "server.whitelist=10.0.0.0/8"}));
+  const Parsed none = Parse({"--cado-nfs", "none"});
+  EXPECT_TRUE(none.line.cadoNfsGiven);
+  EXPECT_EQ(none.line.settings.cadoNfs, "") << "none: never";
+  const Parsed defaults = Parse({});
+  EXPECT_FALSE(defaults.line.cadoNfsGiven);
+  EXPECT_EQ(defaults.line.settings.nfsDigits, DefaultRunNfsDigits);
+
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* reason;
+  } refused[] = {
+      {{"--cado-nfs"}, "--cado-nfs needs a value PATH"},
+      {{"--cado-nfs="}, "--cado-nfs needs the path"},
+      {{"--nfs-digits", "0"}, "from 1 to 1000"},
+      {{"--nfs-digits", "1001"}, "from 1 to 1000"},
+      {{"--nfs-digits", "x"}, "not 'x'"},
+      {{"--nfs-server=yes"}, "--nfs-server takes no value"},
+      {{"--nfs-setting="}, "--nfs-setting needs KEY=VALUE"},
+  };
+  for (const Case& c : refused) {
+    const Parsed parsed = Parse(c.arguments);
+    EXPECT_NE(parsed.reason.find(c.reason), std::string::npos)
+        << testing::PrintToString(c.arguments) << " gave \"" << parsed.reason << '"';
+  }
 }
 
 }  // namespace
