@@ -10,6 +10,8 @@
 #include "app/factor_numbers.h"
 #include "app/interchange_options.h"
 #include "app/shard_roads.h"
+#include "factor/nfs/cado_command.h"
+#include "platform/program_path.h"
 #include "platform/runtime_error.h"
 
 namespace {
@@ -56,6 +58,52 @@ std::string TakeEffort(std::string_view value, CommandLine& line) {
   return "";
 }
 
+std::string TakeCadoNfs(std::string_view value, CommandLine& line) {
+  if (value.empty()) return "--cado-nfs needs the path of a cado-nfs.py, or none";
+  line.settings.cadoNfs = value == "none" ? "" : std::string(value);
+  line.cadoNfsGiven = true;
+  return "";
+}
+
+std::string TakeNfsDigits(std::string_view value, CommandLine& line) {
+  long digits = 0;
+  if (!ParseWhole(value, 1, MaxNfsDigits, digits))
+    return "--nfs-digits takes a number of digits from 1 to " + std::to_string(MaxNfsDigits) + ", not '" +
+           std::string(value) + "'";
+  line.settings.nfsDigits = static_cast<int>(digits);
+  return "";
+}
+
+std::string TakeNfsServer(std::string_view, CommandLine& line) {
+  line.settings.nfsServer = true;
+  return "";
+}
+
+// The form KEY=VALUE is checked with the CADO-NFS it goes to, when the program starts.
+std::string TakeNfsSetting(std::string_view value, CommandLine& line) {
+  if (value.empty()) return "--nfs-setting needs KEY=VALUE";
+  line.settings.nfsSettings.emplace_back(value);
+  return "";
+}
+
+std::string TakeResolveBelow(std::string_view value, CommandLine& line) {
+  long digits = 0;
+  if (!ParseWhole(value, 0, MaxResolveBelowDigits, digits) || (digits != 0 && digits < MinResolveBelowDigits))
+    return "--resolve-below takes 0 or a number of digits from " + std::to_string(MinResolveBelowDigits) +
+           " to " + std::to_string(MaxResolveBelowDigits) + ", not '" + std::string(value) + "'";
+  line.settings.resolveBelowDigits = static_cast<int>(digits);
+  return "";
+}
+
+std::string TakeTargets(std::string_view value, CommandLine& line) {
+  long targets = 0;
+  if (!ParseWhole(value, DefaultTargets, MaxTargets, targets))
+    return "--targets takes a whole number from " + std::to_string(DefaultTargets) + " to " +
+           std::to_string(MaxTargets) + ", not '" + std::string(value) + "'";
+  line.settings.targets = static_cast<int32_t>(targets);
+  return "";
+}
+
 std::string TakeTailsFolder(std::string_view value, CommandLine& line) {
   if (value.empty()) return "--share-tails needs a folder";
   line.tailsFolder = std::string(value);
@@ -81,6 +129,35 @@ const Option options[] = {
          std::to_string(MaxEffortDigits) + " (default " + std::to_string(DefaultEffortDigits) +
          "; 0: rho alone)",
      TakeEffort, nullptr},
+    {"cado-nfs", "PATH",
+     "hand each composite cofactor of at least --nfs-digits digits that\n"
+     "ECM has not split to CADO-NFS, whose cado-nfs.py PATH names (default:\n"
+     "cado-nfs.py found on PATH; none: never)",
+     TakeCadoNfs, nullptr},
+    {"nfs-digits", "D",
+     "the smallest cofactor CADO-NFS takes, 1 to " + std::to_string(MaxNfsDigits) + " digits (default " +
+         std::to_string(DefaultRunNfsDigits) + "; it takes none below " +
+         std::to_string(CadoNfsLowestDigits) + ")",
+     TakeNfsDigits, nullptr},
+    {"nfs-server", nullptr,
+     "CADO-NFS serves its sieving to cado-nfs-client.py run on other\n"
+     "machines and starts no clients of its own",
+     TakeNfsServer, nullptr},
+    {"nfs-setting", "KEY=VALUE",
+     "a setting handed to CADO-NFS on every job, as server.port=8001\n"
+     "(may be given again)",
+     TakeNfsSetting, nullptr},
+    {"resolve-below", "DIGITS",
+     "the record run factors with every method the terms below\n10^DIGITS that the effort leaves "
+     "unfactored, " +
+         std::to_string(MinResolveBelowDigits) + " to " + std::to_string(MaxResolveBelowDigits) +
+         " (default " + std::to_string(DefaultResolveBelowDigits) + "; 0, or --effort 0: off)",
+     TakeResolveBelow, nullptr},
+    {"targets", "N",
+     "the s command keeps up to N targets, " + std::to_string(DefaultTargets) + " to " +
+         std::to_string(MaxTargets) + " (default " + std::to_string(DefaultTargets) +
+         "); a range that meets more stops where the table fills",
+     TakeTargets, nullptr},
     {"factor", nullptr,
      "factor each N (2 <= N < 2^512), one line each, and end; an N of -\n"
      "reads the numbers from standard input, one a line; a part left\n"
@@ -240,6 +317,36 @@ std::string UsageText() {
       "./--name).\n";
   for (const Option& option : options) text += OptionLines(OptionHead(option), option.help, helpColumn);
   return text;
+}
+
+bool MayUseCadoNfs(const CommandLine& line) {
+  return line.action == nullptr || line.action == FactorNumbersAction || line.action == ShardAction;
+}
+
+std::string SettleCadoNfs(CommandLine& line) {
+  for (const std::string& setting : line.settings.nfsSettings) {
+    const size_t equals = setting.find('=');
+    if (equals == std::string::npos || equals == 0 || setting.find_first_of(" \t\n") != std::string::npos)
+      return "--nfs-setting takes KEY=VALUE without blanks, not '" + setting + "'";
+  }
+  if (!MayUseCadoNfs(line)) {
+    line.settings.cadoNfs.clear();
+    return "";
+  }
+  if (line.cadoNfsGiven) {
+    if (line.settings.cadoNfs.empty()) return "";
+    const std::string reason = CheckCadoNfs(line.settings.cadoNfs);
+    return reason.empty() ? "" : "--cado-nfs: " + reason;
+  }
+  const std::string found = FindOnPath("cado-nfs.py");
+  line.settings.cadoNfs.clear();
+  if (found.empty()) return "";
+  if (const std::string reason = CheckCadoNfs(found); !reason.empty()) {
+    std::fprintf(stderr, "aliquest: going on without CADO-NFS: %s\n", reason.c_str());
+    return "";
+  }
+  line.settings.cadoNfs = found;
+  return "";
 }
 
 void WriteAnswer(std::string_view text) {

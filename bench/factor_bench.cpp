@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <random>
 #include <vector>
 
 #include "bignum/decimal.h"
 #include "console/parameters.h"
+#include "console/prompts.h"
+#include "factor/factor_search.h"
 #include "factor/factorise.h"
+#include "factor/strong_lucas.h"
 
 namespace {
 
@@ -28,6 +32,19 @@ BENCHMARK_CAPTURE(PrimeTest, prime_256_bit,  // 2^256 - 189
                   "115792089237316195423570985008687907853269984665640564039457584007913129639747")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(PrimeTest, prime_512_bit,  // 2^512 - 569
+                  "134078079299425970995740249982058461274793658205923933777235614437217640300735469768018742"
+                  "98166903427690031858186486050853753882811946569946433649006083527")
+    ->Unit(benchmark::kMicrosecond);
+
+// The strong Lucas test alone: what the test adds to the bases from 2^64 up.
+void StrongLucas(benchmark::State& state, const char* text) {
+  const BigNumber n = Dec(text);
+  for (auto _ : state) benchmark::DoNotOptimize(IsStrongLucasProbablePrime(n));
+}
+BENCHMARK_CAPTURE(StrongLucas, prime_256_bit,
+                  "115792089237316195423570985008687907853269984665640564039457584007913129639747")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(StrongLucas, prime_512_bit,
                   "134078079299425970995740249982058461274793658205923933777235614437217640300735469768018742"
                   "98166903427690031858186486050853753882811946569946433649006083527")
     ->Unit(benchmark::kMicrosecond);
@@ -103,6 +120,28 @@ void RandomSixtyFourBit(benchmark::State& state) {
   state.counters["failed"] = static_cast<double>(failed);
 }
 BENCHMARK(RandomSixtyFourBit)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Rho alone on numbers it cannot split (every shift to the bound, some 330000 steps each):
+// without a poll, and with the a command's keyboard poll asked at every step (no console here,
+// so a look finds no key). The difference is the poll's cost per step.
+void RhoSteps(benchmark::State& state, const char* text, bool withPoll) {
+  const BigNumber n = Dec(text);
+  KeyboardPoll keyboard;
+  const std::function<bool()> poll = [&keyboard] { return keyboard(); };
+  for (auto _ : state) {
+    uint16_t shift = parameters.initialShift;
+    BigNumber factor;
+    benchmark::DoNotOptimize(FindFactor(n, shift, factor, withPoll ? poll : std::function<bool()>{}));
+  }
+}
+BENCHMARK_CAPTURE(RhoSteps, two_limbs_no_poll, "1208925819660808663073173", false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RhoSteps, two_limbs_keyboard_poll, "1208925819660808663073173", true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RhoSteps, three_limbs_no_poll, "43556142966205701553644768651467221939657", false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RhoSteps, three_limbs_keyboard_poll, "43556142966205701553644768651467221939657", true)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

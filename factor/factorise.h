@@ -31,8 +31,9 @@ constexpr uint16_t FactorInterrupted = 2;
 // tables (count set by the caller); true when the factorisation is complete, otherwise n is
 // the cofactor left (above 7919^2, no table prime in it). Cost: up to 1000 short divisions.
 bool TrialDivide(BigNumber& n, FactorTable& factors, ExponentTable& exponents);
-// Strong probable-prime test with `seedCount` table primes as bases (5 below 2^32, where it is
-// exact; 1 to 100 above). Cost: one modular power per base.
+// Primality test: exact below 2^64; from 2^64 up the strong test with `seedCount` table primes
+// as bases (1 to 100) and the strong Lucas test (Baillie-PSW). Cost: one modular power per
+// base, and from 2^64 up about 3.5 modular products per bit more.
 bool IsProbablePrime(const BigNumber& n);
 // n := the smallest probable prime above n (n unchanged when none lies below 2^512).
 void NextPrime(BigNumber& n);

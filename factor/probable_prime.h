@@ -1,14 +1,12 @@
 #pragma once
-// The strong probable-prime test on native 64-bit numbers; IsProbablePrime and NextPrime
-// are declared in factorise.h.
+// The primality test on native 64-bit numbers; IsProbablePrime and NextPrime are declared in
+// factorise.h.
 #include <cstdint>
 
-// With this many bases the 64-bit test is exact: a prime test, not a probable one.
-constexpr int ExactBases64 = 12;
+// Bases of the strong test from 2^64 up: `seedCount` cut to 1..100 (the strong Lucas test
+// follows them).
+int ProbablePrimeBases();
 
-// Bases the test uses for n: `seedCount` cut to 1..100, but 5 below 2^32.
-int ProbablePrimeBases(bool below2To32);
-
-// IsProbablePrime for a 64-bit n with the first `bases` table primes as bases. Cost: at most
-// 12 modular exponentiations (12 prime bases decide every n below 2^64).
-bool IsProbablePrime64(uint64_t n, int bases);
+// Primality of a 64-bit n, exactly: the strong test to at most seven bases that together
+// expose every composite below 2^64. Cost: at most 7 modular exponentiations.
+bool IsPrime64(uint64_t n);

@@ -162,8 +162,9 @@ void SieveWorker::TryCandidate(int block, uint32_t offset, std::vector<Relation>
   const uint32_t* r2 = root2_.data();
   for (uint32_t from = 2; from < c_.largeStart;) {
     const uint32_t to = std::min<uint32_t>(c_.largeStart, from + 128);
-    const uint32_t found = avx2_ ? RootHitsAvx2(prime, r1, r2, inverse, bound, from, to, pos, hit)
-                                 : RootHitsPortable(prime, r1, r2, inverse, bound, from, to, pos, hit);
+    const uint32_t found = c_.vectors >= 1
+                               ? RootHitsAvx2(prime, r1, r2, inverse, bound, from, to, pos, hit)
+                               : RootHitsPortable(prime, r1, r2, inverse, bound, from, to, pos, hit);
     for (uint32_t k = 0; k < found; ++k) divideOut(hit[k]);
     from = to;
   }
@@ -180,7 +181,7 @@ void SieveWorker::TryCandidate(int block, uint32_t offset, std::vector<Relation>
     // full relation
   } else if (rest < c_.largeBound) {
     r.large[1] = rest;
-  } else if (rest < c_.doubleBound && !IsProbablePrime64(rest, ExactBases64)) {
+  } else if (rest < c_.doubleBound && !IsPrime64(rest)) {
     const uint64_t f = ::SplitComposite64(rest);
     if (f == 0) return;
     const uint64_t g = rest / f;

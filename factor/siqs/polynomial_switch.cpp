@@ -97,14 +97,17 @@ bool SieveWorker::StartA(uint32_t aIndex) {
   return true;
 }
 
-void SieveWorker::SwitchPolynomial() {
+void SieveWorker::SwitchPolynomial(int& step, const uint32_t*& delta) {
   // One B_v changes sign: every root moves by 2 B_v / a mod p.
   const int v = __builtin_ctz(polynomial_);
   const bool minus = ((GrayCode(polynomial_) >> v) & 1u) != 0;
   b_ = BValue(pa_, polynomial_);
-  const uint32_t size = static_cast<uint32_t>(c_.base.prime.size());
-  (avx2_ ? MoveRootsAvx2 : MoveRootsPortable)(minus, c_.base.prime.data(), delta_[v].data(), root1_.data(),
-                                              root2_.data(), 2, size);
+  step = minus ? 1 : -1;
+  delta = delta_[v].data();
+  // With AVX-512 the bucket fill steps the primes from largeStart on itself.
+  const uint32_t end = c_.vectors >= 2 ? c_.largeStart : static_cast<uint32_t>(c_.base.prime.size());
+  (c_.vectors >= 1 ? MoveRootsAvx2 : MoveRootsPortable)(minus, c_.base.prime.data(), delta, root1_.data(),
+                                                        root2_.data(), 2, end);
 }
 
 }  // namespace siqs

@@ -24,7 +24,9 @@ double TargetLog2OfA(const SieveContext& c) {
   return 0.5 * (Log2(c.kN) + 1.0) - std::log2(static_cast<double>(c.halfInterval));
 }
 
-void SetupSieve(SieveContext& c, const SiqsParameters& parameters) {
+void SetupSieve(SieveContext& c, const SiqsParameters& parameters, int vectors) {
+  const int offered = HasAvx512() ? 2 : HasAvx2() ? 1 : 0;
+  c.vectors = vectors < 0 ? offered : std::min(vectors, offered);
   const uint32_t size = static_cast<uint32_t>(c.base.prime.size());
   c.blocks = std::clamp(parameters.blocks, 1, 255);  // a block number and a hit count fit in a byte
   c.halfInterval = static_cast<uint32_t>(c.blocks) * BlockBytes / 2;
@@ -48,7 +50,7 @@ void SetupSieve(SieveContext& c, const SiqsParameters& parameters) {
   const uint32_t interval = 2 * c.halfInterval;
   // Primes above a block are sieved directly, block by block, when the interval has at most
   // two blocks; for longer intervals buckets filled once per polynomial pay more.
-  const uint32_t directLimit = interval <= 2 * uint32_t{BlockBytes} ? interval : BlockBytes;
+  const uint32_t directLimit = interval <= 2 * uint32_t{BlockBytes} && c.vectors < 2 ? interval : BlockBytes;
   c.largeStart = c.tierStart[3];
   while (c.largeStart < size && c.base.prime[c.largeStart] < directLimit) ++c.largeStart;
   c.wideStart = c.largeStart;
@@ -74,12 +76,12 @@ void SetupSieve(SieveContext& c, const SiqsParameters& parameters) {
 }
 
 SieveWorker::SieveWorker(const SieveContext& context)
-    : c_(context), bucketFill_(static_cast<size_t>(context.blocks) + 1, 0), avx2_(HasAvx2()) {
+    : c_(context), bucketFill_(static_cast<size_t>(context.blocks) + 1, 0) {
   // A bucket prime p hits a block at most L / p + 1 times per root, and one above the
-  // interval at most once in all.
+  // interval at most once in all; the vector fill writes up to 16 entries past the last.
   const uint32_t interval = 2 * c_.halfInterval;
   const size_t size = c_.base.prime.size();
-  bucketCapacity_ = 2 * (size - c_.wideStart);
+  bucketCapacity_ = 2 * (size - c_.wideStart) + 16;
   size_t spare = 0;
   hits_.assign(size, 0);
   for (size_t i = c_.largeStart; i < c_.wideStart; ++i) {
@@ -102,8 +104,14 @@ SieveWorker::SieveWorker(const SieveContext& context)
 
 bool SieveWorker::NextPolynomial(std::vector<Relation>& out) {
   if (polynomial_ >= count_) return false;
-  if (polynomial_ > 0) SwitchPolynomial();
-  FillBuckets();
+  int step = 0;
+  const uint32_t* delta = nullptr;
+  if (polynomial_ > 0) SwitchPolynomial(step, delta);
+  if (c_.vectors >= 2) {
+    FillBucketsAvx512(step, delta);
+  } else {
+    FillBucketsPortable();
+  }
   // The block sieve's positions: only the primes below the interval have them.
   std::copy(root1_.begin(), root1_.begin() + c_.largeStart, next1_.begin());
   std::copy(root2_.begin(), root2_.begin() + c_.largeStart, next2_.begin());
@@ -113,59 +121,6 @@ bool SieveWorker::NextPolynomial(std::vector<Relation>& out) {
   }
   ++polynomial_;
   return polynomial_ < count_;
-}
-
-void SieveWorker::FillBuckets() {
-  const uint32_t size = static_cast<uint32_t>(c_.base.prime.size());
-  const uint32_t interval = 2 * c_.halfInterval;
-  const uint8_t* logs = log_.data();
-  const uint32_t* r1 = root1_.data();
-  const uint32_t* r2 = root2_.data();
-  uint32_t* bucket = bucket_.data();
-  uint32_t* fill = bucketFill_.data();
-  const size_t capacity = bucketCapacity_;
-  // Write positions in a local array: stores into the buckets cannot alias it, so the
-  // positions are not reloaded after every entry.
-  uint32_t* at[256];  // up to 255 blocks and the spare bucket
-  for (int b = 0; b <= c_.blocks; ++b) at[b] = bucket + static_cast<size_t>(b) * capacity;
-  const uint32_t* prime = c_.base.prime.data();
-  const uint8_t* hits = hits_.data();
-  const uint32_t spare = static_cast<uint32_t>(c_.blocks);
-  // The trip count ceil(2M / p) changes only a few times over the ascending primes, so the
-  // loops are predicted; a position past the interval has a block number of at least `spare`
-  // and lands in the spare bucket without a branch.
-  for (uint32_t i = c_.largeStart; i < c_.wideStart; ++i) {
-    if (logs[i] == 0) continue;  // a prime of a
-    const uint32_t p = prime[i];
-    const uint32_t tag = i << BlockShift;
-    uint32_t j1 = r1[i], j2 = r2[i];
-    for (uint32_t t = hits[i]; t > 0; --t) {
-      *at[std::min(j1 >> BlockShift, spare)]++ = tag | (j1 & (BlockBytes - 1));
-      *at[std::min(j2 >> BlockShift, spare)]++ = tag | (j2 & (BlockBytes - 1));
-      j1 += p;
-      j2 += p;
-    }
-  }
-  // Primes above the interval hit it at most once per root: the hits are first gathered with
-  // the count in a register, then dealt out.
-  uint32_t* entry = wideEntry_.data();
-  uint8_t* block = wideBlock_.data();
-  uint32_t n = 0;
-  for (uint32_t i = c_.wideStart; i < size; ++i) {
-    const uint32_t tag = i << BlockShift;
-    const uint32_t sieved = logs[i] != 0;
-    const uint32_t j1 = r1[i], j2 = r2[i];
-    entry[n] = tag | (j1 & (BlockBytes - 1));
-    block[n] = static_cast<uint8_t>(j1 >> BlockShift);
-    n += (j1 < interval) & sieved;
-    entry[n] = tag | (j2 & (BlockBytes - 1));
-    block[n] = static_cast<uint8_t>(j2 >> BlockShift);
-    n += (j2 < interval) & sieved;
-  }
-  for (uint32_t k = 0; k < n; ++k) *at[block[k]]++ = entry[k];
-  for (int b = 0; b < c_.blocks; ++b) {
-    fill[b] = static_cast<uint32_t>(at[b] - (bucket + static_cast<size_t>(b) * capacity));
-  }
 }
 
 void SieveWorker::SieveBlock(int block) {

@@ -179,8 +179,8 @@ std::string PlainRun(std::vector<int32_t>& records) {
         }
         members.push_back(m);
       }
-      FactorControl control;
-      control.effortDigits = runSettings.effortDigits;  // the run's reach past rho
+      // The run's reach past rho and its second look below --resolve-below.
+      const FactorControl control = RecordRunFactorControl();
       const uint16_t status = ChainStep(current, next, factorisation, control);
       if (status != FactorComplete) break;  // given up: target 0
       if (CompareBig(next, SmallBig(1)) == BigEqual || CompareBig(next, current) == BigEqual) {

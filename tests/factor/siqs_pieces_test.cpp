@@ -10,6 +10,7 @@
 
 #include "bignum/decimal.h"
 #include "factor/factorise.h"
+#include "factor/siqs/block_lanczos.h"
 #include "factor/siqs/factor_base.h"
 #include "factor/siqs/filter.h"
 #include "factor/siqs/linear_algebra.h"
@@ -279,6 +280,44 @@ TEST(SiqsLinearAlgebra, ReducedMatrixDependenciesHoldForTheOriginalRows) {
   }
 }
 
+// Block Lanczos on matrices of thousands of rows, a few more rows than columns: at least
+// 40 of the 64 dependencies asked for, distinct, each summing to zero over the rows it names;
+// the same seed gives the same ones.
+TEST(SiqsBlockLanczos, DependenciesSumToZero) {
+  struct Case {
+    int rows;
+    uint32_t columns;
+    int perRow;
+  };
+  for (const Case k : {Case{1300, 1200, 30}, Case{3000, 2930, 20}, Case{6000, 5900, 40}}) {
+    SCOPED_TRACE(k.rows);
+    const auto rows = RandomRows(k.rows, k.columns, k.perRow, static_cast<uint64_t>(k.rows) + 7);
+    bool stopped = true;
+    const auto deps = BlockLanczosDependencies(rows, 64, 99, {}, stopped);
+    EXPECT_FALSE(stopped);
+    EXPECT_GE(deps.size(), 40u);
+    EXPECT_LE(deps.size(), 64u);
+    std::set<std::vector<uint32_t>> distinct(deps.begin(), deps.end());
+    EXPECT_EQ(distinct.size(), deps.size());
+    for (const auto& d : deps) {
+      EXPECT_FALSE(d.empty());
+      EXPECT_TRUE(XorOfOriginals(rows, rows, d).empty());
+    }
+    EXPECT_EQ(BlockLanczosDependencies(rows, 64, 99, {}, stopped), deps);
+  }
+}
+
+TEST(SiqsBlockLanczos, StopAsksAndEndsEarly) {
+  const auto rows = RandomRows(3000, 2930, 20, 8);
+  int asked = 0;
+  bool stopped = false;
+  const auto deps = BlockLanczosDependencies(
+      rows, 64, 1, [&asked] { return ++asked >= 2; }, stopped);
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(deps.empty());
+  EXPECT_EQ(asked, 2);
+}
+
 TEST(SiqsLinearAlgebra, StopAsksAndEndsEarly) {
   const auto rows = RandomRows(300, 260, 12, 6);
   int asked = 0;
@@ -338,7 +377,7 @@ TEST(SiqsSieve, RelationsMultiplyBackToTheirValues) {
 // value is made of base primes and at most one prime below the large-prime bound is a relation,
 // and nothing else is. The cases reach one, two and three blocks and bases past the interval, so
 // that each way a prime is sieved (stepped, fixed counts, per block, buckets) takes part.
-TEST(SiqsSieve, FindsExactlyThePlainSievesRelations) {
+void ExpectThePlainSievesRelations(int vectors) {
   const BigNumber n40 = FixtureC40();
   struct Case {
     int baseSize, blocks;
@@ -354,7 +393,7 @@ TEST(SiqsSieve, FindsExactlyThePlainSievesRelations) {
     parameters.blocks = k.blocks;
     parameters.doubleLarge = false;
     ASSERT_EQ(BuildFactorBase(c.kN, c.n, k.baseSize, c.base), 0u);
-    SetupSieve(c, parameters);
+    SetupSieve(c, parameters, vectors);
     ACoefficientSequence sequence(c.base, TargetLog2OfA(c), 21);
     c.sequence = &sequence;
     SieveWorker worker(c);
@@ -409,6 +448,17 @@ TEST(SiqsSieve, FindsExactlyThePlainSievesRelations) {
       total += expected.size();
     }
     EXPECT_GT(total, 3u);
+  }
+}
+
+TEST(SiqsSieve, FindsExactlyThePlainSievesRelations) { ExpectThePlainSievesRelations(-1); }
+
+// The same with the vector code held back: the portable loops, then AVX2 alone (each where the
+// processor has it; a level it lacks runs the one below).
+TEST(SiqsSieve, EveryVectorLevelFindsThePlainSievesRelations) {
+  for (const int vectors : {0, 1}) {
+    SCOPED_TRACE(vectors);
+    ExpectThePlainSievesRelations(vectors);
   }
 }
 
