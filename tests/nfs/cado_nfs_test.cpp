@@ -81,11 +81,15 @@ std::string Listed(const std::vector<std::string>& lines) {
   return text;
 }
 
+// Named as a user in CADO-NFS's folder names it, by a relative path.
 TEST(CadoNfsProgram, ForcedC60ThroughFactorTheFolderGoesWhenTheFactorsAreIn) {
   SKIP_WITHOUT_CADO_NFS();
   TempFolder folder;
   const std::filesystem::path cache = folder.path() / "cache";
-  LiveProgram program(Through({"--factor", n}), folder.path(), {{"XDG_CACHE_HOME", cache.string()}});
+  const std::filesystem::path cado = CadoNfsForTests();
+  std::vector<std::string> arguments = Through({"--factor", n});
+  arguments[1] = "./" + cado.filename().string();
+  LiveProgram program(arguments, cado.parent_path(), {{"XDG_CACHE_HOME", cache.string()}});
   ASSERT_TRUE(program.Started());
   const std::filesystem::path jobs = cache / "aliquest" / "nfs";
   EXPECT_TRUE(JobRuns(program, jobs, 60)) << "the job runs in the cache folder";
