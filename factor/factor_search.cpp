@@ -17,7 +17,7 @@
 #include "bignum/limbs.h"
 #include "bignum/montgomery.h"
 #include "console/parameters.h"
-#include "factor/factorise.h"
+#include "factor/factor_status.h"
 #include "factor/probable_prime.h"
 
 namespace {

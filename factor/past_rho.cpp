@@ -9,8 +9,9 @@
 #include "factor/ecm/ecm.h"
 #include "factor/ecm/pminus1.h"
 #include "factor/factor_search.h"
-#include "factor/factorise.h"
+#include "factor/factor_status.h"
 #include "factor/perfect_power.h"
+#include "factor/probable_prime.h"
 #include "factor/siqs/siqs.h"
 
 namespace {

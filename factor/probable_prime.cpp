@@ -8,7 +8,7 @@
 #include "bignum/modular.h"
 #include "bignum/montgomery.h"
 #include "console/parameters.h"
-#include "factor/factorise.h"
+#include "factor/prime_table.h"
 
 namespace {
 

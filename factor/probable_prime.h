@@ -1,7 +1,14 @@
 #pragma once
-// The strong probable-prime test on native 64-bit numbers; IsProbablePrime and NextPrime
-// are declared in factorise.h.
+// The strong probable-prime test, on cells and on native 64-bit numbers, and the next prime.
 #include <cstdint>
+
+#include "bignum/big_number.h"
+
+// Strong probable-prime test with `seedCount` table primes as bases (5 below 2^32, where it is
+// exact; 1 to 100 above). Cost: one modular power per base.
+bool IsProbablePrime(const BigNumber& n);
+// n := the smallest probable prime above n (n unchanged when none lies below 2^512).
+void NextPrime(BigNumber& n);
 
 // With this many bases the 64-bit test is exact: a prime test, not a probable one.
 constexpr int ExactBases64 = 12;

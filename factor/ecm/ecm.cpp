@@ -22,7 +22,7 @@
 #include "factor/ecm/stage1.h"
 #include "factor/ecm/stage2.h"
 #include "factor/ecm/stage2_plan.h"
-#include "factor/factorise.h"
+#include "factor/factor_status.h"
 #include "factor/joined_threads.h"
 
 const EcmLevel EcmSchedule[EcmLevelCount] = {

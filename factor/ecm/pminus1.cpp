@@ -13,7 +13,7 @@
 #include "bignum/montgomery.h"
 #include "factor/ecm/outcome.h"
 #include "factor/ecm/primes.h"
-#include "factor/factorise.h"
+#include "factor/factor_status.h"
 
 namespace {
 

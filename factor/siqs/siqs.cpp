@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include "factor/factorise.h"
+#include "factor/factor_status.h"
 #include "factor/joined_threads.h"
 #include "factor/siqs/filter.h"
 #include "factor/siqs/linear_algebra.h"
