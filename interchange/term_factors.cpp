@@ -112,11 +112,3 @@ bool NextTermFrom(const BigNumber& term, const TermFactors& factors, BigNumber& 
   BigNumber sigma;
   return DivisorSum(term, sigma, next, table, exponents);
 }
-
-uint16_t ExponentOfTwo(const TermFactors& factors) {
-  static const BigNumber two = SmallBig(2);
-  for (const PrimePower& power : factors) {
-    if (CompareBig(power.prime, two) == BigEqual) return power.exponent;
-  }
-  return 0;
-}
