@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #include "app/factor_numbers.h"
 #include "app/interchange_options.h"
 #include "app/shard_roads.h"
+#include "factor/nfs/cado_command.h"
+#include "platform/program_path.h"
 #include "platform/runtime_error.h"
 
 namespace {
@@ -22,6 +25,8 @@ struct Option {
   std::string (*take)(std::string_view value, CommandLine& line);
   // A job of its own (runs instead of the menu or the record run); nullptr: a setting.
   OptionAction action;
+  // The operands a job takes, as the usage shows them after its name ("FILE LO HI").
+  const char* operandNames = nullptr;
 };
 
 // A whole decimal number from `low` to `high`, or nothing.
@@ -53,6 +58,52 @@ std::string TakeEffort(std::string_view value, CommandLine& line) {
   return "";
 }
 
+std::string TakeCadoNfs(std::string_view value, CommandLine& line) {
+  if (value.empty()) return "--cado-nfs needs the path of a cado-nfs.py, or none";
+  line.settings.cadoNfs = value == "none" ? "" : std::string(value);
+  line.cadoNfsGiven = true;
+  return "";
+}
+
+std::string TakeNfsDigits(std::string_view value, CommandLine& line) {
+  long digits = 0;
+  if (!ParseWhole(value, 1, MaxNfsDigits, digits))
+    return "--nfs-digits takes a number of digits from 1 to " + std::to_string(MaxNfsDigits) + ", not '" +
+           std::string(value) + "'";
+  line.settings.nfsDigits = static_cast<int>(digits);
+  return "";
+}
+
+std::string TakeNfsServer(std::string_view, CommandLine& line) {
+  line.settings.nfsServer = true;
+  return "";
+}
+
+// The form KEY=VALUE is checked with the CADO-NFS it goes to, when the program starts.
+std::string TakeNfsSetting(std::string_view value, CommandLine& line) {
+  if (value.empty()) return "--nfs-setting needs KEY=VALUE";
+  line.settings.nfsSettings.emplace_back(value);
+  return "";
+}
+
+std::string TakeResolveBelow(std::string_view value, CommandLine& line) {
+  long digits = 0;
+  if (!ParseWhole(value, 0, MaxResolveBelowDigits, digits) || (digits != 0 && digits < MinResolveBelowDigits))
+    return "--resolve-below takes 0 or a number of digits from " + std::to_string(MinResolveBelowDigits) +
+           " to " + std::to_string(MaxResolveBelowDigits) + ", not '" + std::string(value) + "'";
+  line.settings.resolveBelowDigits = static_cast<int>(digits);
+  return "";
+}
+
+std::string TakeTargets(std::string_view value, CommandLine& line) {
+  long targets = 0;
+  if (!ParseWhole(value, DefaultTargets, MaxTargets, targets))
+    return "--targets takes a whole number from " + std::to_string(DefaultTargets) + " to " +
+           std::to_string(MaxTargets) + ", not '" + std::string(value) + "'";
+  line.settings.targets = static_cast<int32_t>(targets);
+  return "";
+}
+
 std::string TakeTailsFolder(std::string_view value, CommandLine& line) {
   if (value.empty()) return "--share-tails needs a folder";
   line.tailsFolder = std::string(value);
@@ -78,11 +129,40 @@ const Option options[] = {
          std::to_string(MaxEffortDigits) + " (default " + std::to_string(DefaultEffortDigits) +
          "; 0: rho alone)",
      TakeEffort, nullptr},
+    {"cado-nfs", "PATH",
+     "hand each composite cofactor of at least --nfs-digits digits that\n"
+     "ECM has not split to CADO-NFS, whose cado-nfs.py PATH names (default:\n"
+     "cado-nfs.py found on PATH; none: never)",
+     TakeCadoNfs, nullptr},
+    {"nfs-digits", "D",
+     "the smallest cofactor CADO-NFS takes, 1 to " + std::to_string(MaxNfsDigits) + " digits (default " +
+         std::to_string(DefaultRunNfsDigits) + "; it takes none below " +
+         std::to_string(CadoNfsLowestDigits) + ")",
+     TakeNfsDigits, nullptr},
+    {"nfs-server", nullptr,
+     "CADO-NFS serves its sieving to cado-nfs-client.py run on other\n"
+     "machines and starts no clients of its own",
+     TakeNfsServer, nullptr},
+    {"nfs-setting", "KEY=VALUE",
+     "a setting handed to CADO-NFS on every job, as server.port=8001\n"
+     "(may be given again)",
+     TakeNfsSetting, nullptr},
+    {"resolve-below", "DIGITS",
+     "the record run factors with every method the terms below\n10^DIGITS that the effort leaves "
+     "unfactored, " +
+         std::to_string(MinResolveBelowDigits) + " to " + std::to_string(MaxResolveBelowDigits) +
+         " (default " + std::to_string(DefaultResolveBelowDigits) + "; 0, or --effort 0: off)",
+     TakeResolveBelow, nullptr},
+    {"targets", "N",
+     "the s command keeps up to N targets, " + std::to_string(DefaultTargets) + " to " +
+         std::to_string(MaxTargets) + " (default " + std::to_string(DefaultTargets) +
+         "); a range that meets more stops where the table fills",
+     TakeTargets, nullptr},
     {"factor", nullptr,
      "factor each N (2 <= N < 2^512), one line each, and end; an N of -\n"
      "reads the numbers from standard input, one a line; a part left\n"
      "composite is shown in parentheses and the exit status is then 1",
-     nullptr, FactorNumbersAction},
+     nullptr, FactorNumbersAction, "N..."},
     {"elf", "FILE",
      "write the chain of the chain file FILE in the elf layout, one term\n"
      "a line (\"0 .   276 = 2^2 * 3 * 23\"), to standard output",
@@ -96,15 +176,15 @@ const Option options[] = {
      PlotAction},
     {"out", "SVG", "the file --plot writes its picture to", TakeOutFile, nullptr},
     {"shard", nullptr,
-     "FILE LO HI: make or resume the shard FILE, a record file of bound HI,\n"
-     "and fill in the start numbers LO..HI; FILE.shard keeps its settings",
-     nullptr, ShardAction},
+     "make or resume the shard FILE, a record file of bound HI, and fill in\n"
+     "the start numbers LO..HI; FILE.shard keeps its settings",
+     nullptr, ShardAction, "FILE LO HI"},
     {"share-tails", "DIR",
      "with --shard: pass the tails of open chains to and from the other\n"
      "shards that share DIR, so that each family is followed once",
      TakeTailsFolder, nullptr},
-    {"merge", nullptr, "OUT SHARD...: merge finished shards into the new record file OUT", nullptr,
-     MergeAction},
+    {"merge", nullptr, "merge finished shards into the new record file OUT", nullptr, MergeAction,
+     "OUT SHARD..."},
     {"help", nullptr, "this text", nullptr, HelpAction},
     {"version", nullptr, "the version", nullptr, VersionAction},
 };
@@ -165,12 +245,11 @@ namespace {
 
 // The usage fits a terminal of 80 columns: help texts are filled to this width.
 constexpr size_t UsageWidth = 79;
-constexpr size_t HelpColumn = 18;
 
 // `head`, then the words of `help` (blanks and line ends alike separate them; a quoted text is
-// one word) filled from `HelpColumn` to `UsageWidth`, each further line indented to `HelpColumn`.
-std::string OptionLines(std::string head, std::string_view help) {
-  head.resize(std::max(head.size() + 1, HelpColumn), ' ');
+// one word) filled from `helpColumn` to `UsageWidth`, each further line indented to `helpColumn`.
+std::string OptionLines(std::string head, std::string_view help, size_t helpColumn) {
+  head.resize(std::max(head.size() + 2, helpColumn), ' ');
   std::string text = head;
   size_t column = head.size();
   bool lineHasWord = false;
@@ -189,8 +268,8 @@ std::string OptionLines(std::string head, std::string_view help) {
     i += word.size();
     if (lineHasWord && column + 1 + word.size() > UsageWidth) {
       text += '\n';
-      text.append(HelpColumn, ' ');
-      column = HelpColumn;
+      text.append(helpColumn, ' ');
+      column = helpColumn;
       lineHasWord = false;
     }
     if (lineHasWord) {
@@ -204,26 +283,70 @@ std::string OptionLines(std::string head, std::string_view help) {
   return text + '\n';
 }
 
+// An option's name with its value or its operands, as its usage line begins.
+std::string OptionHead(const Option& option) {
+  std::string head = std::string("  --") + option.name;
+  if (option.valueName != nullptr) head += std::string(" ") + option.valueName;
+  if (option.operandNames != nullptr) head += std::string(" ") + option.operandNames;
+  return head;
+}
+
 }  // namespace
 
 std::string UsageText() {
+  // The ways to start the program, then the options, every help text in one column: two
+  // blanks after the widest head.
+  const std::pair<const char*, const char*> starts[] = {
+      {"  aliquest", "the command menu (press h for help)"},
+      {"  aliquest FILE", "fill the record file FILE with the targets of its numbers"},
+      {"  aliquest --factor N...", "print the prime factors of each number N"},
+  };
+  size_t helpColumn = 0;
+  for (const auto& [head, help] : starts)
+    helpColumn = std::max(helpColumn, std::string_view(head).size() + 2);
+  for (const Option& option : options) helpColumn = std::max(helpColumn, OptionHead(option).size() + 2);
+
   std::string text =
       "Usage: aliquest [OPTION]... [FILE]\n"
       "       aliquest [OPTION]... --factor N...\n"
       "       aliquest [OPTION]... --shard FILE LO HI\n"
-      "       aliquest --merge OUT SHARD...\n"
-      "  aliquest                the command menu (press h for help)\n"
-      "  aliquest FILE           fill the record file FILE with the targets of its\n"
-      "                          numbers\n"
-      "  aliquest --factor N...  print the prime factors of each number N\n"
+      "       aliquest --merge OUT SHARD...\n";
+  for (const auto& [head, help] : starts) text += OptionLines(head, help, helpColumn);
+  text +=
       "Options come before FILE and N; -- ends them (a FILE named like an option:\n"
       "./--name).\n";
-  for (const Option& option : options) {
-    std::string head = std::string("  --") + option.name;
-    if (option.valueName != nullptr) head += std::string(" ") + option.valueName;
-    text += OptionLines(head, option.help);
-  }
+  for (const Option& option : options) text += OptionLines(OptionHead(option), option.help, helpColumn);
   return text;
+}
+
+bool MayUseCadoNfs(const CommandLine& line) {
+  return line.action == nullptr || line.action == FactorNumbersAction || line.action == ShardAction;
+}
+
+std::string SettleCadoNfs(CommandLine& line) {
+  for (const std::string& setting : line.settings.nfsSettings) {
+    const size_t equals = setting.find('=');
+    if (equals == std::string::npos || equals == 0 || setting.find_first_of(" \t\n") != std::string::npos)
+      return "--nfs-setting takes KEY=VALUE without blanks, not '" + setting + "'";
+  }
+  if (!MayUseCadoNfs(line)) {
+    line.settings.cadoNfs.clear();
+    return "";
+  }
+  if (line.cadoNfsGiven) {
+    if (line.settings.cadoNfs.empty()) return "";
+    const std::string reason = CheckCadoNfs(line.settings.cadoNfs);
+    return reason.empty() ? "" : "--cado-nfs: " + reason;
+  }
+  const std::string found = FindOnPath("cado-nfs.py");
+  line.settings.cadoNfs.clear();
+  if (found.empty()) return "";
+  if (const std::string reason = CheckCadoNfs(found); !reason.empty()) {
+    std::fprintf(stderr, "aliquest: going on without CADO-NFS: %s\n", reason.c_str());
+    return "";
+  }
+  line.settings.cadoNfs = found;
+  return "";
 }
 
 void WriteAnswer(std::string_view text) {

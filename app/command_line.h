@@ -26,7 +26,17 @@ struct CommandLine {
   std::string outFile;                          // --out: where --plot draws ("": stdout)
   bool force = false;                           // --force: --from-elf may replace a file
   std::string tailsFolder;                      // --share-tails: where shards pass tails
+  bool cadoNfsGiven = false;                    // --cado-nfs was given (settings.cadoNfs, "" for none)
 };
+
+// Whether the job of `line` may factor past the sieve (the menu, the record run, --factor,
+// --shard), and so may use CADO-NFS.
+bool MayUseCadoNfs(const CommandLine& line);
+// The CADO-NFS of the run, settled when the program starts: the --nfs-setting values checked
+// for their KEY=VALUE form, the --cado-nfs given checked (a usage error when it does not
+// work), or else cado-nfs.py found on PATH, used when it works (a note on standard error when
+// it does not). Returns the usage error's reason, "" when none.
+std::string SettleCadoNfs(CommandLine& line);
 
 // Parses argv[1 .. argc-1] into `line`: options until the first operand or "--", each as
 // "--name VALUE" or "--name=VALUE"; the rest are operands. Returns the reason of a usage

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bignum/decimal.h"
+#include "chain/nfs_settings.h"
 #include "console/parameters.h"
 #include "factor/factor_control.h"
 
@@ -42,13 +43,19 @@ std::string PartText(const Part& part) {
   return text;
 }
 
-// Factors one number and writes its line; false when a composite part is left.
+// Factors one number and writes its line; false when a composite part is left. Why a method
+// gave up, when it says (CADO-NFS's reason), goes to standard error.
 bool FactorAndPrint(const BigNumber& n) {
   FactorTable factors;
   ExponentTable exponents;
   FactorControl control;  // no poll: only a signal stops it
   control.threads = runSettings.threads;
   control.effortDigits = FullEffort;
+  static const NfsSettings nfs = RunNfsSettings(CachedNfsFolder());
+  control.nfs = &nfs;
+  control.notice = [&n](const std::string& line) {
+    std::fprintf(stderr, "aliquest: %s: %s\n", BigToDecimal(n).c_str(), line.c_str());
+  };
   Factorise(n, factors, exponents, control);
   bool complete = false;
   const std::string text = FactorisationLine(n, factors, exponents, complete);

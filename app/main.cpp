@@ -15,6 +15,7 @@
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/runtime_error.h"
+#include "platform/signals.h"
 #include "queries/query_commands.h"
 #include "records/record_file.h"
 
@@ -53,13 +54,24 @@ int main(int argc, char** argv) {
   CommandLine line;
   const std::string reason = ParseCommandLine(argc, argv, line);
   if (!reason.empty()) return UsageError(reason);
+  if (const std::string cado = SettleCadoNfs(line); !cado.empty()) return UsageError(cado);
   runSettings = line.settings;
   if (!line.tailsFolder.empty() && line.action != ShardAction)
     return UsageError("--share-tails goes with --shard");
   if (const std::string stray = CheckInterchangeSwitches(line); !stray.empty()) return UsageError(stray);
+  // Every road, the command-line jobs too: a signal ends the program in order, and a write
+  // past the file-size limit is error 101 rather than death by SIGXFSZ.
+  InstallSignalHandlers();
   try {
     if (line.action != nullptr) return line.action(line);
     const char* argument = line.operands.empty() ? "" : line.operands[0].c_str();
+    // The run's file is refused before the screen is taken when another run writes it; a
+    // missing one is left to the open's own report.
+    RecordFileWriter writer;
+    if (argument[0] != '\0' && FileExists(argument) && writer.Take(argument) != WriterLock::Taken) {
+      std::fprintf(stderr, "aliquest: %s\n", InUseText(argument).c_str());
+      return ExitDataError;
+    }
     InitConsoleSettings();
     if (!StartDisplayGuard()) return 0;
     ScreenWriteLine(" ");

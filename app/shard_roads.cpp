@@ -44,9 +44,12 @@ int ShardAction(const CommandLine& line) {
   }
   shard.parameters = parameters;
   shard.effort = line.settings.effortDigits;  // the threads change no target: not recorded
+  // As the run uses it: with no effort there is no second look.
+  shard.resolveBelow = shard.effort > 0 ? line.settings.resolveBelowDigits : 0;
   shard.version = ALIQUEST_VERSION;
   const std::string& name = words[0];
-  if (const std::string reason = PrepareShard(name, shard); !reason.empty()) return Refuse(reason);
+  RecordFileWriter writer;  // held while the shard runs
+  if (const std::string reason = PrepareShard(name, shard, writer); !reason.empty()) return Refuse(reason);
   std::unique_ptr<TailsExchange> exchange;
   if (!line.tailsFolder.empty()) {
     const std::string own = std::filesystem::path(name).filename().string();

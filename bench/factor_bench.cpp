@@ -10,6 +10,7 @@
 #include "bignum/decimal.h"
 #include "console/parameters.h"
 #include "factor/factorise.h"
+#include "factor/strong_lucas.h"
 
 namespace {
 
@@ -28,6 +29,19 @@ BENCHMARK_CAPTURE(PrimeTest, prime_256_bit,  // 2^256 - 189
                   "115792089237316195423570985008687907853269984665640564039457584007913129639747")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(PrimeTest, prime_512_bit,  // 2^512 - 569
+                  "134078079299425970995740249982058461274793658205923933777235614437217640300735469768018742"
+                  "98166903427690031858186486050853753882811946569946433649006083527")
+    ->Unit(benchmark::kMicrosecond);
+
+// The strong Lucas test alone: what the test adds to the bases from 2^64 up.
+void StrongLucas(benchmark::State& state, const char* text) {
+  const BigNumber n = Dec(text);
+  for (auto _ : state) benchmark::DoNotOptimize(IsStrongLucasProbablePrime(n));
+}
+BENCHMARK_CAPTURE(StrongLucas, prime_256_bit,
+                  "115792089237316195423570985008687907853269984665640564039457584007913129639747")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(StrongLucas, prime_512_bit,
                   "134078079299425970995740249982058461274793658205923933777235614437217640300735469768018742"
                   "98166903427690031858186486050853753882811946569946433649006083527")
     ->Unit(benchmark::kMicrosecond);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bignum/big_number.h"
+#include "chain/term_factors.h"
 #include "factor/factorise.h"
 #include "platform/files.h"
 
@@ -25,6 +26,17 @@ constexpr uint16_t StepTooLarge = 3;
 // `next` must not be `term`. Cost: one Factorise.
 uint16_t ChainStep(const BigNumber& term, BigNumber& next, Factorisation& factorisation,
                    const FactorControl& control = {});
+
+// ChainStep for a term whose factors a chain file lists, already checked by CheckTermFactors:
+// all of them (`complete`) are taken as they stand, in their order, and nothing is factored;
+// the primes known so far leave only the cofactor they do not cover to factor, and the tables
+// then hold every prime ascending (FactoriseWithKnownPrimes). Returns as ChainStep.
+uint16_t ChainStepFromListed(const BigNumber& term, const TermFactors& listed, bool complete, BigNumber& next,
+                             Factorisation& factorisation, const FactorControl& control = {});
+
+// The factoring of the record run's terms, from runSettings: the effort past rho, the terms
+// below --resolve-below with every method; no poll.
+FactorControl RecordRunFactorControl();
 
 // The ring test over the current block of `chain`: true with x the smallest ring member;
 // false with x the probe term (cell chainCount - 1), or unchanged when chainCount is 0.

@@ -6,6 +6,7 @@
 #include "bignum/decimal.h"
 #include "chain/chain.h"
 #include "chain/chain_commands.h"
+#include "chain/nfs_settings.h"
 #include "console/console_primitives.h"
 #include "console/parameters.h"
 #include "console/progress_line.h"
@@ -15,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/key_codes.h"
+#include "platform/number_fields.h"
 #include "records/record_file.h"
 
 std::string ReadDigitString(size_t capacity) {
@@ -48,14 +50,27 @@ bool ParseTermHead(const std::string& line, uint16_t& index, std::string& termTe
   return true;
 }
 
+// The factor text of a term line, after its " = " (empty for an unfinished line).
+std::string FactorTextOf(const std::string& line) {
+  const size_t equals = line.find(" = ", line.find('.'));
+  return equals == std::string::npos ? std::string() : line.substr(equals + 3);
+}
+
 // What an existing chain file holds: the term of its first term line (whose chain it is) and
-// the head of its last line (where a continuation starts).
+// the head of its last line (where a continuation starts), with the factors listed for that
+// term (on the last line, or on the line before it that the last line takes up again).
 struct ChainFileEnds {
   std::string firstTerm;  // empty: no term line at all
   bool continuable = false;
   uint16_t lastIndex = 0;
   std::string lastTerm;
+  std::string lastFactors;
+  bool endsInLine = false;  // the last byte is no line end: a process killed during a head
 };
+
+// Far more than a term line needs (a term and at most 511 factors below 2^512 take some 700
+// characters); a longer line is no term line.
+constexpr size_t LongestTermLine = size_t{1} << 16;
 
 ChainFileEnds ReadChainFileEnds(const std::string& name) {
   ChainFileEnds ends;
@@ -63,14 +78,44 @@ ChainFileEnds ReadChainFileEnds(const std::string& name) {
   input.Open(name);
   std::string line;
   std::string last;
+  std::string term;     // the term of the latest term line
+  std::string factors;  // what the lines of that term list
   uint16_t index = 0;
-  while (input.ReadLine(line)) {
+  // Whole lines: a term near the limit with its factors is longer than 255 characters.
+  while (input.ReadLineUpTo(line, LongestTermLine)) {
     if (ends.firstTerm.empty()) ParseTermHead(line, index, ends.firstTerm);
+    std::string lineTerm;
+    if (ParseTermHead(line, index, lineTerm)) {
+      // An unfinished line that takes up the term of the line before knows no less than it.
+      const std::string listed = FactorTextOf(line);
+      if (lineTerm != term || !listed.empty()) factors = listed;
+      term = lineTerm;
+    }
     last = line;
   }
   input.Close();
   ends.continuable = ParseTermHead(last, ends.lastIndex, ends.lastTerm);
+  if (ends.continuable) ends.lastFactors = factors;
+  ends.endsInLine = !LastByteIsLineEnd(name);
   return ends;
+}
+
+// What the chain file lists for the term it is continued from, when it checks: all its
+// primes, or the primes known so far (a composite part left out). Anything else is passed
+// over, and the term is factored as if nothing were listed.
+struct ListedStart {
+  bool given = false;
+  bool complete = false;
+  TermFactors factors;
+};
+
+ListedStart CheckedListing(const BigNumber& term, const std::string& text) {
+  ListedStart start;
+  if (text.empty() || !ParseTermFactors(text, start.factors)) return start;
+  const FactorsCheck check = CheckTermFactors(term, start.factors);
+  start.given = check == FactorsCheck::Complete || check == FactorsCheck::Known;
+  start.complete = check == FactorsCheck::Complete;
+  return start;
 }
 
 // The value of a term text read from a chain file. No chain term is below 2: 1 is never
@@ -84,9 +129,10 @@ enum class ChainFileChoice { Write, ScreenOnly, Menu };
 
 // Opens the chain file `name` of the start number `current`: a new file, or an existing one
 // whose chain is this number's, continued from its last line (`current` and `termIndex` taken
-// from there). Any other file is left as it is.
+// from there with what it lists of that term's factors, and in `separator` the empty line that
+// goes before the first head). Any other file is left as it is.
 ChainFileChoice OpenChainFile(const std::string& name, TextOutput& chainFile, BigNumber& current,
-                              uint16_t& termIndex) {
+                              uint16_t& termIndex, std::string& separator, ListedStart& listed) {
   if (IsRecordFile(name)) {
     ConsoleWriteLine("Chain file " + name + " is the record file; not written.");
     return ChainFileChoice::ScreenOnly;
@@ -113,23 +159,29 @@ ChainFileChoice OpenChainFile(const std::string& name, TextOutput& chainFile, Bi
     return ChainFileChoice::Menu;
   }
   current = last;
+  listed = CheckedListing(last, ends.lastFactors);
   // The index on the file's last line is that term's own: the continued line keeps it.
   termIndex = static_cast<uint16_t>(ends.lastIndex - 1);
   chainFile.AppendFile(name);
-  chainFile.WriteLineEnd();
+  // The empty line reaches the file only with the head after it: alone it would be the end
+  // of a finished chain. A line a killed process left without its end is ended first.
+  separator = ends.endsInLine ? "\r\n\r\n" : "\r\n";
   return ChainFileChoice::Write;
 }
 
-void WriteHead(uint16_t index, const std::string& termText, TextOutput* chainFile) {
+// The head goes to the file in one write before the term is factored (with the separator of
+// a continued file before the first), so whatever ends the run meanwhile leaves the file
+// ending in the unfinished line of that term.
+void WriteHead(uint16_t index, const std::string& termText, TextOutput* chainFile, std::string& separator) {
   ConsoleWriteInt(index, 4);
   ConsoleWrite(". ");
   ConsoleWrite(termText);
   ConsoleWrite(" = ");
   if (chainFile) {
-    chainFile->WriteInt(index, 4);
-    chainFile->Write(". ");
-    chainFile->Write(termText);
-    chainFile->Write(" = ");
+    char field[FieldCapacity];
+    chainFile->Write(separator + std::string(IntegerField(index, 4, field)) + ". " + termText + " = ");
+    chainFile->Flush();
+    separator.clear();
   }
 }
 
@@ -148,7 +200,9 @@ void ComputeChainCommand() {
 }
 
 void ComputeChainCommand(const std::function<bool()>& searchPoll, int effortDigits) {
-  TextOutput chainFile;  // the chain file, when the answer to "Write to file" was yes
+  TextOutput chainFile;   // the chain file, when the answer to "Write to file" was yes
+  std::string separator;  // what goes into the file before the first head
+  ListedStart listed;     // what a continued file lists of its last term's factors
   ScreenWrite("Enter the start number: ");
   std::string termText = ReadDigitString(255);
   uint16_t termIndex = static_cast<uint16_t>(parameters.startCounting - 1);
@@ -160,7 +214,8 @@ void ComputeChainCommand(const std::function<bool()>& searchPoll, int effortDigi
   }
   writingToFile = AskYesNo("Write to file");
   if (writingToFile) {
-    const ChainFileChoice choice = OpenChainFile(termText.substr(0, 8), chainFile, current, termIndex);
+    const ChainFileChoice choice =
+        OpenChainFile(termText.substr(0, 8), chainFile, current, termIndex, separator, listed);
     if (choice == ChainFileChoice::Menu) return;
     writingToFile = choice == ChainFileChoice::Write;
   }
@@ -171,9 +226,14 @@ void ComputeChainCommand(const std::function<bool()>& searchPoll, int effortDigi
   control.poll = searchPoll;
   control.threads = runSettings.threads;  // the a command factors with everything it has
   control.effortDigits = effortDigits;
+  // The number field sieve's jobs live beside the chain file, or in the cache without one.
+  const NfsSettings nfs = RunNfsSettings(writingToFile ? "." : CachedNfsFolder());
+  control.nfs = &nfs;
+  std::string notice;  // why a method gave up, shown under "Unable to factor."
+  control.notice = [&notice](const std::string& line) { notice = line; };
   ProgressLine progress;
   control.progress = [&progress](const FactorProgress& stage) {
-    progress.Report(stage.method, stage.digits, stage.done, stage.needed);
+    progress.Report(stage.method, stage.digits, stage.done, stage.needed, stage.stage, stage.expectedEnd);
   };
   BigNumber next = current;
   for (;;) {
@@ -195,32 +255,37 @@ void ComputeChainCommand(const std::function<bool()>& searchPoll, int effortDigi
       }
       chain.chainCount = 0;
     }
-    WriteHead(termIndex, termText, toFile);
+    WriteHead(termIndex, termText, toFile, separator);
     if (EscPressed()) {
       ConsoleWriteLineEnd();
       if (!AskYesNo("Continue")) {
         EndChainFileLine(chainFile);
         return;
       }
-      WriteHead(termIndex, termText, nullptr);
+      WriteHead(termIndex, termText, nullptr, separator);
     }
     progress.Begin();
-    const uint16_t status = ChainStep(current, next, factorisation, control);
+    notice.clear();
+    // A continued term is not factored again: its listed primes are taken, and of a term that
+    // lists only some, the cofactor they leave is factored.
+    const uint16_t status = listed.given ? ChainStepFromListed(current, listed.factors, listed.complete, next,
+                                                               factorisation, control)
+                                         : ChainStep(current, next, factorisation, control);
+    listed = ListedStart{};
     progress.End();
     if (status == FactorFailed || status == FactorInterrupted) {
       ConsoleWrite(status == FactorFailed ? "Unable to factor." : "Terminated by user.");
       ConsoleWriteLineEnd();
+      if (status == FactorFailed && !notice.empty()) ConsoleWriteLine(notice);
       EndChainFileLine(chainFile);
       return;
     }
     ShowFactorisation(factorisation, toFile);
     if (status == StepTooLarge) {
       ConsoleWriteLine("Next term is too large.");
-      // The chain ends here: its file ends as a finished chain, so it is not continued.
-      if (writingToFile) {
-        chainFile.WriteLineEnd();
-        chainFile.Close();
-      }
+      // The run ends, not the chain: the file ends with the term's line, so a run that takes
+      // larger terms continues it.
+      if (writingToFile) chainFile.Close();
       return;
     }
     static const BigNumber one = SmallBig(1);

@@ -1,8 +1,11 @@
 // One chain step, the ring test and the factorisation display.
+#include <vector>
+
 #include "bignum/decimal.h"
 #include "chain/chain.h"
 #include "console/console_primitives.h"
 #include "factor/factorise.h"
+#include "factor/known_primes.h"
 #include "platform/console.h"
 
 uint16_t ChainStep(const BigNumber& term, BigNumber& next, Factorisation& factorisation,
@@ -11,6 +14,30 @@ uint16_t ChainStep(const BigNumber& term, BigNumber& next, Factorisation& factor
   ExponentTable& exponents = factorisation.exponents;
   const uint16_t status = Factorise(term, factors, exponents, control);
   if (status != FactorComplete) return status;
+  BigNumber sigma;
+  BigNumber candidate;
+  if (!DivisorSum(term, sigma, candidate, factors, exponents)) return StepTooLarge;
+  next = candidate;
+  return FactorComplete;
+}
+
+uint16_t ChainStepFromListed(const BigNumber& term, const TermFactors& listed, bool complete, BigNumber& next,
+                             Factorisation& factorisation, const FactorControl& control) {
+  FactorTable& factors = factorisation.factors;
+  ExponentTable& exponents = factorisation.exponents;
+  uint16_t status = FactorComplete;
+  if (complete && listed.size() <= static_cast<size_t>(FactorCapacity)) {
+    exponents.entry[0] = static_cast<uint16_t>(listed.size());
+    for (size_t i = 0; i < listed.size(); ++i) {
+      factors.cell[i + 1] = listed[i].prime;
+      exponents.entry[i + 1] = listed[i].exponent;
+    }
+  } else {
+    std::vector<BigNumber> known;
+    for (const PrimePower& power : listed) known.push_back(power.prime);
+    status = FactoriseWithKnownPrimes(term, known, factors, exponents, control);
+    if (status != FactorComplete) return status;
+  }
   BigNumber sigma;
   BigNumber candidate;
   if (!DivisorSum(term, sigma, candidate, factors, exponents)) return StepTooLarge;

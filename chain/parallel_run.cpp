@@ -32,6 +32,7 @@
 #include "platform/console.h"
 #include "platform/runtime_error.h"
 #include "records/record_file.h"
+#include "records/records_ahead.h"
 
 std::string RunProgressText(const RunProgress& progress) {
   std::string text = "Record run: " + std::to_string(progress.done) + " numbers done, " +
@@ -107,7 +108,7 @@ class ParallelRun {
   void Follow(const std::shared_ptr<RunPath>& path, Chain& chain, Factorisation& factorisation,
               const FactorControl& control);
   bool WaitWhilePaused();  // true when the run is stopped
-  void Ended(RunPath& path, RunPath::End end);
+  void Ended(const std::shared_ptr<RunPath>& path, RunPath::End end);
   // The calling thread's side.
   bool AskToContinue();
   bool EscContinues(int64_t n);
@@ -116,6 +117,9 @@ class ParallelRun {
   void ForgetLater(std::shared_ptr<RunPath> path);
   void ForgetDiscarded();
   void ReportProgress(int64_t current);
+  void TakeEnded(int64_t next);
+  void WriteAhead(int64_t next);
+  void CompactAhead();
   void Advance(int64_t next);
 
   const int64_t first_;
@@ -143,6 +147,14 @@ class ParallelRun {
   std::vector<std::thread> threads_;
 
   std::vector<std::shared_ptr<RunPath>> discarded_;  // chains of numbers written meanwhile
+  // Paths that ended, for the side file: handed over by the workers (under mutex_), then kept
+  // by the calling thread until they are settled, written ahead, or passed by the writing.
+  std::vector<std::shared_ptr<RunPath>> ended_;
+  std::vector<std::shared_ptr<RunPath>> unsettled_;
+  std::vector<std::shared_ptr<RunPath>> writtenAhead_;  // not yet passed by the writing
+  RecordsAhead ahead_;
+  bool aheadKept_ = false;
+  uint64_t nextCompaction_ = uint64_t{1} << 20;  // entries at which the side file is compacted
   std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point lastProgress_ = began_;
   bool progressShown_ = false;
@@ -180,9 +192,12 @@ bool ParallelRun::WaitWhilePaused() {
   return state_ == Stopped;
 }
 
-void ParallelRun::Ended(RunPath& path, RunPath::End end) {
-  if (end != RunPath::End::Merged) paths_.End(path, end);
-  { const std::lock_guard lock(mutex_); }  // so the calling thread cannot miss the wake-up
+void ParallelRun::Ended(const std::shared_ptr<RunPath>& path, RunPath::End end) {
+  if (end != RunPath::End::Merged) paths_.End(*path, end);
+  {
+    const std::lock_guard lock(mutex_);  // also so that the calling thread cannot miss the wake-up
+    if (end != RunPath::End::Abandoned) ended_.push_back(path);
+  }
   endedCv_.notify_all();
 }
 
@@ -255,41 +270,41 @@ void ParallelRun::Follow(const std::shared_ptr<RunPath>& path, Chain& chain, Fac
       if (FindRing(chain, ringMember)) {
         p.ringTarget = EndPointTarget(ringMember);
         addTerm(current);  // the term that closed the ring, met before
-        return Ended(p, RunPath::End::Ring);
+        return Ended(path, RunPath::End::Ring);
       }
       chain.chainCount = 0;
     }
-    if (WaitWhilePaused()) return Ended(p, RunPath::End::Abandoned);
+    if (WaitWhilePaused()) return Ended(path, RunPath::End::Abandoned);
     int32_t m = 0;
     const bool inFile = BigToInt32(current, m) && m <= bound_;
     if (inFile) {
       if (recorded_.Has(m)) {
         addTerm(current);
         p.endTail = {0, ReadRecordAt(m), TailEnd::RecordFound};
-        return Ended(p, RunPath::End::Target);
+        return Ended(path, RunPath::End::Target);
       }
     } else {
       KnownTail tail;
       if (tails_.LookUp(current, tail)) {
         addTerm(current);
         p.endTail = tail;
-        return Ended(p, RunPath::End::Target);
+        return Ended(path, RunPath::End::Target);
       }
     }
     if (p.terms.size() == p.length && p.terms.size() < MaxKeptTerms) {
-      if (paths_.MergeOrClaim(current, path, index)) return Ended(p, RunPath::End::Merged);
+      if (paths_.MergeOrClaim(current, path, index)) return Ended(path, RunPath::End::Merged);
     }
     addTerm(current);
     if (inFile) p.members.emplace_back(index, m);
     const uint16_t status = ChainStep(current, next, factorisation, control);
-    if (status == FactorInterrupted) return Ended(p, RunPath::End::Abandoned);
+    if (status == FactorInterrupted) return Ended(path, RunPath::End::Abandoned);
     if (status != FactorComplete) {  // the search gave up, or the next term does not fit
       p.endTail = {0, Unresolved, TailEnd::Unresolved};
-      return Ended(p, RunPath::End::Target);
+      return Ended(path, RunPath::End::Target);
     }
     if (CompareBig(next, one) == BigEqual || CompareBig(next, current) == BigEqual) {
       p.endTail = {0, EndPointTarget(current), TailEnd::EndPoint};
-      return Ended(p, RunPath::End::Target);
+      return Ended(path, RunPath::End::Target);
     }
     current = next;
   }
@@ -390,6 +405,55 @@ void ParallelRun::ReportProgress(int64_t current) {
   ShowProgress(RunProgressText(progress));
 }
 
+// Takes over the paths the workers ended; those of start numbers below `next` are written.
+void ParallelRun::TakeEnded(int64_t next) {
+  {
+    const std::lock_guard lock(mutex_);
+    unsettled_.insert(unsettled_.end(), ended_.begin(), ended_.end());
+    ended_.clear();
+  }
+  const auto passed = [next](const std::shared_ptr<RunPath>& p) { return p->start < next; };
+  std::erase_if(unsettled_, passed);
+  std::erase_if(writtenAhead_, passed);
+}
+
+// While the writing waits for the chain of `next`: the records of every chain settled beyond
+// it go to the side file, so that a kill loses only the chains in flight.
+void ParallelRun::WriteAhead(int64_t next) {
+  if (!aheadKept_) return;
+  TakeEnded(next);
+  AheadRecords records;
+  std::vector<int32_t> members;
+  std::erase_if(unsettled_, [&](const std::shared_ptr<RunPath>& p) {
+    if (p->start == next || !paths_.Settled(*p)) return false;
+    const int32_t target = PathTarget(*p);
+    members.clear();
+    AppendPathMembers(*p, 0, members);
+    for (const int32_t m : members) records.emplace_back(m, target);
+    writtenAhead_.push_back(p);
+    return true;
+  });
+  ahead_.Append(records);
+  CompactAhead();
+}
+
+// Keeps the side file to about twice the records it must hold: the records of chains the
+// writing has passed are dropped by writing the others afresh.
+void ParallelRun::CompactAhead() {
+  if (ahead_.Entries() < nextCompaction_) return;
+  AheadRecords records;
+  std::vector<int32_t> members;
+  for (const std::shared_ptr<RunPath>& p : writtenAhead_) {
+    const int32_t target = PathTarget(*p);
+    members.clear();
+    AppendPathMembers(*p, 0, members);
+    for (const int32_t m : members) records.emplace_back(m, target);
+  }
+  if (records.size() * 2 < ahead_.Entries()) ahead_.Rewrite(records);
+  // The next look when the file has grown as much again.
+  nextCompaction_ = std::max<uint64_t>(nextCompaction_, 2 * ahead_.Entries());
+}
+
 // Frees the slot of the number before `next` and moves the window on.
 void ParallelRun::Advance(int64_t next) {
   bool windowWasFull = false;
@@ -403,6 +467,7 @@ void ParallelRun::Advance(int64_t next) {
 }
 
 ParallelRunEnd ParallelRun::Run(int64_t& stoppedAt) {
+  aheadKept_ = ahead_.Begin(bound_);
   try {
     for (unsigned id = 0; id < workerStart_.size(); ++id) {
       threads_.emplace_back([this, id] { Worker(id); });
@@ -417,8 +482,11 @@ ParallelRunEnd ParallelRun::Run(int64_t& stoppedAt) {
     ReportProgress(n);
     if (n > bound_) {
       StopWorkers();
+      ahead_.Remove();  // every record it held is in the file
       return ParallelRunEnd::EndOfFile;
     }
+    // Bounded: the paths ended meanwhile that the writing has passed are let go.
+    if ((n & 4095) == 0) TakeEnded(n);
     if (recorded_.Has(n)) {
       std::shared_ptr<RunPath> path;
       {
@@ -432,6 +500,7 @@ ParallelRunEnd ParallelRun::Run(int64_t& stoppedAt) {
     ConsoleWriteInt(n, 8);
     if (!EscContinues(n)) {
       stoppedAt = n;
+      ahead_.Remove();  // a stop leaves the file as one worker leaves it
       return ParallelRunEnd::Stopped;
     }
     std::shared_ptr<RunPath> path;
@@ -450,8 +519,10 @@ ParallelRunEnd ParallelRun::Run(int64_t& stoppedAt) {
         }
       }
       ReportProgress(n);
+      WriteAhead(n);
       if (!EscContinues(n)) {
         stoppedAt = n;
+        ahead_.Remove();  // a stop leaves the file as one worker leaves it
         return ParallelRunEnd::Stopped;
       }
     }

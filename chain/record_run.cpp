@@ -12,12 +12,14 @@
 #include "chain/chain.h"
 #include "chain/chain_commands.h"
 #include "chain/known_tails.h"
+#include "chain/nfs_settings.h"
 #include "chain/parallel_run.h"
 #include "console/parameters.h"
 #include "console/prompts.h"
 #include "factor/factorise.h"
 #include "platform/console.h"
 #include "records/record_file.h"
+#include "records/records_ahead.h"
 #include "records/report_dialogue.h"
 
 namespace {
@@ -71,9 +73,8 @@ struct ChainPath {
 class RecordRun {
  public:
   explicit RecordRun(const std::function<bool()>& searchPoll) {
+    control_ = RecordRunFactorControl();
     control_.poll = searchPoll;
-    control_.threads = runSettings.threads;
-    control_.effortDigits = runSettings.effortDigits;  // an unattended run never stalls on one term
   }
   // Takes no start number below `lowestStart`.
   void Run(int32_t lowestStart);
@@ -90,6 +91,7 @@ class RecordRun {
   Chain chain_;
   Factorisation factorisation_;
   FactorControl control_;
+  NfsSettings nfs_;  // the number field sieve's jobs live beside the record file
   KnownTails knownTails_;
 };
 
@@ -174,7 +176,12 @@ ChainEnd RecordRun::FollowChain(int32_t& target) {
 }
 
 void RecordRun::Run(int32_t lowestStart) {
-  if (!OpenRecordFile()) return;
+  RecordFileWriter writer;  // held to the end of the run, through its reopenings and its stop
+  if (!OpenRecordFileToWrite(writer)) return;
+  nfs_ = RunNfsSettings(FolderOfFile(BoundRecordFileName()));
+  control_.nfs = &nfs_;
+  // The chains a killed many-worker run had finished beyond the last one it wrote.
+  if (TakeInRecordsAhead() > 0) recordFile.Seek(0);
   int64_t& currentNumber = currentNumber_;
   currentNumber = std::max<int64_t>(recordFile.Read(), lowestStart);
   upperBound = recordFile.Read();
@@ -212,6 +219,16 @@ void RecordRun::Run(int32_t lowestStart) {
 }
 
 }  // namespace
+
+FactorControl RecordRunFactorControl() {
+  FactorControl control;
+  control.threads = runSettings.threads;
+  control.effortDigits = runSettings.effortDigits;  // an unattended run never stalls on one term
+  // The second look: terms below --resolve-below digits get every method, so a family that
+  // stays below that size is resolved; rho alone (--effort 0) stays as the parameters set it.
+  control.everyMethodBelowDigits = runSettings.effortDigits > 0 ? runSettings.resolveBelowDigits : 0;
+  return control;
+}
 
 void BuildRecords() {
   KeyboardPoll keyboard;

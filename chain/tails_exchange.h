@@ -3,7 +3,10 @@
 // machine, or on machines with a common file system. Each run appends the tails it learns to
 // its own file there and takes in what the others appended, so an open family of chains is
 // followed by one shard and not by every shard whose chains meet it. A tail's outcome depends
-// only on its term and the settings, so what a run takes in changes no record, only the time.
+// only on its term and the settings, so what a run takes in from whole, checked entries changes
+// no record, only the time. Each entry carries a check of its own (a CRC-32 over the file's
+// heading and the entry), so damage of any kind is passed over; the check is no defence
+// against a writer who means harm: the folder is trusted as the record files are.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -43,6 +46,7 @@ class TailsExchange {
   std::string folder_;
   std::string ownPath_;
   std::string heading_;
+  uint32_t headingCrc_ = 0;  // where each entry's check starts
   int fd_ = -1;
   std::mutex writeMutex_;  // one append at a time
   std::mutex takeMutex_;   // one reader at a time; guards peers_

@@ -18,6 +18,13 @@ unsigned HardwareThreads() {
   return count == 0 ? 1 : count;
 }
 
-RunSettings DefaultRunSettings() { return {HardwareThreads(), DefaultEffortDigits}; }
+RunSettings DefaultRunSettings() {
+  RunSettings settings;
+  settings.threads = HardwareThreads();
+  settings.effortDigits = DefaultEffortDigits;
+  settings.resolveBelowDigits = DefaultResolveBelowDigits;
+  settings.targets = DefaultTargets;
+  return settings;
+}
 
 RunSettings runSettings = DefaultRunSettings();

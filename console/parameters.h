@@ -2,6 +2,8 @@
 // The eight settings of the factoring and the chain listing; defaults at every start. Beside
 // them, the run settings the command line gives.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct Parameters {
   uint16_t seedCount = 20;        // bases of the probable-prime test
@@ -23,13 +25,40 @@ extern Parameters parameters;
 constexpr int DefaultEffortDigits = 25;
 // The largest --effort: every cofactor below 2^512 has at most 155 digits.
 constexpr int MaxEffortDigits = 155;
+// The record run's second look when --resolve-below is not given: terms below 10^40 that the
+// effort leaves unfactored are factored with every method, so every chain that stays below
+// 10^40 is resolved. Values from MinResolveBelowDigits to the term limit, or 0 (off).
+constexpr int DefaultResolveBelowDigits = 40;
+constexpr int MinResolveBelowDigits = 20;
+constexpr int MaxResolveBelowDigits = 155;
+// The s command's table of targets: 10000 entries unless --targets says otherwise, at most 10^8.
+constexpr int32_t DefaultTargets = 10000;
+constexpr int32_t MaxTargets = 100000000;
 // The largest --threads.
 constexpr unsigned MaxThreads = 1024;
+
+// The number field sieve's --nfs-digits: its range and default (measured: where CADO-NFS on
+// every thread overtakes our sieve on every thread). CADO-NFS has no parameters below 60
+// digits: smaller values count as 60.
+constexpr int MaxNfsDigits = 1000;
+constexpr int DefaultRunNfsDigits = 95;
+constexpr int CadoNfsLowestDigits = 60;
 
 // The settings the command line may change, fixed before the first command runs.
 struct RunSettings {
   unsigned threads;  // threads the program uses in all (at least 1)
   int effortDigits;  // the record run's bounded effort, 0 .. MaxEffortDigits
+  // Terms below 10^resolveBelowDigits take every method in the record run (0: off; an effort
+  // of 0 turns it off too).
+  int resolveBelowDigits;
+  // Entries of the s command's table of targets (--targets), 10000 .. 10^8.
+  int32_t targets;
+  // The number field sieve: CADO-NFS's cado-nfs.py ("" none), the smallest cofactor it takes,
+  // server only (the clients run elsewhere), the settings handed to it.
+  std::string cadoNfs;
+  int nfsDigits = DefaultRunNfsDigits;
+  bool nfsServer = false;
+  std::vector<std::string> nfsSettings;
 };
 
 // The processors this process may run on (its affinity), else the processor count, else 1.

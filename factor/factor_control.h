@@ -3,16 +3,29 @@
 // methods past rho, how far past rho it may go, and where it reports its stage.
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 // effortDigits of the a command and of --factor: every composite cofactor goes past rho.
 constexpr int FullEffort = 1000;
 
 // One report of a long factorisation's stage, for a progress line.
 struct FactorProgress {
-  const char* method;  // "P-1", "ECM", "SIQS"
-  int digits;          // decimal digits of the cofactor being split
-  uint64_t done;       // curves done, or relations found
-  uint64_t needed;     // curves planned, or relations needed (0: not known)
+  const char* method;                 // "P-1", "ECM", "SIQS", "NFS"
+  int digits;                         // decimal digits of the cofactor being split
+  uint64_t done;                      // curves done, or relations found
+  uint64_t needed;                    // curves planned, or relations needed (0: not known)
+  const char* stage = nullptr;        // the method's stage ("sieving"); nullptr: none named
+  const char* expectedEnd = nullptr;  // when the stage ends, as the method says; nullptr: not known
+};
+
+// The number field sieve: CADO-NFS, a separate program that a user installs.
+struct NfsSettings {
+  std::string program;                // its cado-nfs.py; empty: none, nothing goes to it
+  int digits = 0;                     // the smallest cofactor it takes (0: none)
+  std::string folder;                 // where the jobs' work folders are made
+  bool serverOnly = false;            // no clients of its own: they are started elsewhere
+  std::vector<std::string> settings;  // KEY=VALUE settings handed to it
 };
 
 struct FactorControl {
@@ -24,6 +37,16 @@ struct FactorControl {
   unsigned threads = 1;
   // Composite cofactors of at most this many decimal digits are tried past rho; 0: rho only.
   int effortDigits = FullEffort;
+  // Numbers below 10^everyMethodBelowDigits (0: none) are factored with every method whatever
+  // effortDigits says, their composite cofactors going past rho at once (rho's bounded attempts
+  // mostly give up on them, slower than the methods past rho split them). The factors are the
+  // same; their order in the tables is not rho's.
+  int everyMethodBelowDigits = 0;
   // Stage reports of the methods past rho, from the calling thread; empty: none.
   std::function<void(const FactorProgress&)> progress;
+  // The number field sieve; nullptr or no program: none.
+  const NfsSettings* nfs = nullptr;
+  // One line for the user on why a method gave up (CADO-NFS's reason), from the calling
+  // thread; empty: not told.
+  std::function<void(const std::string&)> notice;
 };

@@ -85,7 +85,7 @@ inline bool GcdIsModulus(const Rho<F>& a, const Gcd<F::Limbs>& g) {
     return CompareBig(g, a.n) == BigEqual;
   }
 }
-inline bool CandidateIsPrime(uint64_t g) { return IsProbablePrime64(g, ProbablePrimeBases(g >> 32 == 0)); }
+inline bool CandidateIsPrime(uint64_t g) { return IsPrime64(g); }
 inline bool CandidateIsPrime(unsigned __int128 g) { return IsProbablePrime(U128ToCell(g)); }
 inline bool CandidateIsPrime(const BigNumber& g) { return IsProbablePrime(g); }
 

@@ -4,6 +4,7 @@
 #include "factor/factorise.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "bignum/decimal.h"
@@ -29,12 +30,36 @@ uint16_t DivideOut(BigNumber& cofactor, const BigNumber& g) {
   }
 }
 
+// True when n < 10^digits (digits >= 0). Cost: one comparison after the first call.
+bool BelowPowerOfTen(const BigNumber& n, int digits) {
+  static const std::vector<BigNumber> powers = [] {
+    // 10^0 .. 10^153; every cell lies below 10^154.
+    std::vector<BigNumber> table;
+    BigNumber power;
+    for (std::string text = "1"; DecimalToBig(text, power); text += '0') table.push_back(power);
+    return table;
+  }();
+  return static_cast<size_t>(digits) >= powers.size() || CompareBig(n, powers[digits]) == BigSmaller;
+}
+
+// How far past rho the cofactors of n go, and whether rho is passed over (every method).
+struct PastRhoReach {
+  int digits;
+  bool atOnce;
+};
+PastRhoReach ReachFor(const BigNumber& n, const FactorControl& control) {
+  if (control.everyMethodBelowDigits > 0 && BelowPowerOfTen(n, control.everyMethodBelowDigits)) {
+    return {FullEffort, true};
+  }
+  return {control.effortDigits, false};
+}
+
 // The rest of Factorise for a composite cofactor rho gave up on: the methods past rho when the
 // effort reaches it, their primes entered in ascending order so that the tables never depend on
 // which method or thread found which prime first.
-uint16_t FactorisePastRho(BigNumber cofactor, FactorTable& factors, ExponentTable& exponents,
+uint16_t FactorisePastRho(BigNumber cofactor, int reach, FactorTable& factors, ExponentTable& exponents,
                           const FactorControl& control) {
-  if (static_cast<int>(BigToDecimal(cofactor).size()) > control.effortDigits) return FactorFailed;
+  if (static_cast<int>(BigToDecimal(cofactor).size()) > reach) return FactorFailed;
   std::vector<BigNumber> primes;
   const uint16_t status = FactorPastRho(cofactor, control, primes);
   std::sort(primes.begin(), primes.end(),
@@ -47,15 +72,18 @@ uint16_t FactorisePastRho(BigNumber cofactor, FactorTable& factors, ExponentTabl
 }
 
 // The rest of Factorise for a cofactor below 2^64.
-uint16_t FactoriseRest64(uint64_t cofactor, uint16_t& shift, FactorTable& factors, ExponentTable& exponents,
-                         const FactorControl& control) {
+uint16_t FactoriseRest64(uint64_t cofactor, uint16_t& shift, PastRhoReach reach, FactorTable& factors,
+                         ExponentTable& exponents, const FactorControl& control) {
   for (;;) {
-    if (IsProbablePrime64(cofactor, ProbablePrimeBases(cofactor >> 32 == 0))) {
+    if (IsPrime64(cofactor)) {
       return AppendFactor(U64ToCell(cofactor), 1, factors, exponents) ? FactorComplete : FactorFailed;
     }
+    if (reach.atOnce) return FactorisePastRho(U64ToCell(cofactor), reach.digits, factors, exponents, control);
     BigNumber found;
     const uint16_t status = FindFactor(U64ToCell(cofactor), shift, found, control.poll);
-    if (status == FactorFailed) return FactorisePastRho(U64ToCell(cofactor), factors, exponents, control);
+    if (status == FactorFailed) {
+      return FactorisePastRho(U64ToCell(cofactor), reach.digits, factors, exponents, control);
+    }
     if (status != FactorComplete) return status;
     const uint64_t g = CellToU64(found);
     uint16_t e = 0;
@@ -76,14 +104,18 @@ uint16_t Factorise(const BigNumber& n, FactorTable& factors, ExponentTable& expo
   uint16_t shift = parameters.initialShift;
   BigNumber cofactor = n;
   if (TrialDivide(cofactor, factors, exponents)) return FactorComplete;
+  const PastRhoReach reach = ReachFor(n, control);
   for (;;) {
-    if (FitsU64(cofactor)) return FactoriseRest64(CellToU64(cofactor), shift, factors, exponents, control);
+    if (FitsU64(cofactor)) {
+      return FactoriseRest64(CellToU64(cofactor), shift, reach, factors, exponents, control);
+    }
     if (IsProbablePrime(cofactor)) {
       return AppendFactor(cofactor, 1, factors, exponents) ? FactorComplete : FactorFailed;
     }
+    if (reach.atOnce) return FactorisePastRho(cofactor, reach.digits, factors, exponents, control);
     BigNumber g;
     const uint16_t status = FindFactor(cofactor, shift, g, control.poll);
-    if (status == FactorFailed) return FactorisePastRho(cofactor, factors, exponents, control);
+    if (status == FactorFailed) return FactorisePastRho(cofactor, reach.digits, factors, exponents, control);
     if (status != FactorComplete) return status;
     const uint16_t e = DivideOut(cofactor, g);
     if (!AppendFactor(g, e, factors, exponents)) return FactorFailed;

@@ -2,6 +2,7 @@
 // for a perfect power and split by the first method that finds a factor.
 #include "factor/past_rho.h"
 
+#include <algorithm>
 #include <string>
 
 #include "bignum/decimal.h"
@@ -10,6 +11,8 @@
 #include "factor/ecm/pminus1.h"
 #include "factor/factor_search.h"
 #include "factor/factor_status.h"
+#include "factor/fermat.h"
+#include "factor/nfs/nfs_job.h"
 #include "factor/perfect_power.h"
 #include "factor/probable_prime.h"
 #include "factor/siqs/siqs.h"
@@ -22,6 +25,9 @@ constexpr int SiqsLowestDigits = 20;
 constexpr int SiqsHighestDigits = 100;
 // Cofactors below this many digits are split on the calling thread alone.
 constexpr int SmallJobDigits = 45;
+// Values of a Fermat's method tries before anything else: two factors closer than about
+// 30 n^(1/4) cost it microseconds, where the other methods would take as long as on any split.
+constexpr uint32_t FermatSteps = 128;
 // Primes below this bound are divided out first: the sieve and the curves want none of them.
 constexpr uint32_t SmallPrimeBound = 1u << 16;
 
@@ -102,6 +108,31 @@ const SizeRow& RowFor(int digits) {
   return *row;
 }
 
+// The pretest before the number field sieve, by the cofactor's digits: P-1 (B2 = 50 B1), then
+// the curves of each level in full. A level pays while the time of its curves stays below the
+// sieve's time saved, the chance of a factor of its size (about 1 - a/b for factors of a to b
+// digits when none below a is left) times the sieve's time: measured at 100 digits, the t30
+// curves cost about a ninth of the sieve's time and the t35 curves about its whole, so t30
+// pays from there and t35 from 120 digits, where the sieve takes about sixteen times as long.
+// Below the first row (a smaller --nfs-digits) the quadratic sieve's own pretest serves.
+constexpr SizeRow nfsPretestRows[] = {
+    {95, 1000000, {30, 90, 260, 560, 0, 0}},
+    {120, 1000000, {30, 90, 260, 560, 1200, 0}},
+};
+
+const SizeRow& NfsPretestFor(int digits) {
+  const SizeRow* row = &RowFor(digits);
+  for (const SizeRow& r : nfsPretestRows) {
+    if (r.digits <= digits) row = &r;
+  }
+  return *row;
+}
+
+bool NfsTakes(const FactorControl& control, int digits) {
+  return control.nfs != nullptr && !control.nfs->program.empty() && control.nfs->digits > 0 &&
+         digits >= control.nfs->digits;
+}
+
 // Curves of different levels never share a sigma: level i takes the indices from i * 2^32.
 uint64_t FirstCurve(int level, uint32_t done) { return (static_cast<uint64_t>(level) << 32) + done; }
 
@@ -116,19 +147,47 @@ uint16_t RunCurves(const BigNumber& m, int level, uint32_t curves, uint32_t done
   return status;
 }
 
+// The pretest and then the number field sieve, for a cofactor of its size: a factor from the
+// pretest, or every prime of m from the sieve (added to `primes`; `factor` one of them).
+uint16_t SplitByNfs(const BigNumber& m, int digits, const FactorControl& control, BigNumber& factor,
+                    std::vector<BigNumber>& primes) {
+  const SizeRow& row = NfsPretestFor(digits);
+  uint16_t status = PMinus1FindFactor(m, row.pMinus1Bound, 50 * row.pMinus1Bound, control, factor);
+  if (status != FactorFailed) return status;
+  uint32_t done[EcmLevelCount] = {};
+  for (int level = 0; level < EcmLevelCount; ++level) {
+    status = RunCurves(m, level, row.curves[level], done, control, factor);
+    if (status != FactorFailed) return status;
+  }
+  std::vector<BigNumber> factors;
+  status = NfsFactor(m, control, factors);
+  if (status != FactorComplete) return status;
+  for (const BigNumber& p : factors) {
+    const bool known = std::any_of(primes.begin(), primes.end(),
+                                   [&p](const BigNumber& q) { return CompareBig(p, q) == BigEqual; });
+    if (!known) primes.push_back(p);
+  }
+  factor = factors.front();
+  return FactorComplete;
+}
+
 // A factor 1 < factor < m of a composite m that is no perfect power and has no prime below
-// SmallPrimeBound, by the methods in their order: P-1, ECM to about a third of m's digits, the
-// sieve in its range; above it ECM with rising bounds.
-uint16_t Split(const BigNumber& m, const FactorControl& given, BigNumber& factor) {
+// SmallPrimeBound, by the methods in their order: Fermat's for factors close together, P-1, ECM to about a
+// third of m's digits, the sieve in its range; above it ECM with rising bounds. From the number field
+// sieve's size on, when there is one, its pretest and then it (which adds every prime of m to `primes`).
+uint16_t Split(const BigNumber& m, const FactorControl& given, BigNumber& factor,
+               std::vector<BigNumber>& primes) {
   if (FitsU64(m)) {
     const uint64_t f = SplitComposite64(CellToU64(m));
     factor = U64ToCell(f);
     if (f != 0) return FactorComplete;
   }
+  if (FermatFindFactor(m, FermatSteps, factor)) return FactorComplete;
   const int digits = DecimalDigits(m);
   // Below SmallJobDigits a split takes milliseconds, less than starting the workers costs.
   FactorControl control = given;
   if (digits < SmallJobDigits) control.threads = 1;
+  if (NfsTakes(control, digits)) return SplitByNfs(m, digits, control, factor, primes);
   const SizeRow& row = RowFor(digits);
   uint16_t status = PMinus1FindFactor(m, row.pMinus1Bound, 50 * row.pMinus1Bound, control, factor);
   if (status != FactorFailed) return status;
@@ -176,7 +235,7 @@ uint16_t FactorPastRho(const BigNumber& n, const FactorControl& control, std::ve
       continue;
     }
     BigNumber factor;
-    const uint16_t status = Split(m, control, factor);
+    const uint16_t status = Split(m, control, factor, primes);
     if (status != FactorComplete) return status;
     BigNumber quotient;
     BigNumber remainder;

@@ -1,7 +1,8 @@
-// Strong probable-prime test (Miller and Rabin) with the table primes as bases, and NextPrime.
-// Below 2^64 the first 12 primes as bases decide primality exactly (the least composite that
-// passes them is about 3.2e23), so with 12 or more bases the answer is the true one and a
-// cheaper exact test may give it: then the seven bases of Jim Sinclair, exact below 2^64.
+// The primality test of the factoring, and NextPrime. Below 2^64 it is exact: the bases 2, 7
+// and 61 below 2^32 (exact below 4759123141, as the five table primes are), the seven bases of
+// Jim Sinclair above. From 2^64 up, the strong test with the first `seedCount` table primes as
+// bases and then the strong Lucas test (with base 2 first, Baillie-PSW): strong pseudoprimes to
+// any set of fixed bases can be built (Arnault), and no composite is known to pass both.
 #include "factor/probable_prime.h"
 
 #include "bignum/limbs.h"
@@ -9,6 +10,7 @@
 #include "bignum/montgomery.h"
 #include "console/parameters.h"
 #include "factor/prime_table.h"
+#include "factor/strong_lucas.h"
 
 namespace {
 
@@ -93,38 +95,31 @@ bool ProbablePrimeWide(const BigNumber& n, int bases) {
 
 }  // namespace
 
-int ProbablePrimeBases(bool below2To32) {
-  if (below2To32) return 5;
+int ProbablePrimeBases() {
   const int k = parameters.seedCount;
   return k < 1 ? 1 : (k > MaxBases ? MaxBases : k);
 }
 
-bool IsProbablePrime64(uint64_t n, int bases) {
+bool IsPrime64(uint64_t n) {
   if (n < 13) return n == 2 || n == 3 || n == 5 || n == 7 || n == 11;
   if (n % 2 == 0) return false;
   const Modulus64 m = montgomery::MakeModulus(Residue64{n});
   uint64_t d = n - 1;
   const int s = __builtin_ctzll(d);
   d >>= s;
-  // Base 2 comes first in every set and exposes nearly every composite on its own.
+  // Base 2 comes first in both sets and exposes nearly every composite on its own.
   if (!StrongTestBaseTwo(m, d, s)) return false;
-  if (bases >= 5 && n >> 32 == 0) {  // 2, 7 and 61 are exact below 4759123141
+  if (n >> 32 == 0) {
     constexpr uint64_t rest[] = {7, 61};
     return StrongTestMany(m, rest, 2, d, s);
   }
-  if (bases >= ExactBases64) return StrongTestMany(m, Sinclair + 1, 6, d, s);
-  uint64_t rest[ExactBases64];
-  for (int i = 1; i < bases; ++i) rest[i - 1] = PrimeTable[i];
-  return StrongTestMany(m, rest, bases - 1, d, s);
+  return StrongTestMany(m, Sinclair + 1, 6, d, s);
 }
 
 bool IsProbablePrime(const BigNumber& n) {
-  if (FitsU64(n)) {
-    const uint64_t v = CellToU64(n);
-    return IsProbablePrime64(v, ProbablePrimeBases(v >> 32 == 0));
-  }
+  if (FitsU64(n)) return IsPrime64(CellToU64(n));
   if (n.word[0] % 2 == 0) return false;
-  return ProbablePrimeWide(n, ProbablePrimeBases(false));
+  return ProbablePrimeWide(n, ProbablePrimeBases()) && IsStrongLucasProbablePrime(n);
 }
 
 void NextPrime(BigNumber& n) {
@@ -136,10 +131,9 @@ void NextPrime(BigNumber& n) {
   if (v.word[0] % 2 == 0) DecrementBig(v, v);
   if (FitsU64(v)) {
     uint64_t w = CellToU64(v);
-    const int bases = ProbablePrimeBases(false);
     while (w < UINT64_MAX - 1) {
       w += 2;
-      if (IsProbablePrime64(w, w >> 32 == 0 ? 5 : bases)) {
+      if (IsPrime64(w)) {
         n = U64ToCell(w);
         return;
       }

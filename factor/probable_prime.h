@@ -1,21 +1,20 @@
 #pragma once
-// The strong probable-prime test, on cells and on native 64-bit numbers, and the next prime.
+// The primality test, on cells and on native 64-bit numbers, and the next prime.
 #include <cstdint>
 
 #include "bignum/big_number.h"
 
-// Strong probable-prime test with `seedCount` table primes as bases (5 below 2^32, where it is
-// exact; 1 to 100 above). Cost: one modular power per base.
+// Primality test: exact below 2^64; from 2^64 up the strong test with `seedCount` table primes
+// as bases (1 to 100) and the strong Lucas test (Baillie-PSW). Cost: one modular power per
+// base, and from 2^64 up about 3.5 modular products per bit more.
 bool IsProbablePrime(const BigNumber& n);
 // n := the smallest probable prime above n (n unchanged when none lies below 2^512).
 void NextPrime(BigNumber& n);
 
-// With this many bases the 64-bit test is exact: a prime test, not a probable one.
-constexpr int ExactBases64 = 12;
+// Bases of the strong test from 2^64 up: `seedCount` cut to 1..100 (the strong Lucas test
+// follows them).
+int ProbablePrimeBases();
 
-// Bases the test uses for n: `seedCount` cut to 1..100, but 5 below 2^32.
-int ProbablePrimeBases(bool below2To32);
-
-// IsProbablePrime for a 64-bit n with the first `bases` table primes as bases. Cost: at most
-// 12 modular exponentiations (12 prime bases decide every n below 2^64).
-bool IsProbablePrime64(uint64_t n, int bases);
+// Primality of a 64-bit n, exactly: the strong test to at most seven bases that together
+// expose every composite below 2^64. Cost: at most 7 modular exponentiations.
+bool IsPrime64(uint64_t n);

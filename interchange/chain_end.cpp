@@ -1,22 +1,28 @@
 // The end of a listed chain.
 #include "interchange/chain_end.h"
 
+#include <vector>
+
 #include "bignum/decimal.h"
 #include "factor/factorise.h"
+#include "factor/known_primes.h"
 
 namespace {
 
 // Cofactors up to this many digits are tried past rho: a picture is drawn in seconds.
 constexpr int EndStepEffortDigits = 40;
 
-// Our own factorisation of n into `factors`; false when it is not complete.
+// Our own factorisation of n into `factors`, of the cofactor the primes it lists leave (a term
+// whose composite part is left out); false when it is not complete.
 bool FactoriseTerm(const BigNumber& n, unsigned threads, TermFactors& factors) {
   FactorTable table;
   ExponentTable exponents;
   FactorControl control;  // no poll: only a signal stops it
   control.threads = threads;
   control.effortDigits = EndStepEffortDigits;
-  if (Factorise(n, table, exponents, control) != FactorComplete) return false;
+  std::vector<BigNumber> known;
+  for (const PrimePower& power : factors) known.push_back(power.prime);
+  if (FactoriseWithKnownPrimes(n, known, table, exponents, control) != FactorComplete) return false;
   factors.clear();
   for (int i = 1; i <= exponents.entry[0]; ++i) {
     factors.push_back({table.cell[i], exponents.entry[i]});
@@ -30,8 +36,11 @@ ChainEnd FindChainEnd(const ListedChain& chain, unsigned threads) {
   ChainEnd end;
   const ListedTerm& last = chain.back();
   TermFactors factors = last.factors;
-  const bool listed = last.factored && CheckTermFactors(last.value, factors) == FactorsCheck::Complete;
-  if (!listed && !FactoriseTerm(last.value, threads, factors)) return end;
+  const FactorsCheck check = factors.empty() ? FactorsCheck::Wrong : CheckTermFactors(last.value, factors);
+  if (check != FactorsCheck::Complete) {
+    if (check != FactorsCheck::Known) factors.clear();  // only primes that check are taken
+    if (!FactoriseTerm(last.value, threads, factors)) return end;
+  }
   BigNumber next;
   if (!NextTermFrom(last.value, factors, next)) {
     end.kind = ChainEndKind::TooLarge;

@@ -23,8 +23,9 @@ struct ChainEnd {
 };
 
 // One chain step from the last term of a non-empty chain: its listed factorisation when
-// that checks Complete, otherwise Factorise of our own with `threads` (cofactors past rho up
-// to 40 digits). Cost: one factor check, or one Factorise, and a scan of the chain.
+// that checks Complete, otherwise our own factoring with `threads` (cofactors past rho up to
+// 40 digits) of what the primes it lists (when they check) leave. Cost: one factor check, one
+// Factorise, and a scan of the chain.
 ChainEnd FindChainEnd(const ListedChain& chain, unsigned threads = 1);
 
 // How the chain ends, for a title: "ends in the prime 59", "ends in a ring of 2 terms,

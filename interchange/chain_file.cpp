@@ -1,6 +1,8 @@
 // Reading and writing the a command's chain files.
 #include "interchange/chain_file.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 
 #include "bignum/decimal.h"
@@ -14,6 +16,10 @@ bool ReadTermLine(std::string_view line, ListedTerm& term) {
   const std::string_view index = line.substr(0, dot);
   const size_t digits = index.find_first_not_of(' ');
   if (digits == std::string_view::npos || !IsDigitText(index.substr(digits))) return false;
+  const std::string_view number = index.substr(digits);
+  if (std::from_chars(number.data(), number.data() + number.size(), term.number).ec != std::errc()) {
+    term.number = 0;  // more digits than any count holds
+  }
   std::string_view rest = line.substr(dot + 1);
   if (rest.substr(0, 1) != " ") return false;
   rest.remove_prefix(1);
@@ -25,7 +31,6 @@ bool ReadTermLine(std::string_view line, ListedTerm& term) {
   term.text = std::string(value);
   const std::string_view factors = rest.substr(equals + 3);
   if (!ParseTermFactors(factors, term.factors)) return false;
-  term.factored = !term.factors.empty();
   return true;
 }
 
@@ -39,12 +44,33 @@ bool ReadChainFile(std::string_view bytes, ListedChain& chain, std::string& reas
     ListedTerm term;
     term.label = "line " + std::to_string(i + 1);
     if (!ReadTermLine(lines[i], term)) {
-      reason = "line " + std::to_string(i + 1) + " is not a term line";
+      reason = term.label + " is not a term line";
       return false;
     }
-    // A continuation starts again at the term the run before it ended on.
+    // Every factor listed is a probable prime dividing the term, as in an elf listing; a
+    // line whose primes multiply to less than its term (the databases' unfinished form) is
+    // unfinished.
+    if (!term.factors.empty()) {
+      size_t bad = 0;
+      const FactorsCheck check = CheckTermFactors(term.value, term.factors, &bad);
+      if (check == FactorsCheck::Wrong || check == FactorsCheck::Composite) {
+        const std::string factor = PrimePowerText(term.factors[bad]);
+        reason =
+            term.label + " lists " + factor +
+            (check == FactorsCheck::Wrong ? ", which does not divide its term" : ", which is not a prime");
+        return false;
+      }
+      term.factored = check == FactorsCheck::Complete;
+    }
+    // A continuation starts again at the term the run before it ended on; what it adds to
+    // the term replaces what the run before had (an unfinished line adds nothing).
     if (!chain.empty() && chain.back().text == term.text) {
-      if (term.factored || !chain.back().factored) chain.back() = term;
+      ListedTerm& before = chain.back();
+      if (term.factored || (!before.factored && !term.factors.empty())) {
+        before = std::move(term);
+      } else if (!before.factored) {
+        before.label = term.label;  // still unfinished, now on this line
+      }
       continue;
     }
     if (!chain.empty() && !chain.back().factored) {
@@ -69,7 +95,7 @@ std::string ChainFileText(const ListedChain& chain, int32_t startCounting, bool 
     text += head;
     text += term.text;
     text += " = ";
-    if (term.factored) text += TermFactorsText(term.factors);
+    text += TermFactorsText(term.factors);  // none for an unfinished term
     text += "\r\n";
     index = static_cast<uint16_t>(index + 1);
   }

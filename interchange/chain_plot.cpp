@@ -107,8 +107,13 @@ std::string ChainPlotSvg(const ListedChain& chain, const ChainEnd& end) {
     return guides[i].known ? byLabel[guides[i].label].colour : OtherColour;
   };
 
+  // Terms are numbered as their source numbers them: a chain file from startCounting.
+  const uint64_t first = chain.front().number;
   const long xRange = std::max<long>(static_cast<long>(count) - 1, 1);
   const long xStep = TickStep(xRange);
+  // The first tick on a multiple of the step at or after the first term's number.
+  const long firstTick =
+      static_cast<long>((xStep - static_cast<long>(first % static_cast<uint64_t>(xStep))) % xStep);
   const long yStep = TickStep(static_cast<long>(maxDigits));
   // The tick above the largest term, so the curve never runs along the frame.
   const long yRange = (static_cast<long>(maxDigits) / yStep + 1) * yStep;
@@ -135,8 +140,8 @@ std::string ChainPlotSvg(const ListedChain& chain, const ChainEnd& end) {
   Put(svg, "<text x=\"16\" y=\"26\" font-size=\"17\" font-weight=\"bold\">Aliquot chain of ",
       Escaped(ShortNumber(chain.front().text)), "</text>\n");
   Put(svg, "<text x=\"16\" y=\"46\" font-size=\"12\">", std::to_string(count),
-      count == 1 ? " term" : " terms", ", peak ", Escaped(peakText), " at index ", std::to_string(peak), ", ",
-      Escaped(ChainEndText(end, chain.back().text)), "</text>\n");
+      count == 1 ? " term" : " terms", ", peak ", Escaped(peakText), " at index ",
+      std::to_string(first + peak), ", ", Escaped(ChainEndText(end, chain.back().text)), "</text>\n");
 
   // Grid, ticks and axis names.
   const std::string left = Number(AreaLeft);
@@ -144,7 +149,7 @@ std::string ChainPlotSvg(const ListedChain& chain, const ChainEnd& end) {
   const std::string top = Number(AreaTop);
   const std::string bottom = Number(AreaBottom);
   Put(svg, "<g stroke=\"#dddddd\" stroke-width=\"1\">\n");
-  for (long t = 0; t <= xRange; t += xStep) {
+  for (long t = firstTick; t <= xRange; t += xStep) {
     const std::string at = Number(x(static_cast<double>(t)));
     Put(svg, "<line x1=\"", at, "\" y1=\"", top, "\" x2=\"", at, "\" y2=\"", bottom, "\"/>\n");
   }
@@ -156,9 +161,9 @@ std::string ChainPlotSvg(const ListedChain& chain, const ChainEnd& end) {
   Put(svg, "<rect x=\"", left, "\" y=\"", top, "\" width=\"", Number(AreaRight - AreaLeft), "\" height=\"",
       Number(AreaBottom - AreaTop), "\" fill=\"none\" stroke=\"#333333\"/>\n");
   Put(svg, "<g font-size=\"11\" fill=\"#333333\">\n");
-  for (long t = 0; t <= xRange; t += xStep) {
+  for (long t = firstTick; t <= xRange; t += xStep) {
     Put(svg, "<text x=\"", Number(x(static_cast<double>(t))), "\" y=\"", Number(AreaBottom + 15),
-        "\" text-anchor=\"middle\">", std::to_string(t), "</text>\n");
+        "\" text-anchor=\"middle\">", std::to_string(first + static_cast<uint64_t>(t)), "</text>\n");
   }
   for (long t = 0; t <= yRange; t += yStep) {
     Put(svg, "<text x=\"", Number(AreaLeft - 6), "\" y=\"", Number(y(static_cast<double>(t)) + 4),

@@ -1,6 +1,11 @@
 // Writing and reading the elf layout, with the arithmetic check of a listing from elsewhere.
 #include "interchange/elf_listing.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <vector>
+
 #include "bignum/decimal.h"
 
 namespace {
@@ -31,10 +36,53 @@ LineKind ReadElfLine(std::string_view line, ListedTerm& term) {
   if (!IsDigitText(word) || rest.empty() || rest[0] != '=') return LineKind::Other;
   const std::string_view index = TrimBlanks(line.substr(0, dot));
   term.label = index.empty() ? "?" : std::string(index);
-  if (!DecimalToBig(word, term.value)) return LineKind::TooLarge;
+  if (!DecimalToBig(word, term.value)) {
+    term.text = std::string(word);  // for its size
+    return LineKind::TooLarge;
+  }
   term.text = BigToDecimal(term.value);
   if (!ParseTermFactors(rest.substr(1), term.factors)) return LineKind::BadFactors;
   return LineKind::Term;
+}
+
+// Terms are below 2^TermLimitBits; --bits can take them up to 2^MostTermBits, in steps of 64.
+constexpr size_t TermLimitBits = 512;
+constexpr size_t MostTermBits = 4096;
+
+// The bit length of a decimal digit string, exactly up to MostTermBits (the digits into 32-bit
+// words, nine at a time); MostTermBits + 1 for any longer one. Cost: quadratic in the digits,
+// up to about 1300 of them.
+size_t DecimalBits(std::string_view digits) {
+  const size_t first = digits.find_first_not_of('0');
+  if (first == std::string_view::npos) return 0;
+  digits.remove_prefix(first);
+  if (digits.size() > MostTermBits * 3 / 10 + 10) return MostTermBits + 1;  // 10^d >= 2^(3.3 d)
+  std::vector<uint32_t> words;                                              // least significant first
+  for (size_t i = 0; i < digits.size();) {
+    const size_t take = std::min<size_t>(9, digits.size() - i);
+    uint64_t carry = 0;
+    uint64_t scale = 1;
+    for (size_t j = 0; j < take; ++j) {
+      carry = carry * 10 + static_cast<uint64_t>(digits[i + j] - '0');
+      scale *= 10;
+    }
+    i += take;
+    for (uint32_t& w : words) {
+      const uint64_t v = w * scale + carry;
+      w = static_cast<uint32_t>(v);
+      carry = v >> 32;
+    }
+    if (carry != 0) words.push_back(static_cast<uint32_t>(carry));
+  }
+  const size_t bits = 32 * (words.size() - 1) + static_cast<size_t>(std::bit_width(words.back()));
+  return std::min(bits, MostTermBits + 1);
+}
+
+// The --bits a file needs whose largest term has `bits` bits (its terms below 2^B), or 0 when
+// none takes it.
+size_t BitsTaking(size_t bits) {
+  const size_t b = std::max(TermLimitBits, (bits + 63) / 64 * 64);
+  return b > MostTermBits ? 0 : b;
 }
 
 }  // namespace
@@ -46,8 +94,13 @@ std::string ElfText(const ListedChain& chain) {
     text += " .   ";
     text += chain[i].text;
     text += " = ";
-    if (chain[i].factored) text += TermFactorsText(chain[i].factors);
-    text += "\n";
+    // The databases list a term's primes ascending, whatever order they were found in.
+    TermFactors ascending = chain[i].factors;
+    std::sort(ascending.begin(), ascending.end(), [](const PrimePower& a, const PrimePower& b) {
+      return CompareBig(a.prime, b.prime) == BigSmaller;
+    });
+    text += TermFactorsText(ascending);
+    text += "\r\n";
   }
   return text;
 }
@@ -55,16 +108,21 @@ std::string ElfText(const ListedChain& chain) {
 bool ReadElfListing(std::string_view bytes, ListedChain& chain, std::string& reason) {
   chain.clear();
   static const BigNumber two = SmallBig(2);
-  bool ended = false;  // a 1 after a prime has been read
+  bool ended = false;    // a 1 after a prime has been read
+  std::string tooLarge;  // the first term at or past the limit, when one has been met
+  size_t mostBits = 0;   // the bits of the largest term from there on
   for (std::string_view line : TextLines(bytes)) {
     ListedTerm term;
     const LineKind kind = ReadElfLine(line, term);
     if (kind == LineKind::Other) continue;
     const std::string at = "the term at index " + term.label;
+    // Past the first term too large, the rest of the file only tells the --bits it needs.
     if (kind == LineKind::TooLarge) {
-      reason = at + " is 2^512 or more";
-      return false;
+      if (tooLarge.empty()) tooLarge = at;
+      mostBits = std::max(mostBits, DecimalBits(term.text));
+      continue;
     }
+    if (!tooLarge.empty()) continue;
     if (kind == LineKind::BadFactors) {
       reason = at + " has a factorisation that cannot be read";
       return false;
@@ -102,10 +160,19 @@ bool ReadElfListing(std::string_view bytes, ListedChain& chain, std::string& rea
         return false;
       }
       term.factored = check == FactorsCheck::Complete;
-      // A term left with a composite factor is taken as unfinished; our factoring goes on.
-      if (!term.factored) term.factors.clear();
+      // A term left with a composite factor is taken as unfinished; our factoring goes on. The
+      // primes of a term whose composite part is left out (Known) are kept for it.
+      if (check == FactorsCheck::Composite) term.factors.clear();
     }
     chain.push_back(std::move(term));
+  }
+  if (!tooLarge.empty()) {
+    const size_t needed = BitsTaking(mostBits);
+    reason = tooLarge + " is 2^" + std::to_string(TermLimitBits) + " or more; " +
+             (needed == 0 ? "no --bits takes the file (it holds a term of 2^" + std::to_string(MostTermBits) +
+                                " or more)"
+                          : "the file needs --bits " + std::to_string(needed));
+    return false;
   }
   if (chain.empty()) {
     reason = "it holds no term line";

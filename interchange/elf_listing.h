@@ -5,7 +5,9 @@
 
 #include "interchange/listed_chain.h"
 
-// The elf listing of `chain`, indices from 0, LF line ends; an unfinished term ends with " = ".
+// The elf listing of `chain` as the databases write it: indices from 0, each term's primes
+// ascending, CR LF line ends; an unfinished term ends with " = ", a term whose composite part
+// is left out lists its known primes.
 std::string ElfText(const ListedChain& chain);
 
 // Reads an elf listing. A term line holds a "."; after it and its blanks comes the term (the

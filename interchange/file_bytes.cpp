@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/files.h"
 #include "platform/runtime_error.h"
 
 namespace {
@@ -55,10 +56,15 @@ bool ReadFileBytes(const std::string& name, size_t limit, std::string& bytes, Ca
 }
 
 void WriteFileBytes(const std::string& name, std::string_view bytes, CallSite where) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) Fail(DosErrorFromErrno(errno, name), where);
-  WriteAll(fd, bytes, where);
+  // Whole or not at all: a full disk leaves `name` as it was, and no temporary.
+  WholeFile whole;
+  if (!whole.Begin(name, where)) Fail(ErrorAccessDenied, where);  // another run writes it now
+  const std::string& temporary = whole.TemporaryName();
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) Fail(DosErrorFromErrno(errno, temporary), where);
+  WriteAll(fd, bytes, where);  // on a failure the descriptor goes with the process
   if (::close(fd) != 0) Fail(ErrorWriteFailed, where);
+  whole.Commit(where);
 }
 
 void WriteStandardOutput(std::string_view bytes, CallSite where) {

@@ -11,8 +11,10 @@
 bool ReadFileBytes(const std::string& name, size_t limit, std::string& bytes,
                    CallSite where = CallSite::current());
 
-// Creates or replaces the file `name` with `bytes`; a failure ends the program (101 for a
-// short write). Cost: one pass.
+// Creates or replaces the file `name` with `bytes`, written whole under a temporary name and
+// renamed into place (a symbolic link `name` is replaced, not the file it points to); a
+// failure ends the program (101 for a short write) and leaves `name` as it was. Cost: one pass
+// and one fsync.
 void WriteFileBytes(const std::string& name, std::string_view bytes, CallSite where = CallSite::current());
 
 // `bytes` to standard output, then flushed; a failed write ends the program with 101.

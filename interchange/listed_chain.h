@@ -1,18 +1,20 @@
 #pragma once
 // A chain as a list of terms, read from one of our chain files or from an elf listing.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bignum/big_number.h"
-#include "interchange/term_factors.h"
+#include "chain/term_factors.h"
 
 struct ListedTerm {
   BigNumber value;
   std::string text;     // the decimal text of value
   TermFactors factors;  // empty when the term was left unfinished
   bool factored = false;
-  std::string label;  // how the source names the line: its elf index, or "line N"
+  std::string label;    // how the source names the line: its elf index, or "line N"
+  uint64_t number = 0;  // the index the source gives the term (a chain file's counts from startCounting)
 };
 using ListedChain = std::vector<ListedTerm>;
 

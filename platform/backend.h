@@ -1,8 +1,6 @@
 #pragma once
 // Choosing and ending the console back end. The display guard starts it before the first
 // output and its exit step ends it at every end of the program.
-#include <string>
-#include <string_view>
 
 enum class ConsoleStart { Ready, Refused };
 
@@ -16,12 +14,3 @@ void StopConsole();
 // True when the transcript's last line has no line end yet (the stream back ends only), so
 // that a report written after the exit step can start a line of its own.
 bool TranscriptLineOpen();
-
-// In-process tests: keys are the bytes of `keys`, mapped as the stream back end maps input.
-void StartScriptedConsole(std::string_view keys);
-// More typed-ahead keys for the scripted console.
-void ScriptedTypeAhead(std::string_view keys);
-// The transcript written so far, by the stream back end's rules.
-std::string ScriptedTranscript();
-// The text of one screen row (80 characters).
-std::string ScreenRowText(int row);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -188,10 +189,10 @@ namespace {
 
 constexpr size_t TextBufferBytes = size_t{1} << 16;
 
-// The reports open now, for the signal end. A slot is filled before the report's first byte
+// The text files open now, for the signal end. A slot is filled before the file's first byte
 // and emptied before its buffer goes.
-constexpr int ReportSlots = 16;
-std::atomic<TextOutput*> openReports[ReportSlots];
+constexpr int OutputSlots = 16;
+std::atomic<TextOutput*> openOutputs[OutputSlots];
 
 // All `size` bytes at the end of the file; false on a short or failed write.
 bool WriteAllText(int fd, const char* bytes, size_t size) {
@@ -209,13 +210,19 @@ bool WriteAllText(int fd, const char* bytes, size_t size) {
 
 TextOutput::~TextOutput() {
   if (fd_ < 0) return;
-  // Unwinding from a run-time error: what was written still reaches the file.
+  // Unwinding from a run-time error: what a report was given still reaches the file; a line
+  // file keeps its whole lines and ends the one it shows begun.
   {
     EndingSignalsHeld held;
-    if (used_ > 0) WriteAllText(fd_, buffer_.get(), used_);
+    if (report_ && used_ > 0) WriteAllText(fd_, buffer_.get(), used_);
+    if (!report_) EndBegunLine();
     Forget();
   }
   ::close(fd_);
+}
+
+void TextOutput::EndBegunLine() {
+  if (lineBegun_ && WriteAllText(fd_, "\r\n", 2)) lineBegun_ = false;
 }
 
 void TextOutput::OpenOn(const std::string& name, int flags, bool report, CallSite where) {
@@ -225,11 +232,11 @@ void TextOutput::OpenOn(const std::string& name, int flags, bool report, CallSit
   RefuseFolder(fd, where);
   buffer_.reset(new char[TextBufferBytes]);
   used_ = 0;
+  lineBegun_ = false;
   fd_ = fd;
   report_ = report;
   name_ = name;
-  if (!report) return;
-  for (std::atomic<TextOutput*>& slot : openReports) {
+  for (std::atomic<TextOutput*>& slot : openOutputs) {
     TextOutput* empty = nullptr;
     if (slot.compare_exchange_strong(empty, this)) break;
   }
@@ -253,7 +260,7 @@ void TextOutput::OpenConsole() {
 }
 
 void TextOutput::Forget() {
-  for (std::atomic<TextOutput*>& slot : openReports) {
+  for (std::atomic<TextOutput*>& slot : openOutputs) {
     TextOutput* self = this;
     slot.compare_exchange_strong(self, nullptr);
   }
@@ -266,7 +273,9 @@ void TextOutput::Flush(CallSite where) {
   bool written;
   {
     EndingSignalsHeld held;
-    written = WriteAllText(fd_, buffer_.get(), used_);
+    const size_t used = used_;
+    written = WriteAllText(fd_, buffer_.get(), used);
+    if (written) lineBegun_ = buffer_[used - 1] != '\n';
     used_ = 0;  // on a failure too: the bytes are not written a second time
   }
   if (!written) Fail(ErrorWriteFailed, where);
@@ -298,6 +307,7 @@ void TextOutput::Write(std::string_view text, CallSite where) {
     if (text.size() > TextBufferBytes) {
       EndingSignalsHeld held;
       if (!WriteAllText(fd_, text.data(), text.size())) Fail(ErrorWriteFailed, where);
+      lineBegun_ = text.back() != '\n';
       return;
     }
   }
@@ -330,11 +340,115 @@ void TextOutput::WriteLine(std::string_view text, CallSite where) {
 }
 
 void TextOutput::WriteOutReportsAtSignal() {
-  for (std::atomic<TextOutput*>& slot : openReports) {
-    TextOutput* report = slot.load();
-    if (report == nullptr) continue;
-    const size_t used = report->used_;
-    if (used > 0) WriteAllText(report->fd_, report->buffer_.get(), used);
+  for (std::atomic<TextOutput*>& slot : openOutputs) {
+    TextOutput* output = slot.load();
+    if (output == nullptr) continue;
+    if (!output->report_) {
+      // The part of a line held back is dropped: a term line cut in its factors would read
+      // as a finished one.
+      output->EndBegunLine();
+      continue;
+    }
+    const size_t used = output->used_;
+    if (used > 0) WriteAllText(output->fd_, output->buffer_.get(), used);
+  }
+}
+
+// --- WriterLock, WholeFile
+
+WriterLock::~WriterLock() { Release(); }
+
+WriterLock::Result WriterLock::Take(const std::string& name, Opening how, CallSite where) {
+  Release();
+  const int flags = O_RDWR | O_CLOEXEC | (how == CreateNew ? O_CREAT | O_EXCL : 0);
+  const int fd = ::open(name.c_str(), flags, 0666);
+  if (fd < 0) {
+    if (how == CreateNew && errno == EEXIST) return Exists;
+    FailFromErrno(name, where);
+  }
+  RefuseFolder(fd, where);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;  // l_start 0, l_len 0: the whole file, however long it grows
+  if (fcntl(fd, F_OFD_SETLK, &whole) != 0) {
+    const int error = errno;
+    ::close(fd);
+    if (error == EAGAIN || error == EACCES) return InUse;
+    Fail(ErrorAccessDenied, where);
+  }
+  fd_ = fd;
+  return Taken;
+}
+
+void WriterLock::Release() {
+  if (fd_ < 0) return;
+  ::close(fd_);  // the last descriptor of its open file description: the lock goes with it
+  fd_ = -1;
+}
+
+namespace {
+
+// The temporaries of whole files not committed yet, for the signal end.
+constexpr int TemporarySlots = 8;
+std::atomic<const char*> openTemporaries[TemporarySlots];
+
+}  // namespace
+
+std::string TemporaryNameOf(const std::string& name) { return name + ".part"; }
+
+WholeFile::~WholeFile() {
+  if (!temporary_.empty()) Abandon();
+}
+
+bool WholeFile::Begin(const std::string& name, CallSite where) {
+  if (!temporary_.empty()) Abandon();
+  const std::string temporary = TemporaryNameOf(name);
+  // Made or taken over under the lock: a NAME.part no run holds was left by a killed one.
+  if (lock_.Take(temporary, WriterLock::CreateNew, where) == WriterLock::Exists &&
+      lock_.Take(temporary, WriterLock::Existing, where) != WriterLock::Taken) {
+    return false;
+  }
+  if (!lock_.Held()) return false;
+  name_ = name;
+  temporary_ = temporary;
+  for (std::atomic<const char*>& slot : openTemporaries) {
+    const char* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, temporary_.c_str())) break;
+  }
+  if (ftruncate(lock_.Descriptor(), 0) != 0) FailFromErrno(temporary_, where);
+  return true;
+}
+
+void WholeFile::Commit(CallSite where) {
+  if (temporary_.empty()) Fail(ErrorWriteFailed, where);
+  // What a writer gave the temporary is on the disk before the name points to it.
+  if (fsync(lock_.Descriptor()) != 0) FailFromErrno(temporary_, where);
+  {
+    EndingSignalsHeld held;
+    if (std::rename(temporary_.c_str(), name_.c_str()) != 0) FailFromErrno(name_, where);
+    for (std::atomic<const char*>& slot : openTemporaries) {
+      const char* self = temporary_.c_str();
+      slot.compare_exchange_strong(self, nullptr);
+    }
+    temporary_.clear();
+  }
+  lock_.Release();
+}
+
+void WholeFile::Abandon() {
+  EndingSignalsHeld held;
+  for (std::atomic<const char*>& slot : openTemporaries) {
+    const char* self = temporary_.c_str();
+    slot.compare_exchange_strong(self, nullptr);
+  }
+  ::unlink(temporary_.c_str());
+  temporary_.clear();
+  lock_.Release();
+}
+
+void WholeFile::RemoveTemporariesAtSignal() {
+  for (std::atomic<const char*>& slot : openTemporaries) {
+    if (const char* name = slot.load()) ::unlink(name);
   }
 }
 
@@ -343,6 +457,18 @@ void TextOutput::WriteOutReportsAtSignal() {
 bool IsRegularFile(const std::string& name) {
   struct stat info;
   return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool LastByteIsLineEnd(const std::string& name, CallSite where) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) FailFromErrno(name, where);
+  struct stat info;
+  char last = '\n';
+  const bool read =
+      fstat(fd, &info) == 0 && (info.st_size == 0 || pread(fd, &last, 1, info.st_size - 1) == 1);
+  ::close(fd);
+  if (!read) Fail(ErrorReadPastEnd, where);
+  return last == '\n';
 }
 
 bool NamesOneFile(const std::string& a, const std::string& b) {
@@ -380,7 +506,9 @@ void TextInput::Rewind(CallSite where) {
   std::rewind(file_);
 }
 
-bool TextInput::ReadLine(std::string& line, CallSite where) {
+bool TextInput::ReadLine(std::string& line, CallSite where) { return ReadLineUpTo(line, 255, where); }
+
+bool TextInput::ReadLineUpTo(std::string& line, size_t capacity, CallSite where) {
   line.clear();
   if (file_ == nullptr) Fail(ErrorReadPastEnd, where);
   bool any = false;
@@ -392,9 +520,9 @@ bool TextInput::ReadLine(std::string& line, CallSite where) {
     }
     any = true;
     if (c == '\n') break;
-    if (line.size() < 256) line.push_back(static_cast<char>(c));  // one more for a CR
+    if (line.size() <= capacity) line.push_back(static_cast<char>(c));  // one more for a CR
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > 255) line.resize(255);
+  if (line.size() > capacity) line.resize(capacity);
   return any;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/console_backend.h"
 #include "platform/files.h"
+#include "platform/guarded_process.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 void OnEndingSignal(int number) {
   TextOutput::WriteOutReportsAtSignal();
+  WholeFile::RemoveTemporariesAtSignal();
+  EndGuardedProcessesAtSignal();  // no process of a job outlives us
   if (ConsoleBackend* backend = ActiveBackend()) backend->StopFromSignal();
   _exit(128 + number);
 }

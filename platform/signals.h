@@ -2,11 +2,12 @@
 // Signals: the ends a user or the system can force, and terminal resizes.
 #include <signal.h>
 
-// SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE write out the open reports, give the console
-// back (the back end's StopFromSignal) and end the program with exit code 128 + the signal's
-// number; SIGWINCH and SIGCONT are noted for the terminal back end (size or modes may have changed);
-// SIGXFSZ is ignored, so a write past the file-size limit fails as on a full disk.
-// Call once, before the back end starts; calling again changes nothing.
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE write out the open reports, end the separate
+// programs that run (platform/guarded_process.h) and wait for them, give the console back (the back end's
+// StopFromSignal) and end the program with exit code 128 + the signal's number; SIGWINCH and SIGCONT are
+// noted for the terminal back end (size or modes may have changed); SIGXFSZ is ignored, so a write past the
+// file-size limit fails as on a full disk. Call once, before the back end starts; calling again changes
+// nothing.
 void InstallSignalHandlers();
 
 // A descriptor that becomes readable when the terminal was resized (-1 before the handlers

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/console_primitives.h"
+#include "console/parameters.h"
 #include "console/prompts.h"
 #include "console/typed_number.h"
 #include "factor/factorise.h"
@@ -10,6 +11,7 @@
 #include "platform/files.h"
 #include "queries/progress_number.h"
 #include "queries/query_commands.h"
+#include "queries/range_sieve.h"
 #include "queries/target_table.h"
 #include "records/record_file.h"
 #include "records/record_scan.h"
@@ -23,13 +25,6 @@ struct RangeCounts {
   int32_t numbers = 0;  // processed numbers of the range (and 1 when the range starts there)
   int32_t primes = 0;
 };
-
-// Whether n (>= 2) is prime. A number with a factor below 11 is decided at once; the rest
-// go to the probable-prime test, which is exact for every number a record file can hold.
-bool IsPrimeNumber(int32_t n) {
-  if (n > 7 && (n % 2 == 0 || n % 3 == 0 || n % 5 == 0 || n % 7 == 0)) return false;
-  return IsProbablePrime(LongToBigNumber(n));
-}
 
 // A share of the range in "%6.3f"; an empty range shows 0.000.
 void WriteShare(TextOutput& report, uint32_t part, int32_t numbers) {
@@ -49,6 +44,8 @@ void ScanRange(TargetTable& table, RangeCounts& counts) {
   ProgressNumber progress;
   BeginProgressNumber(progress);
   if (start > counts.high) return;
+  // The same answers as the probable-prime test, which is exact for every record number.
+  RangeSieve primes(start, counts.high);
   RecordScan scan;
   BeginRecordScan(scan, start, counts.high);
   for (int64_t n = start; n <= counts.high; ++n) {
@@ -57,12 +54,12 @@ void ScanRange(TargetTable& table, RangeCounts& counts) {
     if (value < 0) continue;
     ++counts.numbers;
     const int32_t number = static_cast<int32_t>(n);
-    if (IsPrimeNumber(number)) {
+    if (primes.IsPrime(n)) {
       ++counts.primes;
     } else {
       AddTarget(table, value);
     }
-    if (table.entryCount == TargetCapacity) {
+    if (table.entryCount == table.capacity) {
       ConsoleWriteLineEnd();
       ConsoleWrite("Maximum storage reached, adjusting upper bound to ");
       ConsoleWriteInt(n);
@@ -106,21 +103,22 @@ void WriteNegativeList(TextOutput& report, const TargetTable& table, const Range
   report.Write("Primes which are not targets in this range: ");
   report.WriteLineEnd();
   report.WriteLineEnd();
-  BigNumber prime = LongToBigNumber(counts.low > 1 ? counts.low - 1 : counts.low);
-  // A negative upper bound holds no prime (as a cell it would read as a number near 2^32).
-  const BigNumber high = LongToBigNumber(counts.high < 0 ? 0 : counts.high);
-  NextPrime(prime);
+  // The primes from the lower bound (from 2 when it is 1) up to the upper bound, from the sieve,
+  // as NextPrime would step through them. A negative upper bound holds no prime.
+  const int64_t from = counts.low > 1 ? counts.low : 2;
   const int32_t m = table.entryCount;
   int32_t j = 1;
-  while (CompareBig(prime, high) != BigLarger) {
-    const int32_t p = BigNumberToLong(prime);
-    while (j < m && table.entry[j].target < p) ++j;
-    const bool listed = m > 0 && table.entry[j].target == p;
-    if (!listed) {
-      report.WriteInt(p);
-      report.WriteLineEnd();
+  if (counts.high >= from) {
+    RangeSieve primes(from, counts.high);
+    for (int64_t prime = primes.NextPrime(from - 1); prime != 0; prime = primes.NextPrime(prime)) {
+      const int32_t p = static_cast<int32_t>(prime);
+      while (j < m && table.entry[j].target < p) ++j;
+      const bool listed = m > 0 && table.entry[j].target == p;
+      if (!listed) {
+        report.WriteInt(p);
+        report.WriteLineEnd();
+      }
     }
-    NextPrime(prime);
   }
   report.WriteLineEnd();
 }
@@ -129,7 +127,7 @@ void WriteNegativeList(TextOutput& report, const TargetTable& table, const Range
 
 void StatisticsCommand() {
   if (!OpenRecordFile()) return;
-  const std::unique_ptr<TargetTable> table = NewTargetTable();
+  const std::unique_ptr<TargetTable> table = NewTargetTable(runSettings.targets);
   // Records 0 and 1 are the header: the smallest number of a range is 1.
   RecordRange range = AskRecordRange("Lower bound > 1: ", 1);
   FitRangeToFile(range, true);

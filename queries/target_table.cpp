@@ -2,33 +2,49 @@
 #include "queries/target_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 
 #include "platform/console.h"
 #include "platform/runtime_error.h"
 
-std::unique_ptr<TargetTable> NewTargetTable() {
-  std::unique_ptr<TargetTable> table(new (std::nothrow) TargetTable());
-  if (!table) Fail(ErrorOutOfMemory);
-  return table;
-}
-
 namespace {
-
-static_assert((TargetIndexSize & (TargetIndexSize - 1)) == 0 && TargetIndexSize >= 2 * TargetCapacity);
 
 // The place of `target` in the index, or the empty place where it belongs.
 TargetIndexPlace& IndexPlace(TargetTable& table, int32_t target) {
+  const uint32_t mask = static_cast<uint32_t>(table.index.size()) - 1;
   // Fibonacci hashing spreads neighbouring targets over the whole index.
-  uint32_t i = (static_cast<uint32_t>(target) * 2654435769u) >> 17;
+  uint32_t i =
+      static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(target)) * 0x9E3779B97F4A7C15ull) >>
+                            (64 - std::countr_zero(table.index.size())));
   for (;;) {
     TargetIndexPlace& place = table.index[i];
     if (place.entry == 0 || place.target == target) return place;
-    i = (i + 1) & (TargetIndexSize - 1);
+    i = (i + 1) & mask;
   }
 }
 
+// Rebuilds the index at `size` places from the entries.
+void Reindex(TargetTable& table, size_t size) {
+  table.index.assign(size, TargetIndexPlace{0, 0});
+  for (int32_t i = 1; i <= table.entryCount; ++i)
+    IndexPlace(table, table.entry[i].target) = {table.entry[i].target, i};
+}
+
 }  // namespace
+
+std::unique_ptr<TargetTable> NewTargetTable(int32_t capacity) {
+  try {
+    auto table = std::make_unique<TargetTable>();
+    table->capacity = capacity;
+    table->entry.resize(1);
+    table->entry.reserve(static_cast<size_t>(std::min(capacity, TargetCapacity)) + 1);
+    Reindex(*table, TargetIndexSize);
+    return table;
+  } catch (const std::bad_alloc&) {
+    Fail(ErrorOutOfMemory);
+  }
+}
 
 void AddTarget(TargetTable& table, int32_t target) {
   TargetIndexPlace& place = IndexPlace(table, target);
@@ -36,10 +52,17 @@ void AddTarget(TargetTable& table, int32_t target) {
     ++table.entry[place.entry].count;
     return;
   }
-  if (table.entryCount == TargetCapacity) return;  // full: a new target is not kept
-  ++table.entryCount;
-  table.entry[table.entryCount] = TargetEntry{target, 1};
-  place = TargetIndexPlace{target, table.entryCount};
+  if (table.entryCount == table.capacity) return;  // full: a new target is not kept
+  try {
+    table.entry.push_back(TargetEntry{target, 1});
+    ++table.entryCount;
+    place = TargetIndexPlace{target, table.entryCount};
+    // At most 40 % full.
+    if (static_cast<size_t>(table.entryCount) * 5 > table.index.size() * 2)
+      Reindex(table, table.index.size() * 2);
+  } catch (const std::bad_alloc&) {
+    Fail(ErrorOutOfMemory);
+  }
 }
 
 namespace {
@@ -57,7 +80,7 @@ template <typename Before>
 void SortEntries(TargetTable& table, Before before) {
   const int32_t m = table.entryCount;
   WriteSortDots(m);
-  TargetEntry* first = table.entry + 1;
+  TargetEntry* first = table.entry.data() + 1;
   std::sort(first, first + m, before);
   for (int32_t i = 1; i <= m; ++i) IndexPlace(table, table.entry[i].target).entry = i;
 }

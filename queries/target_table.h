@@ -2,9 +2,11 @@
 // The s command's table of the targets met in a range, with their counts.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "bignum/big_number.h"
 
+// The table's size when --targets is not given.
 constexpr int32_t TargetCapacity = 10000;
 
 struct TargetEntry {
@@ -13,23 +15,26 @@ struct TargetEntry {
 };
 
 // The hash index: open addressing over a power of two at most 40 % full, so a probe finds
-// a target or an empty place in one or two steps.
-constexpr int32_t TargetIndexSize = 32768;
+// a target or an empty place in one or two steps; it doubles as the entries grow.
+constexpr int32_t TargetIndexSize = 32768;  // the index's first size
 struct TargetIndexPlace {
   int32_t target;
   int32_t entry;  // 0: empty
 };
 
-// Entries 1..entryCount are in use; until the first sort they stand in first-met order.
-// `index` finds a target's entry; the sorts keep it up to date.
+// Entries 1..entryCount are in use (entry[0] is not); until the first sort they stand in
+// first-met order. `index` finds a target's entry; the sorts keep it up to date. The entries
+// and the index grow with the targets met, up to `capacity` entries.
 struct TargetTable {
+  int32_t capacity = TargetCapacity;
   int32_t entryCount = 0;
-  TargetEntry entry[TargetCapacity + 1];
-  TargetIndexPlace index[TargetIndexSize];
+  std::vector<TargetEntry> entry;
+  std::vector<TargetIndexPlace> index;
 };
 
-// A fresh, empty table from the heap (one per s command); no room is run-time error 203.
-std::unique_ptr<TargetTable> NewTargetTable();
+// A fresh, empty table of `capacity` entries (one per s command); no room, then or as it
+// grows, is run-time error 203.
+std::unique_ptr<TargetTable> NewTargetTable(int32_t capacity = TargetCapacity);
 
 // Counts one occurrence of `target`: its entry's count + 1, or a new last entry with count 1
 // (a full table keeps no new target). Constant time on average.

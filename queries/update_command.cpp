@@ -137,7 +137,8 @@ std::string InputFileRefusal(const std::string& name) {
 }  // namespace
 
 void UpdateCommand() {
-  if (!OpenRecordFile()) return;
+  RecordFileWriter writer;
+  if (!OpenRecordFileToWrite(writer)) return;
   const std::string name = AskFileName("Name of input file: ", MustExist, InputFileRefusal);
   if (name.empty()) {
     CloseRecordFile();

@@ -15,7 +15,8 @@ void ExtensionDot() {
 }  // namespace
 
 void ExtendRecordFile() {
-  if (!OpenRecordFile()) return;
+  RecordFileWriter writer;
+  if (!OpenRecordFileToWrite(writer)) return;
   // The physical count, whatever record 1 says.
   const int64_t old = recordFile.Count() - 1;
   ConsoleWrite("Old number of records is ");

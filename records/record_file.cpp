@@ -8,6 +8,7 @@
 #include "console/typed_number.h"
 #include "platform/console.h"
 #include "platform/runtime_error.h"
+#include "records/records_ahead.h"
 
 bool recordFileOpen = false;
 std::string recordFileName;
@@ -49,22 +50,50 @@ void AppendNotProcessed(int64_t first, int64_t last, void (*dot)()) {
   }
 }
 
-bool OpenRecordFile() {
+namespace {
+
+// The one lock of this program run on the record file, and how many writers share it.
+WriterLock recordLock;
+int recordLockHolders = 0;
+
+// Opens the record file as OpenRecordFile does; with `writer`, under its lock. A new file is
+// made under a lock in any case: its creation writes it.
+bool OpenRecordFileAs(RecordFileWriter* writer) {
   if (recordFileOpen) {
+    if (writer != nullptr && writer->Take(boundName) != WriterLock::Taken) {
+      ConsoleWriteLine(InUseText(recordFileName.empty() ? boundName : recordFileName));
+      return false;
+    }
     Reopen();
     return true;
   }
-  ConsoleWrite("Name of record file: ");
-  recordFileName = ConsoleReadLine(255);
-  if (recordFileName.empty()) return false;
-  boundName = recordFileName;
-  if (!FileExists(recordFileName)) {
+  for (;;) {
+    ConsoleWrite("Name of record file: ");
+    recordFileName = ConsoleReadLine(255);
+    if (recordFileName.empty()) return false;
+    boundName = recordFileName;
+    if (FileExists(recordFileName)) {
+      if (writer != nullptr && writer->Take(boundName) != WriterLock::Taken) {
+        ConsoleWriteLine(InUseText(recordFileName));
+        continue;
+      }
+      break;
+    }
     ConsoleWrite("File does not exist. Create new file? ");
     if (ReadYesNoKey() == 'N') return false;
     // The bound is read first, so a mistyped bound leaves no empty file behind.
     ConsoleWrite("Enter upper bound: ");
     upperBound = ReadTypedNumber();
+    RecordFileWriter creating;
+    RecordFileWriter& holder = writer != nullptr ? *writer : creating;
+    // Made here, or made meanwhile by another run that has let it go.
+    if (holder.Take(boundName, WriterLock::CreateNew) == WriterLock::Exists) holder.Take(boundName);
+    if (!holder.Held()) {
+      ConsoleWriteLine(InUseText(recordFileName));
+      continue;
+    }
     recordFile.Close();
+    RemoveRecordsAhead(boundName);  // a side file of an earlier file of that name
     recordFile.Create(boundName);
     ConsoleWrite("Creating file ");
     ConsoleWrite(recordFileName);
@@ -75,11 +104,35 @@ bool OpenRecordFile() {
     AppendNotProcessed(2, upperBound, CreationDot);
     ConsoleWrite(" Done.");
     ConsoleWriteLineEnd();
+    break;
   }
   Reopen();
   recordFileOpen = true;
   return true;
 }
+
+}  // namespace
+
+RecordFileWriter::~RecordFileWriter() {
+  if (holding_ && --recordLockHolders == 0) recordLock.Release();
+}
+
+WriterLock::Result RecordFileWriter::Take(const std::string& name, WriterLock::Opening how) {
+  if (holding_) return WriterLock::Taken;
+  if (recordLockHolders == 0) {
+    const WriterLock::Result result = recordLock.Take(name, how);
+    if (result != WriterLock::Taken) return result;
+  }
+  ++recordLockHolders;
+  holding_ = true;
+  return WriterLock::Taken;
+}
+
+std::string InUseText(const std::string& name) { return name + " is in use by another run."; }
+
+bool OpenRecordFile() { return OpenRecordFileAs(nullptr); }
+
+bool OpenRecordFileToWrite(RecordFileWriter& writer) { return OpenRecordFileAs(&writer); }
 
 void BindRecordFile(const std::string& name) {
   recordFileOpen = true;
@@ -88,6 +141,8 @@ void BindRecordFile(const std::string& name) {
 }
 
 void CloseRecordFile() { recordFile.Close(); }
+
+const std::string& BoundRecordFileName() { return boundName; }
 
 bool IsRecordFile(const std::string& name) { return recordFileOpen && recordFile.IsSameFile(name); }
 

@@ -14,12 +14,40 @@ extern std::string recordFileName;  // as typed; empty on the command-line road
 extern int32_t upperBound;
 extern RecordIo recordFile;  // the open record file
 
+// The record file's writer lock, held by a command that writes the file from before its first
+// write to its end (the file is closed and opened again meanwhile): a second program run that
+// would write the same file is refused. Holders nested in one program run (the command-line
+// road around the run it starts) share the one lock.
+class RecordFileWriter {
+ public:
+  RecordFileWriter() = default;
+  RecordFileWriter(const RecordFileWriter&) = delete;
+  RecordFileWriter& operator=(const RecordFileWriter&) = delete;
+  ~RecordFileWriter();
+  // Taken (also when this program run holds it already), InUse when another run holds it;
+  // CreateNew: Exists when the file is there.
+  WriterLock::Result Take(const std::string& name, WriterLock::Opening how = WriterLock::Existing);
+  bool Held() const { return holding_; }
+
+ private:
+  bool holding_ = false;
+};
+
+// "NAME is in use by another run."
+std::string InUseText(const std::string& name);
+
 // Asks for the name the first time (creating the file on request); later re-opens the same
 // file. True with the file open at record 0.
 bool OpenRecordFile();
+// As OpenRecordFile, for a command that writes the file, with its writer lock in `writer`. A
+// name another run writes gets "NAME is in use by another run." and the name is asked again;
+// a file bound earlier in the program run gets the line and false.
+bool OpenRecordFileToWrite(RecordFileWriter& writer);
 // The command-line road: binds `name` and opens it (error 2 when missing).
 void BindRecordFile(const std::string& name);
 void CloseRecordFile();
+// The name the record file is bound to (the typed name or the command-line argument).
+const std::string& BoundRecordFileName();
 // True when `name`, by any path (./name, a symlink, a hard link), is the record file named in
 // this program run: no other file the program writes may be it. Cost: one stat.
 bool IsRecordFile(const std::string& name);

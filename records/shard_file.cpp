@@ -1,6 +1,8 @@
 // The shard description beside a shard's record file, and making or resuming a shard.
 #include "records/shard_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -11,16 +13,18 @@
 #include "platform/files.h"
 #include "platform/runtime_error.h"
 #include "records/record_file.h"
+#include "records/records_ahead.h"
 
 namespace {
 
 constexpr std::string_view Heading = "aliquest shard";
 
 // The settings in the order they are written, after the range: the eight parameters and the
-// effort, all that two shards must share to be merged.
-constexpr const char* settingKeys[] = {"seedCount",     "initialShift",   "initialValue",
-                                       "gcdPeriod",     "chainfileSaved", "saveInterval",
-                                       "startCounting", "shiftBound",     "effort"};
+// effort and the size below which every method is used, all that two shards must share to be
+// merged.
+constexpr const char* settingKeys[] = {"seedCount",      "initialShift", "initialValue",  "gcdPeriod",
+                                       "chainfileSaved", "saveInterval", "startCounting", "shiftBound",
+                                       "effort",         "resolveBelow"};
 constexpr int SettingCount = sizeof settingKeys / sizeof settingKeys[0];
 
 int64_t SettingValue(const ShardDescription& s, int k) {
@@ -34,19 +38,22 @@ int64_t SettingValue(const ShardDescription& s, int k) {
     case 5: return p.saveInterval;
     case 6: return p.startCounting;
     case 7: return p.shiftBound;
-    default: return s.effort;
+    case 8: return s.effort;
+    default: return s.resolveBelow;
   }
 }
 
 // Sets setting k to v; false when v is outside the setting's type.
 bool SetSetting(ShardDescription& s, int k, int64_t v) {
   Parameters& p = s.parameters;
-  if (k == 6 || k == 8) {
+  if (k == 6 || k == 8 || k == 9) {
     if (v < (k == 6 ? INT32_MIN : 0) || v > INT32_MAX) return false;
     if (k == 6)
       p.startCounting = static_cast<int32_t>(v);
-    else
+    else if (k == 8)
       s.effort = static_cast<int>(v);
+    else
+      s.resolveBelow = static_cast<int>(v);
     return true;
   }
   if (v < 0 || v > UINT16_MAX) return false;
@@ -55,6 +62,12 @@ bool SetSetting(ShardDescription& s, int k, int64_t v) {
   *fields[k] = static_cast<uint16_t>(v);
   return true;
 }
+
+constexpr int ResolveBelowKey = 9;
+
+// Every setting is written but resolveBelow 0, which stays out so that a run without the second
+// look is described as before it existed (a missing line reads as 0).
+bool Written(const ShardDescription& s, int k) { return k != ResolveBelowKey || s.resolveBelow != 0; }
 
 bool ParseInteger(std::string_view text, int64_t& value) {
   const char* end = text.data() + text.size();
@@ -69,22 +82,27 @@ std::string ShardDescriptionName(const std::string& recordName) { return recordN
 std::string ShardSettingsText(const ShardDescription& shard) {
   std::string text;
   for (int k = 0; k < SettingCount; ++k) {
+    if (!Written(shard, k)) continue;
     text += std::string(settingKeys[k]) + " " + std::to_string(SettingValue(shard, k)) + "\n";
   }
   return text + "version " + shard.version + "\n";
 }
 
 void WriteShardDescription(const std::string& name, const ShardDescription& shard) {
+  WholeFile whole;
+  if (!whole.Begin(name)) Fail(ErrorAccessDenied);  // only the shard's writer writes it
   TextOutput out;
-  out.CreateFile(name);
+  out.CreateFile(whole.TemporaryName());
   out.WriteLine(Heading);
   out.WriteLine("low " + std::to_string(shard.low));
   out.WriteLine("high " + std::to_string(shard.high));
   for (int k = 0; k < SettingCount; ++k) {
-    out.WriteLine(std::string(settingKeys[k]) + " " + std::to_string(SettingValue(shard, k)));
+    if (Written(shard, k))
+      out.WriteLine(std::string(settingKeys[k]) + " " + std::to_string(SettingValue(shard, k)));
   }
   out.WriteLine("version " + shard.version);
   out.Close();
+  whole.Commit();
 }
 
 bool ReadShardDescription(const std::string& name, ShardDescription& shard, std::string& reason) {
@@ -100,15 +118,32 @@ bool ReadShardDescription(const std::string& name, ShardDescription& shard, std:
     return false;
   };
   if (!in.ReadLine(line) || line != Heading) return refuse("it does not begin \"aliquest shard\"");
+  shard.resolveBelow = 0;
   // Every key once, in the order written.
   std::vector<std::string> keys{"low", "high"};
   for (const char* key : settingKeys) keys.emplace_back(key);
   keys.emplace_back("version");
+  bool lineRead = false;  // the line read is still to be matched (after an absent optional key)
+  int lineNumber = 1;
   for (size_t k = 0; k < keys.size(); ++k) {
-    if (!in.ReadLine(line)) return refuse("no " + keys[k] + " line");
+    // Descriptions made before the second look had no resolveBelow line: their runs had none.
+    const bool optional = keys[k] == "resolveBelow";
+    if (!lineRead) {
+      if (!in.ReadLine(line)) {
+        if (optional) continue;
+        return refuse("no " + keys[k] + " line");
+      }
+      ++lineNumber;
+    }
+    lineRead = false;
     const size_t blank = line.find(' ');
+    if (optional && line.substr(0, blank) != keys[k]) {
+      shard.resolveBelow = 0;
+      lineRead = true;
+      continue;
+    }
     if (blank == std::string::npos || line.substr(0, blank) != keys[k]) {
-      return refuse("line " + std::to_string(k + 2) + " is not the " + keys[k] + " line");
+      return refuse("line " + std::to_string(lineNumber) + " is not the " + keys[k] + " line");
     }
     const std::string_view value = std::string_view(line).substr(blank + 1);
     if (keys[k] == "version") {
@@ -135,42 +170,77 @@ std::string ShardDifference(const ShardDescription& a, const ShardDescription& b
   return a.version == b.version ? "" : "version";
 }
 
-std::string PrepareShard(const std::string& recordName, const ShardDescription& wanted) {
+namespace {
+
+// The header (record 0 says every number below low is another shard's: the run starts at
+// low), then NotProcessed from record `from` to the bound.
+void FillShard(RecordIo& file, const ShardDescription& shard, int64_t from) {
+  const int32_t header[2] = {shard.low - 1, shard.high};
+  file.Seek(0);
+  file.WriteBlock(header, 2);
+  const std::vector<int32_t> run(1 << 16, NotProcessed);
+  file.Seek(std::max<int64_t>(from, 2));
+  for (int64_t n = std::max<int64_t>(from, 2); n <= shard.high;) {
+    const size_t count = static_cast<size_t>(std::min<int64_t>(run.size(), shard.high - n + 1));
+    file.WriteBlock(run.data(), count);
+    n += static_cast<int64_t>(count);
+  }
+}
+
+// True when the `count` records of `file` are a start of what FillShard writes: a making that
+// was cut short, with no chain run yet.
+bool IsCutMaking(RecordIo& file, const ShardDescription& shard, int64_t count) {
+  const int32_t header[2] = {shard.low - 1, shard.high};
+  std::vector<int32_t> records(static_cast<size_t>(count));
+  file.Seek(0);
+  file.ReadBlock(records.data(), records.size());
+  for (int64_t n = 0; n < count; ++n) {
+    if (records[static_cast<size_t>(n)] != (n < 2 ? header[n] : NotProcessed)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string PrepareShard(const std::string& recordName, const ShardDescription& wanted,
+                         RecordFileWriter& writer) {
   const std::string descriptionName = ShardDescriptionName(recordName);
-  if (!FileExists(recordName)) {
+  // Made here exclusively and locked before anything is written, so two commands never both
+  // make it; an existing one is taken only when no other run writes it.
+  WriterLock::Result made = writer.Take(recordName, WriterLock::CreateNew);
+  const bool created = made == WriterLock::Taken;
+  if (made == WriterLock::Exists) made = writer.Take(recordName);
+  if (made != WriterLock::Taken) return InUseText(recordName);
+  RecordIo file;
+  file.Open(recordName);
+  // Empty without a description: a making killed before it wrote anything.
+  if (created || (file.Count() == 0 && !FileExists(descriptionName))) {
     WriteShardDescription(descriptionName, wanted);
-    const std::string partName = recordName + ".part";
-    RecordIo file;
-    file.Create(partName);
-    // Record 0 says every number below low is another shard's: the run starts at low.
-    const int32_t header[2] = {wanted.low - 1, wanted.high};
-    file.WriteBlock(header, 2);
-    const std::vector<int32_t> run(1 << 16, NotProcessed);
-    for (int64_t n = 2; n <= wanted.high;) {
-      const size_t count = static_cast<size_t>(std::min<int64_t>(run.size(), wanted.high - n + 1));
-      file.WriteBlock(run.data(), count);
-      n += static_cast<int64_t>(count);
-    }
+    ::unlink(TemporaryNameOf(recordName).c_str());  // what an older making left
+    RemoveRecordsAhead(recordName);
+    FillShard(file, wanted, 0);
     file.Close();
-    if (std::rename(partName.c_str(), recordName.c_str()) != 0) Fail(ErrorAccessDenied);
     return "";
   }
-  ShardDescription made;
+  ShardDescription described;
   std::string reason;
-  if (!ReadShardDescription(descriptionName, made, reason)) {
+  if (!ReadShardDescription(descriptionName, described, reason)) {
     return recordName + " exists but is no shard: " + reason;
   }
-  if (made.low != wanted.low || made.high != wanted.high) {
-    return recordName + " is the shard of " + std::to_string(made.low) + ".." + std::to_string(made.high) +
-           ", not of " + std::to_string(wanted.low) + ".." + std::to_string(wanted.high);
+  if (described.low != wanted.low || described.high != wanted.high) {
+    return recordName + " is the shard of " + std::to_string(described.low) + ".." +
+           std::to_string(described.high) + ", not of " + std::to_string(wanted.low) + ".." +
+           std::to_string(wanted.high);
   }
-  const std::string difference = ShardDifference(made, wanted);
+  const std::string difference = ShardDifference(described, wanted);
   if (!difference.empty()) {
     return recordName + " was made with another " + difference + " (see " + descriptionName + ")";
   }
-  RecordIo file;
-  file.Open(recordName);
-  if (file.Count() != int64_t{wanted.high} + 1) {
+  const int64_t count = file.Count();
+  const int64_t whole = int64_t{wanted.high} + 1;
+  // A making killed halfway is finished: nothing but NotProcessed was written yet.
+  if (count < whole && IsCutMaking(file, wanted, count)) FillShard(file, wanted, count);
+  if (file.Count() != whole) {
     return recordName + " does not hold the records 0.." + std::to_string(wanted.high);
   }
   return "";

@@ -6,13 +6,15 @@
 #include <string>
 
 #include "console/parameters.h"
+#include "records/record_file.h"
 
 struct ShardDescription {
   int32_t low = 2;   // the lowest start number
   int32_t high = 2;  // the highest start number, the file's upper bound
   Parameters parameters;
-  int effort = 0;       // how far past rho the run's factorisations go
-  std::string version;  // the program's version
+  int effort = 0;        // how far past rho the run's factorisations go
+  int resolveBelow = 0;  // terms below 10^resolveBelow get every method (0: none)
+  std::string version;   // the program's version
 };
 
 // The name of the description beside the record file `recordName`.
@@ -29,9 +31,12 @@ std::string ShardDifference(const ShardDescription& a, const ShardDescription& b
 // their work must agree on.
 std::string ShardSettingsText(const ShardDescription& shard);
 
-// Makes the shard `recordName` for `wanted` (the description first, then the record file
-// under a temporary name, renamed when complete, so a kill leaves nothing half made), or checks
-// that an existing one was made for the same range and settings, so it can be resumed. Empty
-// when the shard is ready to run; otherwise the reason it cannot be. Cost: one write per
-// thousand records when the file is made.
-std::string PrepareShard(const std::string& recordName, const ShardDescription& wanted);
+// Makes the shard `recordName` for `wanted`, or checks that an existing one was made for the
+// same range and settings, so it can be resumed; in either case under `writer`'s lock, which
+// the caller holds while the shard runs ("NAME is in use by another run." when another run
+// holds it). A new shard's record file is created exclusively and locked before anything is
+// written, then its description is written whole, then its records; a making killed on the way
+// is finished by the next command. Empty when the shard is ready to run; otherwise the reason
+// it cannot be. Cost: one write per 65536 records when the file is made.
+std::string PrepareShard(const std::string& recordName, const ShardDescription& wanted,
+                         RecordFileWriter& writer);

@@ -146,8 +146,13 @@ std::string MergeShards(const std::string& out, const std::vector<std::string>& 
     }
   }
 
+  // Written whole or not at all, by one merge at a time: a failure leaves no OUT, and the same
+  // merge works once there is room.
+  WholeFile whole;
+  if (!whole.Begin(out)) return InUseText(out);
+  if (Exists(out)) return out + " exists";  // made meanwhile by a merge that ended
   RecordIo merged;
-  merged.Create(out);
+  merged.Create(whole.TemporaryName());
   const int32_t header[2] = {2, shards.back().description.high};
   merged.WriteBlock(header, 2);
   for (const Shard& shard : shards) {
@@ -157,5 +162,6 @@ std::string MergeShards(const std::string& out, const std::vector<std::string>& 
                  [&](int64_t, const int32_t* records, size_t count) { merged.WriteBlock(records, count); });
   }
   merged.Close();
+  whole.Commit();
   return "";
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/cpu_features.h"
+
 namespace siqs {
 namespace {
 
@@ -33,15 +35,10 @@ __attribute__((target("avx2"))) void AddLinesAvx2(uint64_t* q, const uint64_t* b
                                                   uint64_t set, size_t from, size_t to) {
   AddLinesBody(q, base, stride, set, from, to);
 }
-bool HasAvx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
-}
 #else
 void AddLinesAvx2(uint64_t* q, const uint64_t* base, size_t stride, uint64_t set, size_t from, size_t to) {
   AddLinesBody(q, base, stride, set, from, to);
 }
-bool HasAvx2() { return false; }
 #endif
 void AddLinesPortable(uint64_t* q, const uint64_t* base, size_t stride, uint64_t set, size_t from,
                       size_t to) {

@@ -30,11 +30,13 @@ struct SieveContext {
   uint8_t initialByte = 0;               // 128 - threshold: a byte reaching 128 marks a candidate
   uint64_t largeBound = 0;               // single large primes below this
   uint64_t doubleBound = 0;              // double-large cofactors below this (0: none)
+  int vectors = 0;                       // the vector code the loops may use: 0 none, 1 AVX2, 2 AVX-512
   ACoefficientSequence* sequence = nullptr;
 };
 
-// Fills everything but the factor base (already built) and the sequence.
-void SetupSieve(SieveContext& context, const SiqsParameters& parameters);
+// Fills everything but the factor base (already built) and the sequence; `vectors` caps the
+// vector code at that level (-1: whatever the processor offers).
+void SetupSieve(SieveContext& context, const SiqsParameters& parameters, int vectors = -1);
 
 // Log2 of the ideal a: sqrt(2kN) / M.
 double TargetLog2OfA(const SieveContext& context);
@@ -50,7 +52,11 @@ class SieveWorker {
   uint64_t Candidates() const { return candidates_; }
 
  private:
-  void FillBuckets();
+  // To the next b of the current a: b, and the roots of the primes the bucket fill does not
+  // step itself; `step` (+1 or -1) and `delta` say how the others move.
+  void SwitchPolynomial(int& step, const uint32_t*& delta);
+  void FillBucketsPortable();
+  void FillBucketsAvx512(int step, const uint32_t* delta);  // steps the bucket primes' roots too
   void SieveBlock(int block);
   template <int U>
   void SieveTier(uint8_t* sieve, uint32_t begin, uint32_t end);
@@ -75,7 +81,6 @@ class SieveWorker {
   std::vector<uint8_t> wideBlock_;              // and the block of each
   std::vector<uint32_t> candidateOffsets_;      // the candidates of the block being scanned
   std::vector<uint32_t> candidateEntries_;      // and the block's bucket entries at them
-  bool avx2_ = false;                           // the candidate searches may use AVX2
   alignas(64) uint8_t sieve_[BlockBytes + 64];  // the 64 bytes past the block take misses
   uint64_t candidates_ = 0;
 };

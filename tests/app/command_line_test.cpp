@@ -37,6 +37,10 @@ TEST(CommandLine, RefusesBadOptionsAndValuesWithTheirReason) {
       {{"--effort", "156"}, "from 0 to 155"},
       {{"--effort", "ten"}, "not 'ten'"},
       {{"--effort"}, "--effort needs a value D"},
+      {{"--resolve-below", "19"}, "0 or a number of digits from 20 to 155, not '19'"},
+      {{"--resolve-below", "156"}, "not '156'"},
+      {{"--resolve-below", "-1"}, "not '-1'"},
+      {{"--resolve-below"}, "--resolve-below needs a value DIGITS"},
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"--bogus=3"}, "unknown option '--bogus'"},
       {{"-t"}, "unknown option '-t'"},
@@ -92,6 +96,15 @@ TEST(CommandLine, OptionsComeBeforeTheOperandsAndDoubleDashEndsThem) {
   }
 }
 
+TEST(CommandLine, ResolveBelowTakesZeroOrTwentyToTheTermLimit) {
+  EXPECT_EQ(Parse({}).line.settings.resolveBelowDigits, 40);
+  for (const int digits : {0, 20, 40, 155}) {
+    const Parsed parsed = Parse({"--resolve-below", std::to_string(digits)});
+    EXPECT_EQ(parsed.reason, "") << digits;
+    EXPECT_EQ(parsed.line.settings.resolveBelowDigits, digits);
+  }
+}
+
 TEST(CommandLine, ParsingLeavesTheProgramsSettingsAlone) {
   const RunSettings before = runSettings;
   EXPECT_EQ(Parse({"--threads", "7", "--effort", "9"}).reason, "");
@@ -108,10 +121,80 @@ TEST(CommandLine, UsageShowsEveryOptionItTakes) {
   for (size_t at = usage.find("\n  --"); at != std::string::npos; at = usage.find("\n  --", at + 1)) {
     std::string option = usage.substr(at + 3, usage.find(' ', at + 3) - at - 3);
     const bool takesValue = usage[at + 3 + option.size() + 1] != ' ';
+    // A value every option takes, but for those whose least value is above 1.
+    const std::string value = option == "--resolve-below" ? "20" : option == "--targets" ? "10000" : "1";
     EXPECT_EQ(
-        Parse(takesValue ? std::vector<std::string>{option, "1"} : std::vector<std::string>{option}).reason,
+        Parse(takesValue ? std::vector<std::string>{option, value} : std::vector<std::string>{option}).reason,
         "")
         << option;
+  }
+}
+
+// Every help text of the usage starts in one column, two blanks or more after the widest
+// head, on its first line and on every line it is continued on.
+TEST(CommandLine, UsageHelpTextsStartInOneColumn) {
+  const std::string usage = UsageText();
+  std::vector<size_t> columns;
+  size_t heads = 0;
+  bool inHelp = false;  // the line before was a head or a help text's line
+  for (size_t start = 0; start < usage.size();) {
+    const size_t end = usage.find('\n', start);
+    const std::string line = usage.substr(start, end - start);
+    start = end + 1;
+    if (line.starts_with("  --") || line.starts_with("  aliquest")) {
+      const size_t gap = line.find("  ", 2);
+      ASSERT_NE(gap, std::string::npos) << line;
+      columns.push_back(line.find_first_not_of(' ', gap));
+      ++heads;
+      inHelp = true;
+    } else if (inHelp && line.starts_with("   ")) {
+      columns.push_back(line.find_first_not_of(' '));
+    } else {
+      inHelp = false;
+    }
+  }
+  EXPECT_GE(heads, 15u) << usage;
+  for (size_t column : columns) EXPECT_EQ(column, columns.front()) << usage;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLine, TheNumberFieldSievesOptions) {
+  const Parsed taken =
+      Parse({"--cado-nfs", "/opt/cado/cado-nfs.py", "--nfs-digits", "100", "--nfs-server", "--nfs-setting",
+             "server.port=8001", "--nfs-setting=server.whitelist=10.0.0.0/8"});
+  EXPECT_EQ(taken.reason, "");
+  EXPECT_TRUE(taken.line.cadoNfsGiven);
+  EXPECT_EQ(taken.line.settings.cadoNfs, "/opt/cado/cado-nfs.py");
+  EXPECT_EQ(taken.line.settings.nfsDigits, 100);
+  EXPECT_TRUE(taken.line.settings.nfsServer);
+  EXPECT_EQ(taken.line.settings.nfsSettings,
+            (std::vector<std::string>{"server.port=8001", "server.whitelist=10.0.0.0/8"}));
+  const Parsed none = Parse({"--cado-nfs", "none"});
+  EXPECT_TRUE(none.line.cadoNfsGiven);
+  EXPECT_EQ(none.line.settings.cadoNfs, "") << "none: never";
+  const Parsed defaults = Parse({});
+  EXPECT_FALSE(defaults.line.cadoNfsGiven);
+  EXPECT_EQ(defaults.line.settings.nfsDigits, DefaultRunNfsDigits);
+
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* reason;
+  } refused[] = {
+      {{"--cado-nfs"}, "--cado-nfs needs a value PATH"},
+      {{"--cado-nfs="}, "--cado-nfs needs the path"},
+      {{"--nfs-digits", "0"}, "from 1 to 1000"},
+      {{"--nfs-digits", "1001"}, "from 1 to 1000"},
+      {{"--nfs-digits", "x"}, "not 'x'"},
+      {{"--nfs-server=yes"}, "--nfs-server takes no value"},
+      {{"--nfs-setting="}, "--nfs-setting needs KEY=VALUE"},
+  };
+  for (const Case& c : refused) {
+    const Parsed parsed = Parse(c.arguments);
+    EXPECT_NE(parsed.reason.find(c.reason), std::string::npos)
+        << testing::PrintToString(c.arguments) << " gave \"" << parsed.reason << '"';
   }
 }
 

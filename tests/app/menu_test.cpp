@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "console/parameters.h"
-#include "platform/backend.h"
 #include "platform/runtime_error.h"
 #include "tests/support/screen_texts.h"
+#include "tests/support/scripted_console.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "chain/chain_commands.h"
 #include "console/parameters.h"
 #include "factor/factorise.h"
-#include "platform/backend.h"
 #include "tests/records/record_fixture.h"
+#include "tests/support/scripted_console.h"
 
 namespace {
 
@@ -205,9 +205,9 @@ TEST_F(ChainCommandTest, NumbersThatDoNotFit) {
   ComputeChainCommand();
   EXPECT_EQ(ScriptedTranscript(), "Enter the start number: " + n + "\nWrite to file? Y\n   1. " + n +
                                       " = 2^510 * 3\nNext term is too large.\n");
-  // The chain ends there, so its file ends as a finished chain: a later run does not
-  // continue it with the same term again.
-  EXPECT_EQ(ReadBytes(n.substr(0, 8)), "   1. " + n + " = 2^510 * 3\r\n\r\n");
+  // The run ends there, not the chain: no empty line marks the file finished, so a run that
+  // takes larger terms continues it.
+  EXPECT_EQ(ReadBytes(n.substr(0, 8)), "   1. " + n + " = 2^510 * 3\r\n");
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include "bignum/decimal.h"
 #include "chain/chain.h"
 #include "factor/factorise.h"
-#include "platform/backend.h"
 #include "tests/records/record_fixture.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/small_aliquot.h"
 
 namespace {
@@ -176,6 +176,54 @@ TEST_F(ChainStepTest, BigToInt32AtTheWordBoundaries) {
       // The same answer as the decimal road.
       EXPECT_EQ(std::to_string(value), BigToDecimal(SmallBig(c.n)));
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A term whose chain file lists its factors: all of them are taken in their order with nothing
+// factored (a product of two Mersenne primes of 27 and 39 digits would take minutes), and
+// primes known so far leave the cofactor to factor, the primes then ascending; next is
+// sigma - n from the construction: sigma(12 M89 M127) = 28 * 2^89 * 2^127.
+TEST(ChainStepFromListed, TakesTheListedFactorsAndFactorsOnlyWhatTheyLeave) {
+  const std::string m89 = "618970019642690137449562111";
+  const std::string m127 = "170141183460469231731687303715884105727";
+  BigNumber a{}, b{}, n{}, sigma{}, expected{};
+  ASSERT_TRUE(DecimalToBig(m89, a));
+  ASSERT_TRUE(DecimalToBig(m127, b));
+  MultiplyBig(a, b, n);
+  MultiplyBig(n, SmallBig(12), n);
+  sigma = SmallBig(28);
+  ShiftLeftBig(sigma, 89 + 127);
+  AbsDiffBig(sigma, n, expected);
+  const struct {
+    const char* listed;
+    bool complete;
+    std::string tables;
+  } cases[] = {
+      {"3 * 170141183460469231731687303715884105727 * 2^2 * 618970019642690137449562111", true,
+       "3 * " + m127 + " * 2^2 * " + m89},
+      {"170141183460469231731687303715884105727 * 618970019642690137449562111", false,
+       "2^2 * 3 * " + m89 + " * " + m127},
+      {"170141183460469231731687303715884105727 * 3", false, "2^2 * 3 * " + m89 + " * " + m127},
+  };
+  for (const auto& c : cases) {
+    TermFactors listed;
+    ASSERT_TRUE(ParseTermFactors(c.listed, listed));
+    ASSERT_EQ(CheckTermFactors(n, listed), c.complete ? FactorsCheck::Complete : FactorsCheck::Known)
+        << c.listed;
+    Factorisation f;
+    BigNumber next{};
+    ASSERT_EQ(ChainStepFromListed(n, listed, c.complete, next, f), FactorComplete) << c.listed;
+    std::string tables;
+    for (int i = 1; i <= f.exponents.entry[0]; ++i) {
+      tables += (i > 1 ? " * " : "") + BigToDecimal(f.factors.cell[i]);
+      if (f.exponents.entry[i] > 1) tables += "^" + std::to_string(f.exponents.entry[i]);
+    }
+    EXPECT_EQ(tables, c.tables) << c.listed;
+    EXPECT_EQ(CompareBig(next, expected), BigEqual) << c.listed;
   }
 }
 

@@ -12,9 +12,9 @@
 #include "chain/chain.h"
 #include "chain/chain_commands.h"
 #include "factor/factorise.h"
-#include "platform/backend.h"
 #include "tests/records/record_fixture.h"
 #include "tests/support/screen_texts.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/small_aliquot.h"
 
 namespace {
@@ -179,8 +179,8 @@ std::string PlainRun(std::vector<int32_t>& records) {
         }
         members.push_back(m);
       }
-      FactorControl control;
-      control.effortDigits = runSettings.effortDigits;  // the run's reach past rho
+      // The run's reach past rho and its second look below --resolve-below.
+      const FactorControl control = RecordRunFactorControl();
       const uint16_t status = ChainStep(current, next, factorisation, control);
       if (status != FactorComplete) break;  // given up: target 0
       if (CompareBig(next, SmallBig(1)) == BigEqual || CompareBig(next, current) == BigEqual) {

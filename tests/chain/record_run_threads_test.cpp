@@ -6,8 +6,8 @@
 
 #include "chain/chain_commands.h"
 #include "console/parameters.h"
-#include "platform/backend.h"
 #include "tests/records/record_fixture.h"
+#include "tests/support/scripted_console.h"
 
 namespace {
 

@@ -95,6 +95,57 @@ TEST_F(TailsExchangeFolder, ATornOwnFileIsKeptUpToItsLastWholeEntry) {
   EXPECT_EQ(TakeIn(reader), (Taken{{Key(65539), {1, 65537}}, {Key(200003), {0, 200003}}}));
 }
 
+// Damage that keeps a file readable: each damaged entry fails a check of its own and is not
+// taken, nor anything after it in that file; the entries before it are. The bytes of an entry:
+// key length, key, steps (4), target (4), end (1), then its check.
+TEST_F(TailsExchangeFolder, ADamagedEntryIsNeverTaken) {
+  const std::string heading = "aliquest tails\nshiftBound 5\n\n";
+  const std::string key = Key(65539);  // 2 bytes: the entry's target begins at 1 + 2 + 4
+  std::string good;
+  std::string other;
+  size_t first = 0;
+  {
+    TailsExchange writer(Folder(), "w.dat", "shiftBound 5\n", 0);
+    writer.Publish({{Key(100003), {0, 100003, TailEnd::EndPoint}}});
+    first = Bytes("w.dat.tails").size();
+    writer.Publish({{key, {1, 65537, TailEnd::EndPoint}}, {Key(70001), {3, 0, TailEnd::Unresolved}}});
+    good = Bytes("w.dat.tails");
+    TailsExchange foreign(Folder(), "x.dat", "shiftBound 6\n", 0);
+    foreign.Publish({{key, {1, 65537, TailEnd::EndPoint}}});
+    other = Bytes("x.dat.tails").substr(heading.size());  // the entry under other settings
+  }
+  std::filesystem::remove(folder_.path() / "w.dat.tails");
+  std::filesystem::remove(folder_.path() / "x.dat.tails");
+  ASSERT_EQ(good.compare(0, heading.size(), heading), 0);
+  const std::string before = good.substr(0, first);
+  const std::string entry = good.substr(first, 1 + key.size() + 13);
+  const std::string after = good.substr(first + entry.size());
+  const size_t target = 1 + key.size() + 4;
+  std::string flipped = entry;
+  flipped[target + 1] = static_cast<char>(flipped[target + 1] ^ 0x04);
+  std::string edited = entry;
+  edited[target] = static_cast<char>(edited[target] + 2);  // 65539: a well-formed, wrong target
+  const struct {
+    const char* what;
+    std::string damaged;
+  } cases[] = {
+      {"a flipped bit", flipped},
+      {"an edited target", edited},
+      {"a cut entry", entry.substr(0, 4) + entry.substr(6)},
+      {"an entry of other settings", other},
+  };
+  for (const auto& c : cases) {
+    folder_.Write("w.dat.tails", before + c.damaged + after);
+    TailsExchange reader(Folder(), "r.dat", "shiftBound 5\n", 0);
+    EXPECT_EQ(TakeIn(reader), (Taken{{Key(100003), {0, 100003}}})) << c.what;
+    std::filesystem::remove(folder_.path() / "r.dat.tails");
+  }
+  // Undamaged, the same bytes give every entry.
+  folder_.Write("w.dat.tails", before + entry + after);
+  TailsExchange reader(Folder(), "r.dat", "shiftBound 5\n", 0);
+  EXPECT_EQ(TakeIn(reader), (Taken{{Key(100003), {0, 100003}}, {key, {1, 65537}}, {Key(70001), {3, 0}}}));
+}
+
 TEST_F(TailsExchangeFolder, KnownTailsPublishWhatTheyLearnAndFindWhatOthersPublished) {
   TailsExchange publisher(Folder(), "a.dat", "shiftBound 5\n", 0);
   TailsExchange reader(Folder(), "b.dat", "shiftBound 5\n", 0);

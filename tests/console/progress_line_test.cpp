@@ -6,12 +6,12 @@
 #include <chrono>
 #include <string>
 
-#include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/console_backend.h"
 #include "platform/terminal_backend.h"
 #include "platform/virtual_screen.h"
 #include "tests/support/model_terminal.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/terminal_on_pipe.h"
 
 namespace {

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/backend.h"
 #include "platform/console.h"
 #include "tests/support/fake_keys.h"
 #include "tests/support/run_program.h"
+#include "tests/support/scripted_console.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "console/console_primitives.h"
-#include "platform/backend.h"
 #include "platform/console.h"
+#include "tests/support/scripted_console.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "platform/backend.h"
 #include "platform/runtime_error.h"
+#include "tests/support/scripted_console.h"
 
 namespace {
 

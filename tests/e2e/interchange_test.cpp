@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +59,26 @@ TermLine ReadTermLine(const std::string& line) {
   return t;
 }
 
+// A chain file with the primes of each term line in ascending order (small numbers).
+std::string WithPrimesAscending(const std::string& file) {
+  std::string out;
+  for (const std::string& line : LinesOf(file)) {
+    const size_t equals = line.find(" = ");
+    std::vector<std::pair<uint64_t, std::string>> powers;
+    std::istringstream in(equals == std::string::npos ? "" : line.substr(equals + 3));
+    for (std::string piece; std::getline(in, piece, '*');) {
+      piece.erase(0, piece.find_first_not_of(' '));
+      piece.erase(piece.find_last_not_of(' ') + 1);
+      if (!piece.empty()) powers.emplace_back(std::stoull(piece), piece);
+    }
+    std::sort(powers.begin(), powers.end());
+    std::string factors;
+    for (const auto& power : powers) factors += (factors.empty() ? "" : " * ") + power.second;
+    out += (equals == std::string::npos ? line : line.substr(0, equals + 3) + factors) + "\r\n";
+  }
+  return out;
+}
+
 TEST(InterchangeProgram, ChainFilesWrittenInOneRunComeBackFromTheirElf) {
   struct Case {
     const char* name;
@@ -83,7 +104,62 @@ TEST(InterchangeProgram, ChainFilesWrittenInOneRunComeBackFromTheirElf) {
     theirs.Write("chain.elf", elf.transcript);
     const ProgramRun back = RunAliquest({"--from-elf", "chain.elf"}, "", theirs.path());
     EXPECT_EQ(back.exitCode, 0) << c.name << back.errors;
-    EXPECT_EQ(theirs.Read(c.file), ours.Read(c.file)) << c.name;
+    // The elf lists each term's primes ascending, our file in the order they were found.
+    EXPECT_EQ(theirs.Read(c.file), WithPrimesAscending(ours.Read(c.file))) << c.name;
+    const ProgramRun again = RunAliquest({"--elf", c.file}, "", theirs.path());
+    EXPECT_EQ(again.transcript, elf.transcript) << c.name;
+  }
+}
+
+// Files in the databases' layout (CR LF, primes ascending): the chain file --from-elf makes
+// of one gives back the same bytes through --elf, whether the last term is fully factored,
+// unfinished, or lists only the primes known so far (a composite part of two primes above
+// 1000 left out). The chain file keeps that last line as the file gave it.
+TEST(InterchangeProgram, DatabaseFilesComeBackByteForByte) {
+  std::vector<uint64_t> terms = small_aliquot::Chain(276, 60);
+  size_t cut = 20;  // the first term from index 20 with two primes above 1000
+  auto bigPrimes = [](uint64_t n) {
+    int count = 0;
+    for (const auto& [p, e] : small_aliquot::Factors(n)) count += p > 1000 ? e : 0;
+    return count;
+  };
+  while (cut < terms.size() && bigPrimes(terms[cut]) < 2) ++cut;
+  ASSERT_LT(cut, terms.size());
+  terms.resize(cut + 1);
+  std::string body;
+  for (size_t i = 0; i < cut; ++i) {
+    body += std::to_string(i) + " .   " + std::to_string(terms[i]) + " = " +
+            small_aliquot::FactorText(terms[i]) + "\r\n";
+  }
+  const uint64_t last = terms[cut];
+  std::string known;
+  for (const auto& [p, e] : small_aliquot::Factors(last)) {
+    if (p > 1000) continue;
+    known += (known.empty() ? "" : " * ") + std::to_string(p) + (e > 1 ? "^" + std::to_string(e) : "");
+  }
+  ASSERT_FALSE(known.empty());
+  const std::string head = std::to_string(cut) + " .   " + std::to_string(last) + " = ";
+  const struct {
+    const char* name;
+    std::string lastLine;
+  } cases[] = {
+      {"fully factored", head + small_aliquot::FactorText(last) + "\r\n"},
+      {"unfinished", head + "\r\n"},
+      {"known primes only", head + known + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    folder.Write("276.elf", body + c.lastLine);
+    const ProgramRun convert = RunAliquest({"--from-elf", "276.elf"}, "", folder.path());
+    ASSERT_EQ(convert.exitCode, 0) << c.name << convert.errors;
+    const std::vector<std::string> lines = LinesOf(folder.Read("276"));
+    ASSERT_EQ(lines.size(), cut + 1) << c.name;
+    EXPECT_EQ(ReadTermLine(lines.back()).factors,
+              c.lastLine.substr(head.size(), c.lastLine.size() - head.size() - 2))
+        << c.name;
+    const ProgramRun elf = RunAliquest({"--elf", "276"}, "", folder.path());
+    EXPECT_EQ(elf.exitCode, 0) << c.name << elf.errors;
+    EXPECT_EQ(elf.transcript, body + c.lastLine) << c.name;
   }
 }
 
@@ -174,6 +250,37 @@ TEST(InterchangeProgram, PlotOf138RendersToANonBlankPicture) {
   EXPECT_GE(vivid, 5u);
 }
 
+// The picture numbers the terms as the chain file does, from startCounting: the peak of 138's
+// chain stands in the title with the index of its line in the file, and the first index
+// label of the axis is not below the first term's.
+TEST(InterchangeProgram, PlotNumbersTheTermsAsTheChainFileDoes) {
+  const std::vector<uint64_t> terms = small_aliquot::Chain(138, 200);
+  const uint64_t peak = *std::max_element(terms.begin(), terms.end());
+  for (int startCounting : {1, 0, 1000}) {
+    TempFolder folder;
+    const std::string setting = "p7\n" + std::to_string(startCounting) + "\n\r";
+    ASSERT_EQ(RunAliquest({}, setting + "a138\nyq", folder.path()).exitCode, 0);
+    std::string peakIndex;
+    for (const std::string& line : LinesOf(folder.Read("138"))) {
+      if (line.empty()) continue;
+      const TermLine term = ReadTermLine(line);
+      if (term.term == peak) peakIndex = std::to_string(term.index);
+    }
+    ASSERT_EQ(peakIndex, std::to_string(startCounting + 117));
+    const ProgramRun plot = RunAliquest({"--plot", "138"}, "", folder.path());
+    ASSERT_EQ(plot.exitCode, 0) << plot.errors;
+    EXPECT_NE(plot.transcript.find("peak 179931895322 (12 digits) at index " + peakIndex + ","),
+              std::string::npos)
+        << startCounting;
+    const std::string label = "text-anchor=\"middle\">";
+    const size_t at = plot.transcript.find(label);
+    ASSERT_NE(at, std::string::npos);
+    const long firstLabel = std::stol(plot.transcript.substr(at + label.size()));
+    EXPECT_GE(firstLabel, startCounting);
+    EXPECT_LT(firstLabel, startCounting + 20);
+  }
+}
+
 TEST(InterchangeProgram, BadInputsGetTheirMessagesAndStatuses) {
   const std::string good276 = IndependentElf(276, 10, false);
   std::string broken276 = good276;
@@ -210,6 +317,21 @@ TEST(InterchangeProgram, BadInputsGetTheirMessagesAndStatuses) {
        junk,
        65,
        "aliquest: input is not a chain file: line 1 is not a term line\n"},
+      {"--elf of a chain file with a factor that does not divide its term",
+       {"--elf", "input"},
+       "   1. 12 = 2^2 * 3\r\n   2. 16 = 2^5\r\n   3. 15 = 3 * 5\r\n",
+       65,
+       "aliquest: input is not a chain file: line 2 lists 2^5, which does not divide its term\n"},
+      {"--plot of a chain file with a composite factor",
+       {"--plot", "input"},
+       "   1. 12 = 2^2 * 3\r\n   2. 16 = 2^4\r\n   3. 15 = 15\r\n",
+       65,
+       "aliquest: input is not a chain file: line 3 lists 15, which is not a prime\n"},
+      {"--plot of a chain file with known primes in the middle",
+       {"--plot", "input"},
+       "   1. 12 = 2^2 * 3\r\n   2. 16 = 2^2\r\n   3. 15 = 3 * 5\r\n",
+       65,
+       "aliquest: input is not a chain file: line 2 leaves its term unfinished\n"},
       {"--from-elf of an empty file",
        {"--from-elf", "input.elf"},
        "",
@@ -220,6 +342,13 @@ TEST(InterchangeProgram, BadInputsGetTheirMessagesAndStatuses) {
        junk,
        65,
        "aliquest: input.elf cannot be taken: it holds no term line\n"},
+      {"--from-elf of a file with a term past the limit",
+       {"--from-elf", "input.elf"},
+       "0 .   276 = 2^2 * 3 * 23\r\n1 .   396 = 2^2 * 3^2 * 11\r\n2 .   1" + std::string(220, '0') +
+           " = \r\n",
+       65,
+       "aliquest: input.elf cannot be taken: the term at index 2 is 2^512 or more; the file needs --bits "
+       "768\n"},
       {"--from-elf of a broken chain",
        {"--from-elf", "input.elf"},
        broken276,

@@ -3,10 +3,13 @@
 // leaves.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/record_bytes.h"
@@ -16,11 +19,43 @@ namespace {
 
 constexpr int32_t Bound = 5000;
 
-std::string FreshFile() {
-  std::vector<int32_t> records(Bound + 1, -1);
+std::string FreshFile(int32_t bound = Bound) {
+  std::vector<int32_t> records(bound + 1, -1);
   records[0] = 2;
-  records[1] = Bound;
+  records[1] = bound;
   return RecordBytes(records);
+}
+
+// The kill tests' range: its open families (276, 552, 564, ...) take a few tenths of a second
+// each with the default second look, so a run of it on many workers is killed mid-family.
+constexpr int32_t KillBound = 1000;
+
+// A side file as the run writes it, built here from its layout: "AQAHEAD1", the bound and a
+// check, then (number, record, check) entries, little-endian; the checks mix the words as the
+// layout says (the finaliser of MurmurHash3 over a running xor).
+uint32_t Mix(uint32_t a, uint32_t b, uint32_t c) {
+  uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u ^ c * 0xC2B2AE3Du;
+  h ^= h >> 16;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  h *= 0xC2B2AE35u;
+  h ^= h >> 16;
+  return h;
+}
+
+std::string SideFile(int32_t bound, const std::vector<std::pair<int32_t, int32_t>>& entries) {
+  std::string bytes = "AQAHEAD1";
+  auto put = [&bytes](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(v >> (8 * i));
+  };
+  put(static_cast<uint32_t>(bound));
+  put(Mix(0x41484541u, static_cast<uint32_t>(bound), 0));
+  for (const auto& [n, value] : entries) {
+    put(static_cast<uint32_t>(n));
+    put(static_cast<uint32_t>(value));
+    put(Mix(static_cast<uint32_t>(n), static_cast<uint32_t>(value), static_cast<uint32_t>(bound)));
+  }
+  return bytes;
 }
 
 // The file and transcript of one worker over 2..Bound.
@@ -29,14 +64,23 @@ struct Reference {
   std::string transcript;
 };
 
-const Reference& OneWorker() {
-  static const Reference reference = [] {
+Reference OneWorkerRun(int32_t bound) {
+  return [bound] {
     TempFolder folder;
-    folder.Write("r.dat", FreshFile());
+    folder.Write("r.dat", FreshFile(bound));
     const ProgramRun run = RunAliquest({"--threads", "1", "r.dat"}, "", folder.path(), 300);
     EXPECT_EQ(run.exitCode, 0);
     return Reference{RecordValues(folder.Read("r.dat")), run.transcript};
   }();
+}
+
+const Reference& OneWorker() {
+  static const Reference reference = OneWorkerRun(Bound);
+  return reference;
+}
+
+const Reference& OneWorkerOfTheKillRange() {
+  static const Reference reference = OneWorkerRun(KillBound);
   return reference;
 }
 
@@ -74,6 +118,68 @@ TEST(RecordRunThreads, KilledAtRandomMomentsAndResumedGivesTheFileOfOneWorker) {
     EXPECT_EQ(resumed.exitCode, 0);
     EXPECT_EQ(RecordValues(folder.Read("r.dat")), reference.records);
   }
+}
+
+TEST(RecordRunThreads, KilledOverAndOverItAdvancesToTheFileOfOneWorker) {
+  // Killed after 150 ms, 250 ms, ... and started again: the chains finished beyond the one
+  // written next are kept in the side file, so no round leaves fewer records than the one
+  // before, and the last ends with the file one uninterrupted worker leaves (and no side file).
+  // The time grows so that the slowest family, lost at every kill, ends in some round.
+  const Reference& reference = OneWorkerOfTheKillRange();
+  TempFolder folder;
+  folder.Write("r.dat", FreshFile(KillBound));
+  size_t before = 0;
+  int rounds = 0;
+  for (;; ++rounds) {
+    ASSERT_LT(rounds, 200) << "no end";
+    const ProgramRun run = RunAliquestKilledAfter({"--threads", "8", "r.dat"}, "", folder.path(),
+                                                  std::chrono::milliseconds(150 + 100 * rounds));
+    // Taken in by the next round: what the file and the side file hold together.
+    const std::vector<int32_t> records = RecordValues(folder.Read("r.dat"));
+    ASSERT_EQ(records.size(), reference.records.size());
+    size_t done = 0;
+    for (int32_t n = 2; n <= KillBound; ++n) {
+      if (records[n] == -1) continue;
+      ++done;
+      ASSERT_EQ(records[n], reference.records[n]) << n;
+    }
+    if (run.exitCode == 0) break;
+    ASSERT_EQ(run.exitCode, 128 + SIGKILL);
+    // A round that began after a kill writes first what the side file held.
+    EXPECT_GE(done, before);
+    before = done;
+  }
+  EXPECT_EQ(RecordValues(folder.Read("r.dat")), reference.records);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "r.dat.ahead"));
+}
+
+TEST(RecordRunThreads, ASideFileLeftByAKilledRunIsTakenInAndATornEntryIsNot) {
+  // The side file as a killed run leaves it, built here: entries for 10, 12 and 14, the last
+  // one cut short. The next run writes 10 and 12 from it (12 with a made-up record it keeps,
+  // since a record on disk is final), follows 14 itself and removes the side file.
+  const Reference& reference = OneWorkerOfTheKillRange();
+  TempFolder folder;
+  folder.Write("r.dat", FreshFile(KillBound));
+  std::string side = SideFile(KillBound, {{10, reference.records[10]}, {12, 99}, {14, 7}});
+  side.resize(side.size() - 1);
+  folder.Write("r.dat.ahead", side);
+  const ProgramRun run = RunAliquest({"--threads", "2", "r.dat"}, "", folder.path(), 300);
+  EXPECT_EQ(run.exitCode, 0);
+  const std::vector<int32_t> records = RecordValues(folder.Read("r.dat"));
+  EXPECT_EQ(records[12], 99);
+  EXPECT_EQ(records[14], reference.records[14]);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "r.dat.ahead"));
+  // A side file of another bound is dropped unread; a file of that name that is none is left.
+  folder.Write("r.dat", FreshFile(KillBound));
+  folder.Write("r.dat.ahead", SideFile(KillBound + 1, {{10, 99}}));
+  EXPECT_EQ(RunAliquest({"--threads", "2", "r.dat"}, "", folder.path(), 300).exitCode, 0);
+  EXPECT_EQ(RecordValues(folder.Read("r.dat")), reference.records);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "r.dat.ahead"));
+  folder.Write("r.dat", FreshFile(KillBound));
+  folder.Write("r.dat.ahead", "notes of mine\n");
+  EXPECT_EQ(RunAliquest({"--threads", "2", "r.dat"}, "", folder.path(), 300).exitCode, 0);
+  EXPECT_EQ(RecordValues(folder.Read("r.dat")), reference.records);
+  EXPECT_EQ(folder.Read("r.dat.ahead"), "notes of mine\n");
 }
 
 TEST(RecordRunThreads, EscStopsTheWorkersAndTheRunResumes) {

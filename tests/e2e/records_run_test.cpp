@@ -102,4 +102,42 @@ TEST(RecordsProgram, EffortTakesChainsPastRho) {
   }
 }
 
+TEST(RecordsProgram, TheSecondLookResolvesAFamilyThatStaysBelowItsSize) {
+  // 1848 climbs to cofactors rho and the default effort give up on, but its chain stays below
+  // 10^35 and ends at 43 (bench/verify_records.py follows it with every term's factors
+  // multiplied back and proved prime). With --resolve-below 0 or --effort 0 it stays
+  // unresolved; the file is the same for 1, 2 and 8 threads.
+  std::vector<int32_t> fresh{1840, 1900};
+  fresh.resize(1901, -1);
+  struct Case {
+    std::vector<std::string> options;
+    int32_t record1848;
+  } cases[] = {
+      {{"--threads", "1"}, 43},
+      {{"--threads", "2"}, 43},
+      {{"--threads", "8"}, 43},
+      {{"--threads", "2", "--resolve-below", "0"}, 0},
+      {{"--threads", "2", "--effort", "0", "--resolve-below", "40"}, 0},
+  };
+  std::vector<int32_t> oneThread;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    TempFolder folder;
+    folder.Write("r.dat", RecordBytes(fresh));
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back("r.dat");
+    const ProgramRun run = RunAliquest(arguments, "", folder.path(), 300);
+    EXPECT_EQ(run.exitCode, 0);
+    const std::vector<int32_t> records = RecordValues(folder.Read("r.dat"));
+    ASSERT_EQ(records.size(), 1901u);
+    EXPECT_EQ(records[1848], c.record1848);
+    if (c.record1848 == 0) continue;
+    if (oneThread.empty()) {
+      oneThread = records;
+    } else {
+      EXPECT_EQ(records, oneThread);
+    }
+  }
+}
+
 }  // namespace

@@ -12,9 +12,11 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "tests/support/background_program.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/run_program.h"
 
@@ -211,6 +213,52 @@ TEST_F(Shards, AShardKilledBySigtermResumesToTheSameMerge) {
   EXPECT_TRUE(folder_.Read("m.dat") == OneMachine()) << "the merged file differs from the one-machine file";
 }
 
+// Two --shard commands on one FILE, started together: one makes it and runs (held at its first
+// "Continue ? " by an Esc typed ahead), the other is refused at once and writes nothing; the
+// shard then ends as if it had been alone. A third started later is refused the same way.
+TEST_F(Shards, ASecondShardOnOneFileIsRefusedWhileTheFirstRuns) {
+  const std::vector<std::string> arguments{"--effort", "0", "--shard", "s2.dat", "2", std::to_string(Bound)};
+  BackgroundAliquest first(arguments, folder_.path(), "\x1b");
+  BackgroundAliquest second(arguments, folder_.path(), "\x1b");
+  const std::string refusal = "aliquest: s2.dat is in use by another run.\n";
+  ProgramRun refused{"", -1, ""};
+  BackgroundAliquest* running = nullptr;
+  // The loser ends at once; the winner waits at its question.
+  for (int round = 0; round < 500 && running == nullptr; ++round) {
+    if (first.WaitFor("Continue ? ", 0)) running = &first;
+    if (second.WaitFor("Continue ? ", 0)) running = &second;
+  }
+  ASSERT_NE(running, nullptr) << first.Transcript() << second.Transcript();
+  refused = (running == &first ? second : first).Finish();
+  EXPECT_EQ(refused.exitCode, 65);
+  EXPECT_EQ(refused.errors, refusal);
+  EXPECT_EQ(refused.transcript, "");
+  const ProgramRun later = RunAliquest(arguments, "", folder_.path());
+  EXPECT_EQ(later.exitCode, 65);
+  EXPECT_EQ(later.errors, refusal);
+  running->Type("y");
+  const ProgramRun ended = running->Finish(300);
+  ASSERT_EQ(ended.exitCode, 0) << ended.transcript;
+  EXPECT_NE(ended.transcript.find("End of file reached."), std::string::npos);
+  ASSERT_EQ(Merge({"s2.dat"}).exitCode, 0);
+  EXPECT_TRUE(folder_.Read("m.dat") == OneMachine()) << "the shard differs from the one-machine file";
+}
+
+// A making cut short (here by the file-size limit: error 101, not death by SIGXFSZ) leaves
+// the record file part made and its description whole; the next command finishes the making
+// and runs the shard to the one-machine file.
+TEST_F(Shards, AMakingCutShortIsFinishedByTheNextCommand) {
+  const ProgramRun cut = RunAliquestWithFileLimit(
+      {"--effort", "0", "--shard", "s2.dat", "2", std::to_string(Bound)}, "", folder_.path(), 8192);
+  EXPECT_EQ(cut.exitCode, 101) << cut.errors;
+  EXPECT_NE(cut.transcript.find("Runtime error 101 at "), std::string::npos) << cut.transcript;
+  EXPECT_EQ(folder_.Read("s2.dat").size(), 8192u);
+  EXPECT_FALSE(Exists("s2.dat.shard.part"));
+  MakeShards({{2, Bound}});
+  ASSERT_EQ(Merge({"s2.dat"}).exitCode, 0);
+  EXPECT_TRUE(folder_.Read("m.dat") == OneMachine());
+}
+
 TEST_F(Shards, WhatAKilledCreationLeftIsMadeAfresh) {
   // A kill while the file was being made leaves its description and a part of its records under
   // the temporary name; the record file itself does not exist yet.
@@ -261,6 +309,25 @@ TEST_F(Shards, ResumingWithOtherSettingsIsRefused) {
   EXPECT_EQ(run.exitCode, 65);
   EXPECT_EQ(run.errors, "aliquest: s1001.dat was made with another shiftBound (see s1001.dat.shard)\n");
   EXPECT_TRUE(folder_.Read("s1001.dat") == before);
+}
+
+TEST_F(Shards, ShardsOfAnotherSecondLookAreNeitherResumedNorMerged) {
+  // The same effort, another size below which every method is used: other records.
+  for (const auto& [low, high, below] : {std::tuple{2, 100, "20"}, std::tuple{101, 200, "30"}}) {
+    const ProgramRun run = RunAliquest({"--effort", "20", "--resolve-below", below, "--shard",
+                                        ShardName({low, high}), std::to_string(low), std::to_string(high)},
+                                       "", folder_.path(), 300);
+    ASSERT_EQ(run.exitCode, 0) << run.transcript;
+  }
+  EXPECT_NE(folder_.Read("s2.dat.shard").find("\r\nresolveBelow 20\r\n"), std::string::npos);
+  ProgramRun run = RunAliquest({"--effort", "20", "--resolve-below", "30", "--shard", "s2.dat", "2", "100"},
+                               "", folder_.path());
+  EXPECT_EQ(run.exitCode, 65);
+  EXPECT_EQ(run.errors, "aliquest: s2.dat was made with another resolveBelow (see s2.dat.shard)\n");
+  run = Merge({"s2.dat", "s101.dat"});
+  EXPECT_EQ(run.exitCode, 65);
+  EXPECT_NE(run.errors.find("resolveBelow"), std::string::npos) << run.errors;
+  EXPECT_FALSE(Exists("m.dat"));
 }
 
 TEST_F(Shards, BadWordsAreAUsageError) {

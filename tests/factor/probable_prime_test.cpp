@@ -25,23 +25,25 @@ TEST_F(ProbablePrimeTest, KnownAnswers) {
       {"2047", 20, false},
       {"3215031751", 20, false},
       {"3215031751", 1, false},  // below 2^32: five bases always
+      // 2^32 + 1 = 641 * 6700417 passes base 2; below 2^64 the test is exact whatever the seeds
       {"4294967297", 20, false},
-      {"4294967297", 1, true},              // 2^32 + 1 = 641 * 6700417
-      {"4294967297", 0, true},              // no seeds: still one base
-      {"18446744073709551557", 20, true},   // 2^64 - 59
+      {"4294967297", 1, false},
+      {"4294967297", 0, false},
+      {"18446744073709551557", 20, true},  // 2^64 - 59
+      {"18446744073709551557", 1, true},
       {"18446744073709551615", 20, false},  // 2^64 - 1
       // the least number that passes the first eleven primes as bases; 37 exposes it
-      {"3825123056546413051", 11, true},
+      {"3825123056546413051", 11, false},
       {"3825123056546413051", 12, false},
       {"3825123056546413051", 20, false},
       // 2147484349 * 4294968697 passes base 2; 1073752093 * 3221256277 passes 2, 3 and 5
-      {"9223378056252423253", 1, true},
+      {"9223378056252423253", 1, false},
       {"9223378056252423253", 2, false},
-      {"3458830669518137761", 3, true},
+      {"3458830669518137761", 3, false},
       {"3458830669518137761", 4, false},
       {"3458830669518137761", 20, false},
-      // (2^40 + 6645) * (2^41 + 13289): passes base 2, not base 3
-      {"2417851664969925135785653", 1, true},
+      // (2^40 + 6645) * (2^41 + 13289): passes base 2, not base 3; the Lucas test exposes it
+      {"2417851664969925135785653", 1, false},
       {"2417851664969925135785653", 2, false},
       // 2^300 + 157, prime; (2^150 + 147) * (2^151 + 12803), composite
       {"2037035976334486086268445688409378161051468393665936250636140449354381299763336706183397533", 20,
@@ -66,7 +68,7 @@ TEST_F(ProbablePrimeTest, ExactForSmallNumbers) {
 }
 
 // Random odd numbers and random primes of every word count, with one to a few bases, against
-// the word-by-word test with double-width powers.
+// the word-by-word test with double-width powers (and, from 2^64, the textbook strong Lucas test).
 TEST_F(ProbablePrimeTest, AgreesWithThePlainTestAtEveryWordCount) {
   std::mt19937_64 random(11);
   for (int words = 1; words <= 32; ++words) {
@@ -80,7 +82,7 @@ TEST_F(ProbablePrimeTest, AgreesWithThePlainTestAtEveryWordCount) {
       parameters.seedCount = seeds;
       if (round % 2 == 1) NextPrime(n);
       const int bases = n.length <= 4 ? 5 : seeds;
-      ASSERT_EQ(IsProbablePrime(n), OracleIsProbablePrime(n, bases)) << Text(n);
+      ASSERT_EQ(IsProbablePrime(n), OracleProbablePrimeTest(n, seeds)) << Text(n);
       if (round % 2 == 1) {
         EXPECT_TRUE(OracleIsProbablePrime(n, bases)) << Text(n);
       }

@@ -338,7 +338,7 @@ TEST(SiqsSieve, RelationsMultiplyBackToTheirValues) {
 // value is made of base primes and at most one prime below the large-prime bound is a relation,
 // and nothing else is. The cases reach one, two and three blocks and bases past the interval, so
 // that each way a prime is sieved (stepped, fixed counts, per block, buckets) takes part.
-TEST(SiqsSieve, FindsExactlyThePlainSievesRelations) {
+void ExpectThePlainSievesRelations(int vectors) {
   const BigNumber n40 = FixtureC40();
   struct Case {
     int baseSize, blocks;
@@ -354,7 +354,7 @@ TEST(SiqsSieve, FindsExactlyThePlainSievesRelations) {
     parameters.blocks = k.blocks;
     parameters.doubleLarge = false;
     ASSERT_EQ(BuildFactorBase(c.kN, c.n, k.baseSize, c.base), 0u);
-    SetupSieve(c, parameters);
+    SetupSieve(c, parameters, vectors);
     ACoefficientSequence sequence(c.base, TargetLog2OfA(c), 21);
     c.sequence = &sequence;
     SieveWorker worker(c);
@@ -409,6 +409,17 @@ TEST(SiqsSieve, FindsExactlyThePlainSievesRelations) {
       total += expected.size();
     }
     EXPECT_GT(total, 3u);
+  }
+}
+
+TEST(SiqsSieve, FindsExactlyThePlainSievesRelations) { ExpectThePlainSievesRelations(-1); }
+
+// The same with the vector code held back: the portable loops, then AVX2 alone (each where the
+// processor has it; a level it lacks runs the one below).
+TEST(SiqsSieve, EveryVectorLevelFindsThePlainSievesRelations) {
+  for (const int vectors : {0, 1}) {
+    SCOPED_TRACE(vectors);
+    ExpectThePlainSievesRelations(vectors);
   }
 }
 

@@ -47,6 +47,20 @@ TEST(ChainEnd, ANextTermPast2To512StopsTheChain) {
   EXPECT_EQ(FindChainEnd({term}).kind, ChainEndKind::TooLarge);
 }
 
+// A last term that lists only its known primes (2^501 and 5, the composite 3 * 7 * 11 left
+// out): the end comes from factoring what they leave.
+TEST(ChainEnd, ALastTermWithKnownPrimesIsFinishedFromThem) {
+  ListedTerm term;
+  term.value = SmallBig(1155);
+  ASSERT_TRUE(ShiftLeftBig(term.value, 501));
+  term.text = BigToDecimal(term.value);
+  ASSERT_TRUE(ParseTermFactors("2^501 * 5", term.factors));
+  ASSERT_EQ(CheckTermFactors(term.value, term.factors), FactorsCheck::Known);
+  EXPECT_EQ(FindChainEnd({term}).kind, ChainEndKind::TooLarge);
+  ASSERT_TRUE(ParseTermFactors("2^501 * 4", term.factors));  // a composite is not taken as known
+  EXPECT_EQ(FindChainEnd({term}).kind, ChainEndKind::TooLarge);
+}
+
 TEST(ChainEnd, LongNumbersAreShortened) {
   EXPECT_EQ(ShortNumber("123456789012345678901234"), "123456789012345678901234");
   EXPECT_EQ(ShortNumber("1234567890123456789012345"), "123456789012...(25 digits)");

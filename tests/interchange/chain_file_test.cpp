@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bignum/decimal.h"
+#include "tests/factor/strong_pseudoprimes.h"
 #include "tests/interchange/listed_chains.h"
 
 namespace {
@@ -78,6 +79,71 @@ TEST(ChainFile, RefusesWhatIsNoChainFile) {
     std::string reason;
     EXPECT_FALSE(ReadChainFile(c.bytes, chain, reason)) << c.name;
     EXPECT_EQ(reason, c.reason) << c.name;
+  }
+}
+
+// Every listed factor is checked as an elf line's are: a probable prime that divides the term.
+// Only the last term of a run may list fewer primes than its term has (the databases' form of a
+// term whose composite part is left out); the first bad line is named.
+TEST(ChainFile, ChecksEveryListedFactor) {
+  const std::string head = "   1. 12 = 2^2 * 3\r\n   2. 16 = 2^4\r\n";
+  const std::string pseudoprime = strongPseudoprimes[0].n;  // passes the first 20 primes as bases
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string reason;  // empty: read, with these terms
+    Lines terms;
+  };
+  const Case cases[] = {
+      {"a prime that does not divide",
+       head + "   3. 15 = 3 * 7\r\n",
+       "line 3 lists 7, which does not divide its term",
+       {}},
+      {"a power too high",
+       head + "   3. 15 = 3 * 5^2\r\n",
+       "line 3 lists 5^2, which does not divide its term",
+       {}},
+      {"more factors than the term",
+       "   1. 12 = 2^2 * 3 * 3\r\n",
+       "line 1 lists 3^2, which does not divide its term",
+       {}},
+      {"a composite factor", "   1. 12 = 4 * 3\r\n", "line 1 lists 4, which is not a prime", {}},
+      {"a strong pseudoprime taken for a prime",
+       "   1. " + pseudoprime + " = " + pseudoprime + "\r\n",
+       "line 1 lists " + pseudoprime + ", which is not a prime",
+       {}},
+      {"the first of two bad lines",
+       head + "   3. 15 = 15\r\n   4. 9 = 2\r\n",
+       "line 3 lists 15, which is not a prime",
+       {}},
+      {"a bad line after a continuation",
+       head + "   3. 15 = \r\n\r\n   3. 15 = 3 * 5\r\n   4. 9 = 3^3\r\n",
+       "line 6 lists 3^3, which does not divide its term",
+       {}},
+      {"known primes in the middle",
+       head + "   3. 15 = 3\r\n   4. 9 = 3^2\r\n",
+       "line 3 leaves its term unfinished",
+       {}},
+      {"known primes last", head + "   3. 15 = 5\r\n", "", {"12 = 2^2 * 3", "16 = 2^4", "15 = 5 ..."}},
+      {"known primes, then the term in full",
+       head + "   3. 15 = 3\r\n\r\n   3. 15 = 3 * 5\r\n   4. 9 = 3^2\r\n",
+       "",
+       {"12 = 2^2 * 3", "16 = 2^4", "15 = 3 * 5", "9 = 3^2"}},
+      {"known primes, then an unfinished continuation",
+       head + "   3. 15 = 3\r\n\r\n   3. 15 = \r\n",
+       "",
+       {"12 = 2^2 * 3", "16 = 2^4", "15 = 3 ..."}},
+  };
+  for (const Case& c : cases) {
+    ListedChain chain;
+    std::string why;
+    if (c.reason.empty()) {
+      ASSERT_TRUE(ReadChainFile(c.bytes, chain, why)) << c.name << ": " << why;
+      EXPECT_EQ(Texts(chain), c.terms) << c.name;
+    } else {
+      EXPECT_FALSE(ReadChainFile(c.bytes, chain, why)) << c.name;
+      EXPECT_EQ(why, c.reason) << c.name;
+    }
   }
 }
 

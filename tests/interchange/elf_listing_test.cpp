@@ -23,8 +23,8 @@ std::string ElfOf(uint64_t start, size_t count) {
 
 TEST(ElfListing, WritesOneTermALineFromIndexZero) {
   EXPECT_EQ(ElfText(Listed({276, 396, 696})),
-            "0 .   276 = 2^2 * 3 * 23\n1 .   396 = 2^2 * 3^2 * 11\n2 .   696 = 2^3 * 3 * 29\n");
-  EXPECT_EQ(ElfText(Listed({12, 16}, true)), "0 .   12 = 2^2 * 3\n1 .   16 = \n");
+            "0 .   276 = 2^2 * 3 * 23\r\n1 .   396 = 2^2 * 3^2 * 11\r\n2 .   696 = 2^3 * 3 * 29\r\n");
+  EXPECT_EQ(ElfText(Listed({12, 16}, true)), "0 .   12 = 2^2 * 3\r\n1 .   16 = \r\n");
 }
 
 TEST(ElfListing, ReadsWhatItWrites) {
@@ -74,6 +74,9 @@ TEST(ElfListing, TheLastTermMayBeUnfinishedOrHoldAComposite) {
       {"2 .   696 =", "696 ="},
       {"2 .   696 = 2^3 * 87", "696 ="},  // 87 = 3 * 29 is left to our factoring
       {"2 .   696 = 2^3 * 3 * 29", "696 = 2^3 * 3 * 29"},
+      // the databases' form: the known primes, the composite 87 left out, are kept
+      {"2 .   696 = 2^3", "696 = 2^3 ..."},
+      {"2 .   696 = 2 * 29", "696 = 2 * 29 ..."},
   };
   for (const Case& c : cases) {
     ListedChain chain;
@@ -110,6 +113,8 @@ TEST(ElfListing, RefusesAListingThatIsNoChainAtItsFirstBadLine) {
        "the term at index 2 is not fully factored"},
       {"a composite in the middle", ElfOf(276, 2) + "2 .   696 = 8 * 87\n3 .   1104 = 2^4 * 3 * 23\n",
        "the term at index 2 is not fully factored"},
+      {"known primes in the middle", ElfOf(276, 2) + "2 .   696 = 2^3 * 3\n3 .   1104 = 2^4 * 3 * 23\n",
+       "the term at index 2 is not fully factored"},
       {"an unreadable factorisation", ElfOf(276, 2) + "2 .   696 = 2^3 * 3 * 29 (P2)\n",
        "the term at index 2 has a factorisation that cannot be read"},
       {"a term below 2", "0 .   1 = 1\n", "the term at index 0 is below 2"},
@@ -123,7 +128,69 @@ TEST(ElfListing, RefusesAListingThatIsNoChainAtItsFirstBadLine) {
       {"a term after the 1 that ends a prime", ElfOf(12, 10) + "6 .   1 = 1\n7 .   1 = 1\n",
        "the term at index 7 comes after the end of the chain"},
       {"a term too large", "0 .   1" + std::string(155, '0') + " = \n",
-       "the term at index 0 is 2^512 or more"},
+       "the term at index 0 is 2^512 or more; the file needs --bits 576"},
+  };
+  for (const Case& c : cases) {
+    ListedChain chain;
+    std::string reason;
+    EXPECT_FALSE(ReadElfListing(c.listing, chain, reason)) << c.name;
+    EXPECT_EQ(reason, c.reason) << c.name;
+  }
+}
+
+// 2^k + add (add 0 or -1) in decimal, by doubling a digit string: no arithmetic of ours.
+std::string PowerOfTwoText(int k, int add = 0) {
+  std::string digits = "1";  // most significant first
+  for (int i = 0; i < k; ++i) {
+    int carry = 0;
+    for (size_t j = digits.size(); j-- > 0;) {
+      const int d = (digits[j] - '0') * 2 + carry;
+      digits[j] = static_cast<char>('0' + d % 10);
+      carry = d / 10;
+    }
+    if (carry) digits.insert(digits.begin(), '1');
+  }
+  if (add == -1) --digits.back();  // 2^k never ends in 0
+  return digits;
+}
+
+// A file with a term at or past 2^512 is refused by the first such term's index in the file,
+// with the --bits (a multiple of 64 from 512 to 4096) whose limit is above every term of it.
+TEST(ElfListing, ATermPastTheLimitNamesTheBitsTheFileNeeds) {
+  const std::string start = "1600 .   276 = 2^2 * 3 * 23\r\n";
+  auto line = [](int index, const std::string& term) {
+    return std::to_string(index) + " .   " + term + " = \r\n";
+  };
+  struct Case {
+    const char* name;
+    std::string listing;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"the issue's file", start + line(1601, PowerOfTwoText(600)) + line(1602, PowerOfTwoText(767, -1)),
+       "the term at index 1601 is 2^512 or more; the file needs --bits 768"},
+      {"2^512 itself", start + line(1601, PowerOfTwoText(512)),
+       "the term at index 1601 is 2^512 or more; the file needs --bits 576"},
+      {"just below 2^576", start + line(1601, PowerOfTwoText(576, -1)),
+       "the term at index 1601 is 2^512 or more; the file needs --bits 576"},
+      {"2^576", start + line(1601, PowerOfTwoText(576)),
+       "the term at index 1601 is 2^512 or more; the file needs --bits 640"},
+      {"the largest term later, after a smaller one",
+       start + line(1601, PowerOfTwoText(1000)) + line(1602, "7") + line(1603, PowerOfTwoText(2048)),
+       "the term at index 1601 is 2^512 or more; the file needs --bits 2112"},
+      {"just below 2^4096", start + line(1601, PowerOfTwoText(4096, -1)),
+       "the term at index 1601 is 2^512 or more; the file needs --bits 4096"},
+      {"2^4096", start + line(1601, PowerOfTwoText(4096)),
+       "the term at index 1601 is 2^512 or more; no --bits takes the file (it holds a term of 2^4096 or "
+       "more)"},
+      {"a term of 20000 digits", start + line(1601, "9" + std::string(20000, '0')),
+       "the term at index 1601 is 2^512 or more; no --bits takes the file (it holds a term of 2^4096 or "
+       "more)"},
+      {"a bad line before it is named first",
+       start + "1601 .   396 = 2^2 * 3^2 * 13\r\n" + line(1602, PowerOfTwoText(600)),
+       "the term at index 1601 is not the product of its factors"},
+      {"lines after it are not checked", start + line(1601, PowerOfTwoText(600)) + "1602 .   12 = 5\r\n",
+       "the term at index 1601 is 2^512 or more; the file needs --bits 640"},
   };
   for (const Case& c : cases) {
     ListedChain chain;

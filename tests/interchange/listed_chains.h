@@ -26,11 +26,13 @@ inline ListedChain Listed(const std::vector<uint64_t>& terms, bool lastUnfinishe
   return chain;
 }
 
-// The term texts of a chain, and whether each is factored, for comparisons.
+// The term texts of a chain with the factors each lists, for comparisons.
 inline std::vector<std::string> Texts(const ListedChain& chain) {
   std::vector<std::string> texts;
   for (const ListedTerm& term : chain) {
-    texts.push_back(term.text + (term.factored ? " = " + TermFactorsText(term.factors) : " ="));
+    // "N =" unfinished, "N = F" factored, "N = F ..." the known primes of N.
+    const std::string known = term.factors.empty() ? "" : " " + TermFactorsText(term.factors);
+    texts.push_back(term.text + " =" + known + (term.factored || term.factors.empty() ? "" : " ..."));
   }
   return texts;
 }

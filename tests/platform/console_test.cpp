@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/backend.h"
 #include "platform/runtime_error.h"
+#include "tests/support/scripted_console.h"
 
 namespace {
 

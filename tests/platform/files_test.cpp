@@ -11,11 +11,11 @@
 #include <functional>
 #include <random>
 
-#include "platform/backend.h"
 #include "platform/runtime_error.h"
 #include "platform/signals.h"
 #include "tests/support/error_of.h"
 #include "tests/support/run_program.h"
+#include "tests/support/scripted_console.h"
 
 namespace {
 
@@ -194,6 +194,44 @@ TEST_F(Files, ReportIsWrittenOutAtASignalEnd) {
     EXPECT_EQ(folder.Read("report.txt"), "first\r\nlast, unended") << strsignal(signalNumber);
     EXPECT_EQ(folder.Read("chain.txt"), "   1. 12 = 2^2 * 3\r\n") << strsignal(signalNumber);
   }
+}
+
+// A line file that shows a line begun (a term head flushed before its factoring) gets that
+// line ended at a signal end or an unwinding error, and the part written since is dropped: the
+// file ends with an unfinished term line, never with a cut one that reads as finished.
+TEST_F(Files, LineFileEndsTheLineItShowsBegunAtASignalOrAnError) {
+  const std::string expected = "   1. 12 = 2^2 * 3\r\n   2. 16 = \r\n";
+  for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      InstallSignalHandlers();
+      TextOutput chain;
+      chain.CreateFile(Path("chain.txt"));
+      chain.WriteLine("   1. 12 = 2^2 * 3");
+      chain.Write("   2. 16 = ");
+      chain.Flush();
+      chain.Write("2^");  // held back: the signal end drops it
+      raise(signalNumber);
+      _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << strsignal(signalNumber) << " killed it";
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signalNumber) << strsignal(signalNumber);
+    EXPECT_EQ(folder.Read("chain.txt"), expected) << strsignal(signalNumber);
+  }
+  const int error = ErrorOf([&] {
+    TextOutput chain;
+    chain.CreateFile(Path("unwound.txt"));
+    chain.WriteLine("   1. 12 = 2^2 * 3");
+    chain.Write("   2. 16 = ");
+    chain.Flush();
+    chain.Write("2^");
+    Fail(ErrorOutOfMemory);
+  });
+  EXPECT_EQ(error, ErrorOutOfMemory);
+  EXPECT_EQ(folder.Read("unwound.txt"), expected);
 }
 
 TEST_F(Files, RecordFileIsKnownByAnyPathAlsoAfterClose) {

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "console/parameters.h"
 #include "queries/query_commands.h"
+#include "queries/target_table.h"
 #include "tests/queries/query_fixture.h"
 
 namespace {
@@ -232,6 +234,44 @@ TEST_F(StatisticsTest, StorageLimitStopsTheScanAtTheNumberThatFilledTheTable) {
       << transcript.substr(0, 600);
   EXPECT_NE(transcript.find("Low: 2 High: " + s + "\n"), std::string::npos);
   EXPECT_NE(transcript.find("Numbers in range: " + std::to_string(stop - 1) + "\n"), std::string::npos);
+}
+
+TEST_F(StatisticsTest, ALargerTableHoldsEveryTargetOfTheRange) {
+  // 25000 composites of their own targets: --targets 30000 keeps them all, and with the
+  // default 10000 the scan stops at the 10000th. The rows are checked against a count here.
+  const int high = 30000;
+  const std::vector<bool> prime = Sieve(high);
+  Records r = MakeRecords(high, high, 999);
+  int composites = 0;
+  int primes = 0;
+  int stop = 0;
+  for (int n = 2; n <= high; ++n) {
+    if (prime[n]) {
+      ++primes;
+      continue;
+    }
+    r[n] = 1000000 + n;
+    if (++composites == 10000) stop = n;
+  }
+  ResetGlobals();
+  runSettings.targets = 30000;
+  WriteRecordFile("r.dat", r);
+  Type("r.dat\n2\n0\nnn");
+  StatisticsCommand();
+  std::string transcript = ScriptedTranscript();
+  EXPECT_EQ(transcript.find("Maximum storage reached"), std::string::npos);
+  EXPECT_NE(transcript.find("Low: 2 High: 30000\nNumbers in range: 29999\n"), std::string::npos);
+  size_t rows = 0;
+  for (size_t at = transcript.find("\n    10"); at != std::string::npos;
+       at = transcript.find("\n    10", at + 1)) {
+    ++rows;
+  }
+  EXPECT_EQ(rows, static_cast<size_t>(composites));
+  EXPECT_NE(transcript.find("Primes in the range: " + std::to_string(primes) + " - "), std::string::npos);
+  transcript = Run(r, "2\n0\nnn");  // the default table
+  EXPECT_NE(
+      transcript.find("Maximum storage reached, adjusting upper bound to " + std::to_string(stop) + "\n"),
+      std::string::npos);
 }
 
 TEST_F(StatisticsTest, RangesBelowTwoHoldNoPrime) {

@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
 #include "records/record_file.h"
 #include "tests/records/record_fixture.h"
+#include "tests/support/scripted_console.h"
 
 namespace {
 

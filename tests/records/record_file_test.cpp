@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
 #include "tests/records/record_fixture.h"
+#include "tests/support/scripted_console.h"
 
 namespace {
 

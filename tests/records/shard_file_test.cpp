@@ -84,6 +84,35 @@ TEST_F(ShardDescriptionFile, DamagedDescriptionsAreRefusedWithAReason) {
   EXPECT_EQ(reason, "missing.shard is missing");
 }
 
+TEST_F(ShardDescriptionFile, TheSecondLookIsWrittenWhenOnAndReadAsOffWhenMissing) {
+  ShardDescription on = Sample();
+  on.resolveBelow = 40;
+  WriteShardDescription("on.shard", on);
+  ShardDescription read;
+  std::string reason;
+  ASSERT_TRUE(ReadShardDescription("on.shard", read, reason)) << reason;
+  EXPECT_EQ(read.resolveBelow, 40);
+  EXPECT_EQ(ShardDifference(read, on), "");
+  EXPECT_NE(ShardSettingsText(on).find("\nresolveBelow 40\n"), std::string::npos);
+  // A description without the line (made before it existed, or with the second look off).
+  {
+    std::ofstream out("off.shard", std::ios::binary | std::ios::trunc);
+    out << goodText;
+  }
+  read.resolveBelow = 7;
+  ASSERT_TRUE(ReadShardDescription("off.shard", read, reason)) << reason;
+  EXPECT_EQ(read.resolveBelow, 0);
+  ShardDescription looking = read;
+  looking.resolveBelow = 40;
+  EXPECT_EQ(ShardDifference(read, looking), "resolveBelow");
+  {
+    std::ofstream out("bad.shard", std::ios::binary | std::ios::trunc);
+    out << Edited("effort 0\n", "effort 0\nresolveBelow x\n");
+  }
+  EXPECT_FALSE(ReadShardDescription("bad.shard", read, reason));
+  EXPECT_EQ(reason, "bad.shard is not a shard description: the resolveBelow value \"x\" is not valid");
+}
+
 TEST_F(ShardDescriptionFile, LineEndsOfEitherKindAreRead) {
   std::string crlf;
   for (const char c : std::string(goodText)) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -114,6 +143,7 @@ TEST_F(ShardDescriptionFile, EverySettingButTheRangeIsCompared) {
       {"startCounting", [](ShardDescription& s) { ++s.parameters.startCounting; }},
       {"shiftBound", [](ShardDescription& s) { --s.parameters.shiftBound; }},
       {"effort", [](ShardDescription& s) { ++s.effort; }},
+      {"resolveBelow", [](ShardDescription& s) { s.resolveBelow = 35; }},
       {"version", [](ShardDescription& s) { s.version += "+"; }},
       {"", [](ShardDescription& s) { s.low = 2, s.high = 5; }},
   };

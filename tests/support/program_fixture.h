@@ -20,6 +20,7 @@
 #include "tests/support/error_of.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/run_program.h"
+#include "tests/support/scripted_console.h"
 
 // A record file's contents: index 0 lastProcessed, 1 upperBound, n the record of n.
 using Records = std::vector<int32_t>;

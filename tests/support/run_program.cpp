@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -20,11 +21,18 @@ namespace {
 struct SignalTrigger {
   std::string_view text;
   int signalNumber;
+  std::string fileName;  // not empty: `text` is looked for in this file of the folder
 };
 
+bool FileHolds(const std::filesystem::path& path, std::string_view text) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return bytes.find(text) != std::string::npos;
+}
+
 ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input,
-               const std::filesystem::path& folder, int timeoutSeconds, std::optional<SignalTrigger> trigger,
-               std::optional<long> fileSizeLimit = std::nullopt,
+               const std::filesystem::path& folder, std::chrono::milliseconds timeout,
+               std::optional<SignalTrigger> trigger, std::optional<long> fileSizeLimit = std::nullopt,
                const std::filesystem::path* outputPath = nullptr) {
   int toChild[2];
   int fromChild[2];
@@ -83,7 +91,7 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
     close(toChild[1]);
     inputOpen = false;
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  auto deadline = std::chrono::steady_clock::now() + timeout;
   while (outputOpen) {
     bool more = inputOpen && written < input.size();
     pollfd fds[3] = {{fromChild[0], POLLIN, 0},
@@ -95,7 +103,17 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
       kill(pid, SIGKILL);
       break;
     }
-    if (poll(fds, 3, static_cast<int>(left.count())) < 0) continue;
+    const bool watchingFile = trigger && !signalled && !trigger->fileName.empty();
+    const int wait =
+        watchingFile ? std::min<int>(5, static_cast<int>(left.count())) : static_cast<int>(left.count());
+    if (watchingFile && FileHolds(folder / trigger->fileName, trigger->text)) {
+      kill(pid, trigger->signalNumber);
+      signalled = true;
+      if (inputOpen) close(toChild[1]);
+      inputOpen = false;
+      continue;
+    }
+    if (poll(fds, 3, wait) < 0) continue;
     if (inputOpen && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t n = write(toChild[1], input.data() + written, input.size() - written);
       if (n > 0) written += static_cast<size_t>(n);
@@ -112,7 +130,8 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
         continue;
       }
       run.transcript.append(buffer, static_cast<size_t>(n));
-      if (trigger && !signalled && run.transcript.find(trigger->text) != std::string::npos) {
+      if (trigger && !signalled && trigger->fileName.empty() &&
+          run.transcript.find(trigger->text) != std::string::npos) {
         kill(pid, trigger->signalNumber);
         signalled = true;
         if (inputOpen) close(toChild[1]);
@@ -152,25 +171,34 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
 
 ProgramRun RunAliquest(const std::vector<std::string>& arguments, std::string_view input,
                        const std::filesystem::path& folder, int timeoutSeconds) {
-  return Run(arguments, input, folder, timeoutSeconds, std::nullopt);
+  return Run(arguments, input, folder, std::chrono::seconds(timeoutSeconds), std::nullopt);
 }
 
 ProgramRun RunAliquestUntil(const std::vector<std::string>& arguments, std::string_view input,
                             const std::filesystem::path& folder, std::string_view trigger, int signalNumber,
                             int timeoutSeconds) {
-  return Run(arguments, input, folder, timeoutSeconds, SignalTrigger{trigger, signalNumber});
+  return Run(arguments, input, folder, std::chrono::seconds(timeoutSeconds),
+             SignalTrigger{trigger, signalNumber, ""});
+}
+
+ProgramRun RunAliquestUntilFileHolds(const std::vector<std::string>& arguments, std::string_view input,
+                                     const std::filesystem::path& folder, const std::string& fileName,
+                                     std::string_view fileText, int signalNumber, int timeoutSeconds) {
+  return Run(arguments, input, folder, std::chrono::seconds(timeoutSeconds),
+             SignalTrigger{fileText, signalNumber, fileName});
 }
 
 ProgramRun RunAliquestWithFileLimit(const std::vector<std::string>& arguments, std::string_view input,
                                     const std::filesystem::path& folder, long limitBytes,
                                     int timeoutSeconds) {
-  return Run(arguments, input, folder, timeoutSeconds, std::nullopt, limitBytes);
+  return Run(arguments, input, folder, std::chrono::seconds(timeoutSeconds), std::nullopt, limitBytes);
 }
 
 ProgramRun RunAliquestWritingTo(const std::vector<std::string>& arguments, std::string_view input,
                                 const std::filesystem::path& folder, const std::filesystem::path& outputPath,
                                 int timeoutSeconds) {
-  return Run(arguments, input, folder, timeoutSeconds, std::nullopt, std::nullopt, &outputPath);
+  return Run(arguments, input, folder, std::chrono::seconds(timeoutSeconds), std::nullopt, std::nullopt,
+             &outputPath);
 }
 
 TempFolder::TempFolder() {
@@ -195,4 +223,9 @@ std::string TempFolder::Read(const std::string& name) const {
 void TempFolder::Write(const std::string& name, std::string_view bytes) const {
   std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+ProgramRun RunAliquestKilledAfter(const std::vector<std::string>& arguments, std::string_view input,
+                                  const std::filesystem::path& folder, std::chrono::milliseconds after) {
+  return Run(arguments, input, folder, after, std::nullopt);
 }

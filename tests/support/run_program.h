@@ -1,5 +1,6 @@
 #pragma once
 // Running the built aliquest binary as a user does, with scripted input on standard input.
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -22,6 +23,13 @@ ProgramRun RunAliquestUntil(const std::vector<std::string>& arguments, std::stri
                             const std::filesystem::path& folder, std::string_view trigger, int signalNumber,
                             int timeoutSeconds = 60);
 
+// As RunAliquestUntil, but `signalNumber` is sent once the file `fileName` in `folder` holds
+// `fileText` (looked at every few milliseconds): for a signal during work the transcript does
+// not show yet, such as the factoring of a term whose head is in the chain file.
+ProgramRun RunAliquestUntilFileHolds(const std::vector<std::string>& arguments, std::string_view input,
+                                     const std::filesystem::path& folder, const std::string& fileName,
+                                     std::string_view fileText, int signalNumber, int timeoutSeconds = 60);
+
 // As RunAliquest with a file-size limit of `limitBytes` (ulimit -f) on the program: a write
 // past it fails (or, where SIGXFSZ is not ignored, kills the program).
 ProgramRun RunAliquestWithFileLimit(const std::vector<std::string>& arguments, std::string_view input,
@@ -33,6 +41,11 @@ ProgramRun RunAliquestWithFileLimit(const std::vector<std::string>& arguments, s
 ProgramRun RunAliquestWritingTo(const std::vector<std::string>& arguments, std::string_view input,
                                 const std::filesystem::path& folder, const std::filesystem::path& outputPath,
                                 int timeoutSeconds = 60);
+
+// As RunAliquest, but killed with SIGKILL once `after` has passed (exit code 137), unless it
+// ended before: for runs cut off at arbitrary moments.
+ProgramRun RunAliquestKilledAfter(const std::vector<std::string>& arguments, std::string_view input,
+                                  const std::filesystem::path& folder, std::chrono::milliseconds after);
 
 // A fresh empty folder, removed with its contents at the end of the test.
 class TempFolder {

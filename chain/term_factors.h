@@ -1,6 +1,7 @@
 #pragma once
 // The factorisation of one chain term as text ("2^2 * 3 * 23") and as a list of prime powers,
 // checked with our own arithmetic.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,14 +27,21 @@ bool ParseTermFactors(std::string_view text, TermFactors& factors);
 std::string TermFactorsText(const TermFactors& factors);
 
 enum class FactorsCheck {
-  Complete,  // the prime powers multiply to the term and every prime passes the test
-  Partial,   // they multiply to the term, but one of them is not a probable prime
-  Wrong,     // they do not multiply to the term (or a factor is below 2)
+  Complete,   // the prime powers multiply to the term and every prime passes the test
+  Known,      // each is a prime power dividing the term, but their product is less than it: the
+              // primes known so far, a composite part left out (the databases' unfinished form)
+  Composite,  // each divides the term, but one is not a probable prime
+  Wrong,      // one does not divide what the ones before it leave of the term (or is below 2),
+              // or there are none
 };
-// Checks `factors` against `term` by dividing the term by each prime power (so no product
-// can overflow) and testing each prime with IsProbablePrime. Cost: one division per unit of
-// exponent, one probable-prime test per prime.
-FactorsCheck CheckTermFactors(const BigNumber& term, const TermFactors& factors);
+// Checks `factors` against `term` by dividing the term by each prime power in turn (so no
+// product can overflow) and then testing each prime with IsProbablePrime; `bad`, when given,
+// is set to the index of the factor that makes it Wrong or Composite. Cost: one division per
+// unit of exponent, one probable-prime test per prime.
+FactorsCheck CheckTermFactors(const BigNumber& term, const TermFactors& factors, size_t* bad = nullptr);
+
+// The text of one prime power: "2^3", "23".
+std::string PrimePowerText(const PrimePower& power);
 
 // next := sigma(term) - term from a Complete factorisation (DivisorSum over the factor
 // tables built from it). False when next would be 2^512 or more. Cost: one DivisorSum.

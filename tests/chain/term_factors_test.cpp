@@ -1,6 +1,6 @@
 // Factor texts read and written, checked by division and the probable-prime test, and the
 // next term from them against divisor sums found by plain trial division.
-#include "interchange/term_factors.h"
+#include "chain/term_factors.h"
 
 #include <gtest/gtest.h>
 
@@ -67,25 +67,35 @@ TEST(TermFactors, ChecksByDivisionAndThePrimeTest) {
     std::string term;
     std::string factors;
     FactorsCheck check;
+    size_t bad;  // the factor that makes it Wrong or Composite
   };
   const Case cases[] = {
-      {"276", "2^2 * 3 * 23", FactorsCheck::Complete},
-      {"276", "23 * 3 * 2^2", FactorsCheck::Complete},
-      {"276", "2^2 * 69", FactorsCheck::Partial},
-      {"276", "2 * 3 * 23", FactorsCheck::Wrong},
-      {"276", "2^3 * 3 * 23", FactorsCheck::Wrong},
-      {"276", "2^2 * 3 * 23 * 1", FactorsCheck::Wrong},
-      {"276", "4 * 3 * 23", FactorsCheck::Partial},
-      {"276", "", FactorsCheck::Wrong},
-      {m127, m127, FactorsCheck::Complete},
-      {m61m89, m61 + " * " + m89, FactorsCheck::Complete},
-      {m61m89, m61m89, FactorsCheck::Partial},
-      {m61m89, m61 + " * " + m127, FactorsCheck::Wrong},
+      {"276", "2^2 * 3 * 23", FactorsCheck::Complete, 0},
+      {"276", "23 * 3 * 2^2", FactorsCheck::Complete, 0},
+      {"276", "2^2 * 69", FactorsCheck::Composite, 1},
+      {"276", "2 * 3 * 23", FactorsCheck::Known, 0},  // 2 * 3 * 23 divides 276: a composite 2 left out
+      {"276", "2^2 * 23", FactorsCheck::Known, 0},
+      {"276", "2^3 * 3 * 23", FactorsCheck::Wrong, 0},
+      {"276", "3 * 2^3", FactorsCheck::Wrong, 1},
+      {"276", "2^2 * 3 * 23 * 1", FactorsCheck::Wrong, 3},
+      {"276", "4 * 3 * 23", FactorsCheck::Composite, 0},
+      {"276", "3 * 4", FactorsCheck::Composite, 1},
+      {"276", "3 * 5", FactorsCheck::Wrong, 1},
+      {"276", "", FactorsCheck::Wrong, 0},
+      {m127, m127, FactorsCheck::Complete, 0},
+      {m61m89, m61 + " * " + m89, FactorsCheck::Complete, 0},
+      {m61m89, m89, FactorsCheck::Known, 0},
+      {m61m89, m61m89, FactorsCheck::Composite, 0},
+      {m61m89, m61 + " * " + m127, FactorsCheck::Wrong, 1},
   };
   for (const Case& c : cases) {
     TermFactors factors;
     ASSERT_TRUE(ParseTermFactors(c.factors, factors)) << c.factors;
-    EXPECT_EQ(CheckTermFactors(Big(c.term), factors), c.check) << c.term << " = " << c.factors;
+    size_t bad = 99;
+    EXPECT_EQ(CheckTermFactors(Big(c.term), factors, &bad), c.check) << c.term << " = " << c.factors;
+    if (c.check == FactorsCheck::Wrong || c.check == FactorsCheck::Composite) {
+      EXPECT_EQ(bad, c.bad) << c.term << " = " << c.factors;
+    }
   }
 }
 

@@ -1,5 +1,5 @@
 // Factorisation texts of chain terms and their check with our own arithmetic.
-#include "interchange/term_factors.h"
+#include "chain/term_factors.h"
 
 #include <charconv>
 
@@ -68,21 +68,31 @@ bool ParseTermFactors(std::string_view text, TermFactors& factors) {
   }
 }
 
+std::string PrimePowerText(const PrimePower& power) {
+  std::string text = BigToDecimal(power.prime);
+  if (power.exponent > 1) text.append("^").append(std::to_string(power.exponent));
+  return text;
+}
+
 std::string TermFactorsText(const TermFactors& factors) {
   std::string text;
   for (size_t i = 0; i < factors.size(); ++i) {
     if (i > 0) text += " * ";
-    text += BigToDecimal(factors[i].prime);
-    if (factors[i].exponent > 1) text.append("^").append(std::to_string(factors[i].exponent));
+    text += PrimePowerText(factors[i]);
   }
   return text;
 }
 
-FactorsCheck CheckTermFactors(const BigNumber& term, const TermFactors& factors) {
+FactorsCheck CheckTermFactors(const BigNumber& term, const TermFactors& factors, size_t* bad) {
   static const BigNumber one = SmallBig(1);
   static const BigNumber two = SmallBig(2);
+  size_t unused = 0;
+  size_t& at = bad ? *bad : unused;
+  at = 0;
+  if (factors.empty()) return FactorsCheck::Wrong;
   BigNumber rest = term;
-  for (const PrimePower& power : factors) {
+  for (at = 0; at < factors.size(); ++at) {
+    const PrimePower& power = factors[at];
     if (CompareBig(power.prime, two) == BigSmaller) return FactorsCheck::Wrong;
     for (uint32_t e = 0; e < power.exponent; ++e) {
       BigNumber quotient;
@@ -92,11 +102,11 @@ FactorsCheck CheckTermFactors(const BigNumber& term, const TermFactors& factors)
       rest = quotient;
     }
   }
-  if (CompareBig(rest, one) != BigEqual) return FactorsCheck::Wrong;
-  for (const PrimePower& power : factors) {
-    if (!IsProbablePrime(power.prime)) return FactorsCheck::Partial;
+  for (at = 0; at < factors.size(); ++at) {
+    if (!IsProbablePrime(factors[at].prime)) return FactorsCheck::Composite;
   }
-  return FactorsCheck::Complete;
+  at = 0;
+  return CompareBig(rest, one) == BigEqual ? FactorsCheck::Complete : FactorsCheck::Known;
 }
 
 bool NextTermFrom(const BigNumber& term, const TermFactors& factors, BigNumber& next) {

@@ -1,17 +1,19 @@
-#include "platform/scripted_backend.h"
+#include "tests/support/scripted_console.h"
 
 #include <memory>
 
-#include "platform/backend.h"
+#include "platform/console_backend.h"
+#include "platform/stream_backend.h"
 #include "platform/virtual_screen.h"
 
 namespace {
 
 StreamBackend* scripted = nullptr;
 
-}  // namespace
-
+// The scripted back end in use, or null when another back end is active.
 StreamBackend* ActiveScriptedBackend() { return ActiveBackend() == scripted ? scripted : nullptr; }
+
+}  // namespace
 
 void StartScriptedConsole(std::string_view keys) {
   ClearVirtualScreen();

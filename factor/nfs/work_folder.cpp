@@ -1,0 +1,134 @@
+// The job file "aliquest.job" in the folder holds, a line each, "number N", "relations R" and
+// "attempts A"; it is also the file the lock is on.
+#include "factor/nfs/work_folder.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr char JobFileName[] = "aliquest.job";
+
+uint32_t Fnv1a(const std::string& text) {
+  uint32_t hash = 2166136261u;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+// The value after "key " on a line of `text`; false when there is no such line.
+bool ValueOf(const std::string& text, const std::string& key, std::string& value) {
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    if (line.rfind(key + " ", 0) == 0) {
+      value = line.substr(key.size() + 1);
+      return true;
+    }
+    at = end + 1;
+  }
+  return false;
+}
+
+uint64_t NumberOr0(const std::string& text) {
+  uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string NfsFolderName(const std::string& decimal) {
+  char hash[9];
+  std::snprintf(hash, sizeof hash, "%08x", Fnv1a(decimal));
+  return "nfs-c" + std::to_string(decimal.size()) + "-" + decimal.substr(0, 8) + "-" + hash;
+}
+
+NfsWorkFolder::Opened NfsWorkFolder::Open(const std::string& base, const std::string& decimal,
+                                          std::string& reason) {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::absolute(base, error) / NfsFolderName(decimal);
+  if (!error) std::filesystem::create_directories(folder, error);
+  if (error) {
+    reason = "cannot make the work folder " + folder.string() + ": " + error.message();
+    return Opened::Failed;
+  }
+  path_ = folder.lexically_normal().string();
+  const std::string jobFile = path_ + "/" + JobFileName;
+  switch (lock_.Take(jobFile)) {
+    case FileLock::Result::Taken: break;
+    case FileLock::Result::Busy:
+      reason = "work folder " + path_ + " is in use by another run";
+      return Opened::Busy;
+    case FileLock::Result::Failed:
+      reason = "cannot lock " + jobFile + ": " + std::strerror(errno);
+      return Opened::Failed;
+  }
+  if (!ReadJobFile(decimal, reason)) {
+    lock_.Release();
+    return Opened::Failed;
+  }
+  return Opened::Ready;
+}
+
+bool NfsWorkFolder::ReadJobFile(const std::string& decimal, std::string& reason) {
+  std::string text;
+  char buffer[512];
+  for (off_t at = 0;;) {
+    const ssize_t got = pread(lock_.Descriptor(), buffer, sizeof buffer, at);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<size_t>(got));
+    at += got;
+  }
+  std::string number;
+  if (!ValueOf(text, "number", number)) {  // a new folder, or one whose first run wrote nothing yet
+    number_ = decimal;
+    if (Record(0, 0)) return true;
+    reason = "cannot write the job file in " + path_;
+    return false;
+  }
+  if (number != decimal) {
+    reason = "work folder " + path_ + " holds the job of another number, " + number;
+    return false;
+  }
+  std::string value;
+  relationsWanted_ = ValueOf(text, "relations", value) ? NumberOr0(value) : 0;
+  attempts_ = ValueOf(text, "attempts", value) ? static_cast<int>(NumberOr0(value)) : 0;
+  number_ = decimal;
+  return true;
+}
+
+bool NfsWorkFolder::Record(uint64_t relationsWanted, int attempts) {
+  relationsWanted_ = relationsWanted;
+  attempts_ = attempts;
+  const std::string text = "number " + number_ + "\nrelations " + std::to_string(relationsWanted) +
+                           "\nattempts " + std::to_string(attempts) + "\n";
+  const int fd = lock_.Descriptor();
+  return fd >= 0 && pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+         ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+}
+
+void NfsWorkFolder::Empty() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(path_, error)) {
+    if (entry.path().filename() == JobFileName) continue;
+    std::filesystem::remove_all(entry.path(), error);
+  }
+}
+
+void NfsWorkFolder::Remove() {
+  std::error_code error;
+  std::filesystem::remove_all(path_, error);
+  lock_.Release();
+}

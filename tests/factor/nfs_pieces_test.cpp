@@ -1,0 +1,254 @@
+// The number field sieve driver's pieces that need no CADO-NFS: reading its log, checking its
+// answer, its command line and threads, the work folder's name, lock and job file. The log
+// lines are CADO-NFS's own, as its runs on this machine wrote them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "factor/factorise.h"
+#include "factor/nfs/cado_command.h"
+#include "factor/nfs/cado_log.h"
+#include "factor/nfs/nfs_job.h"
+#include "factor/nfs/work_folder.h"
+#include "tests/support/literal_bignum.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+BigNumber Number(const std::string& text) {
+  BigNumber n{};
+  EXPECT_TRUE(literal::DecimalToBig(text, n)) << text;
+  return n;
+}
+
+std::string Product(const std::string& a, const std::string& b) {
+  BigNumber p;
+  literal::MultiplyBig(Number(a), Number(b), p);
+  return literal::BigToDecimal(p);
+}
+
+const char* const sievingLog =
+    "Info:root: Using default parameter file /cado/parameters/factor/params.c60\n"
+    "Info:Polynomial Selection (size optimized): Starting\n"
+    "Info:Polynomial Selection (size optimized): Marking workunit c60_polyselect1_0-5000 as ok (50.0% => ETA "
+    "Unknown)\n"
+    "Info:Polynomial Selection (root optimized): Marking workunit c60_polyselect2_0-1 as ok (40.0% => ETA "
+    "Fri "
+    "Dec 25 12:15:04 2026)\n"
+    "Info:Lattice Sieving: Starting\n"
+    "Info:Lattice Sieving: We want 49264 relation(s)\n"
+    "Info:Lattice Sieving: Found 5815 relations in '/w/c60.upload/c60.62000-64000.gz', total is now "
+    "6023/49264\n"
+    "Info:Lattice Sieving: Marking workunit c60_sieving_62000-64000 as ok (12.2% => ETA Fri Dec 25 12:15:37 "
+    "2026)\n";
+
+TEST(CadoLog, StagesRelationsAndTheExpectedEnd) {
+  CadoLog log;
+  EXPECT_EQ(log.stage(), NfsStage::Starting);
+  // Split anywhere, even inside a line: the same reading.
+  const std::string text = sievingLog;
+  log.Take(text.substr(0, 130));
+  EXPECT_EQ(log.stage(), NfsStage::PolynomialSelection);
+  log.Take(text.substr(130, 400));
+  log.Take(text.substr(530));
+  EXPECT_EQ(log.stage(), NfsStage::Sieving);
+  EXPECT_EQ(log.relationsFound(), 6023u);
+  EXPECT_EQ(log.relationsNeeded(), 49264u);
+  EXPECT_EQ(log.expectedEnd(), "Fri Dec 25 12:15:37 2026");
+  EXPECT_FALSE(log.sievingDone());
+
+  log.TakeLine("Info:Lattice Sieving: Reached target of 49264 relations, now have 53969");
+  EXPECT_TRUE(log.sievingDone());
+  EXPECT_EQ(log.relationsFound(), 53969u);
+  log.TakeLine("Info:Filtering - Duplicate Removal, splitting pass: Starting");
+  EXPECT_EQ(log.stage(), NfsStage::Filtering);
+  EXPECT_EQ(log.expectedEnd(), "") << "the sieving's end is not the filtering's";
+  log.TakeLine("Info:Linear Algebra: Starting");
+  log.TakeLine("Info:Linear Algebra: krylov: N=64 ; ETA (N=256): Fri Dec 25 12:15:18 2026 [0.001 s/iter]");
+  EXPECT_EQ(log.stage(), NfsStage::LinearAlgebra);
+  EXPECT_EQ(log.expectedEnd(), "Fri Dec 25 12:15:18 2026");
+  log.TakeLine("Info:Linear Algebra: lingen ETA: not available yet");
+  EXPECT_EQ(log.expectedEnd(), "");
+  log.TakeLine("Info:Quadratic Characters: Starting");
+  EXPECT_EQ(log.stage(), NfsStage::SquareRoot);
+  EXPECT_STREQ(NfsStageName(log.stage()), "square root");
+  // Lines of no task and tasks of no stage change nothing.
+  log.TakeLine("c4: -360");
+  log.TakeLine("Info:API server: Sending workunit c60_sieving_88000-90000 to client localhost+2");
+  EXPECT_EQ(log.stage(), NfsStage::SquareRoot);
+}
+
+TEST(CadoLog, TheFailedProgramsOwnLineIsTheReason) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string reason;
+  } cases[] = {
+      {{"Info:Linear Algebra: Starting",
+        "Error:Linear Algebra: Program run on server failed with exit code 255",
+        "Error:Linear Algebra: Command line was: /cado/linalg/bwc/bwc.pl :complete 'thr=4' 'm=65'",
+        "Error:Linear Algebra: Stderr output (last 10 lines only) follows (stored in file "
+        "/w/c60.bwc.stderr.1):",
+        "Error:Linear Algebra: \tCurrently for p=2 bwc supports only block sizes which are multiples of 64 "
+        "at "
+        "bwc.pl line 393.",
+        "Error:Linear Algebra: \t", "Traceback (most recent call last):", "Exception: Program failed"},
+       "Linear Algebra: Currently for p=2 bwc supports only block sizes which are multiples of 64 at bwc.pl "
+       "line "
+       "393."},
+      {{"Error:Linear Algebra: Program run on server failed with exit code 1",
+        "Error:Linear Algebra: Stderr output (last 10 lines only) follows (stored in file "
+        "/w/c90.bwc.stderr.1):",
+        "Error:Linear Algebra: \tlingen: checking the generator", "Error:Linear Algebra: \t",
+        "Error:Linear Algebra: \tCould not find the required set of solutions (nlucky=0)"},
+       "Linear Algebra: Could not find the required set of solutions (nlucky=0)"},
+      {{"Info:Lattice Sieving: Starting",
+        "Critical:Complete Factorization: Premature exit within Lattice Sieving. Bye."},
+       "Complete Factorization: Premature exit within Lattice Sieving. Bye."},
+      {{"Info:Lattice Sieving: Starting",
+        "Traceback (most recent call last):", "ModuleNotFoundError: No module named 'flask'"},
+       "ModuleNotFoundError: No module named 'flask'"},
+  };
+  for (const Case& c : cases) {
+    CadoLog log;
+    for (const std::string& line : c.lines) log.TakeLine(line);
+    EXPECT_EQ(log.FailureReason(), c.reason);
+  }
+}
+
+TEST(NfsAnswer, OnlyTheNumbersPrimeFactorsPass) {
+  const std::string p = "618322227389135445775113891587";
+  const std::string q = "876581481433057871436448974637";
+  const std::string n = Product(p, q);
+  const std::string p2 = Product(p, p);
+  std::vector<BigNumber> factors;
+  std::string reason;
+  ASSERT_TRUE(CheckNfsFactors(Number(n), p + " " + q, factors, reason)) << reason;
+  ASSERT_EQ(factors.size(), 2u);
+  EXPECT_EQ(literal::BigToDecimal(factors[0]), p);
+  // A repeated prime is given once for each time it divides.
+  EXPECT_TRUE(CheckNfsFactors(Number(Product(p2, q)), p + " " + p + " " + q, factors, reason)) << reason;
+  struct Case {
+    std::string number, answer;
+  } refused[] = {
+      {n, p},                          // the product is not the number
+      {n, p + " " + q + " " + q},      // too many
+      {n, n},                          // the number itself, not prime
+      {Product(p2, q), p2 + " " + q},  // a composite factor
+      {n, "1 " + p + " " + q},         // 1 is no factor
+      {n, p + " x" + q},               // not a number
+      {n, ""},                         // nothing
+      {n, Product(q, "3") + " " + p},  // does not divide
+  };
+  for (const Case& c : refused) {
+    EXPECT_FALSE(CheckNfsFactors(Number(c.number), c.answer, factors, reason)) << c.answer;
+    EXPECT_FALSE(reason.empty());
+  }
+}
+
+TEST(NfsAnswer, ExpectedEndShortened) {
+  EXPECT_EQ(ShortExpectedEnd("Fri Dec 25 12:15:37 2026"), "Dec 25 12:15");
+  EXPECT_EQ(ShortExpectedEnd("soon"), "soon");
+  EXPECT_EQ(ShortExpectedEnd("Fri Dec 25 12:15 2026"), "Fri Dec 25 12:15 2026");
+}
+
+TEST(CadoCommand, ThreadsNeverExceedTheJobs) {
+  for (unsigned threads = 1; threads <= 64; ++threads) {
+    const CadoThreads split = SplitThreads(threads);
+    EXPECT_LE(split.clients * split.clientThreads, threads) << threads;
+    EXPECT_GE(split.clients, 1u);
+    EXPECT_EQ(split.serverThreads, threads);
+    // Every thread sieves when the count allows it.
+    if (threads % 2 == 0 || threads % 3 == 0) {
+      EXPECT_EQ(split.clients * split.clientThreads, threads);
+    }
+  }
+  EXPECT_EQ(SplitThreads(8).clientThreads, 2u);
+  EXPECT_EQ(SplitThreads(15).clientThreads, 3u);
+  EXPECT_EQ(SplitThreads(7).clients, 7u);
+}
+
+TEST(CadoCommand, NumberAndSettingsBeforeTheOptionsOursLast) {
+  NfsSettings nfs;
+  nfs.program = "/opt/cado/cado-nfs.py";
+  nfs.settings = {"tasks.workdir=/elsewhere", "server.port=8001"};
+  const std::vector<std::string> arguments = CadoArguments(nfs, "1234567", "/w/nfs-c7", 8, 65000);
+  const std::vector<std::string> expected = {"/opt/cado/cado-nfs.py",
+                                             "1234567",
+                                             "tasks.workdir=/elsewhere",
+                                             "server.port=8001",
+                                             "tasks.workdir=/w/nfs-c7",
+                                             "tasks.sieve.rels_wanted=65000",
+                                             "--no-colors",
+                                             "--server-threads",
+                                             "8",
+                                             "--slaves",
+                                             "4",
+                                             "--client-threads",
+                                             "2"};
+  EXPECT_EQ(arguments, expected);
+  nfs.serverOnly = true;
+  const std::vector<std::string> server = CadoArguments(nfs, "1234567", "/w/nfs-c7", 3, 0);
+  const std::vector<std::string> expectedServer = {"/opt/cado/cado-nfs.py",
+                                                   "1234567",
+                                                   "tasks.workdir=/elsewhere",
+                                                   "server.port=8001",
+                                                   "tasks.workdir=/w/nfs-c7",
+                                                   "--no-colors",
+                                                   "--server-threads",
+                                                   "3",
+                                                   "--server"};
+  EXPECT_EQ(server, expectedServer);
+}
+
+TEST(CadoCommand, WhatIsNoWorkingCadoNfsIsRefused) {
+  TempFolder folder;
+  EXPECT_NE(CheckCadoNfs((folder.path() / "missing").string()).find("is not an executable file"),
+            std::string::npos);
+  EXPECT_NE(CheckCadoNfs("/bin/true").find("is not a working CADO-NFS"), std::string::npos);
+  EXPECT_NE(CheckCadoNfs(folder.path().string()).find("is not an executable file"), std::string::npos);
+}
+
+TEST(NfsWorkFolder, NamedByTheNumberLockedAndKeptAcrossRuns) {
+  const std::string n =
+      "1113456869562341810519363583127829995590382532229511445122261713517219114633699599147896212885786073";
+  const std::string name = NfsFolderName(n);
+  EXPECT_EQ(name.substr(0, 18), "nfs-c100-11134568-");
+  EXPECT_EQ(name.size(), 26u);
+  EXPECT_NE(NfsFolderName(n.substr(0, 99) + "4"), name) << "the hash tells numbers of one head apart";
+
+  TempFolder base;
+  const std::string deeper = (base.path() / "a" / "b").string();  // made when missing
+  std::string reason;
+  {
+    NfsWorkFolder folder;
+    ASSERT_EQ(folder.Open(deeper, n, reason), NfsWorkFolder::Opened::Ready) << reason;
+    EXPECT_EQ(folder.path(), deeper + "/" + name);
+    EXPECT_EQ(folder.relationsWanted(), 0u);
+    NfsWorkFolder second;
+    EXPECT_EQ(second.Open(deeper, n, reason), NfsWorkFolder::Opened::Busy);
+    EXPECT_NE(reason.find("is in use by another run"), std::string::npos) << reason;
+    EXPECT_TRUE(folder.Record(64000, 2));
+    base.Write("a/b/" + name + "/c100.db", "CADO-NFS's");
+  }
+  NfsWorkFolder again;
+  ASSERT_EQ(again.Open(deeper, n, reason), NfsWorkFolder::Opened::Ready) << reason;
+  EXPECT_EQ(again.relationsWanted(), 64000u);
+  EXPECT_EQ(again.attempts(), 2);
+  EXPECT_EQ(base.Read("a/b/" + name + "/c100.db"), "CADO-NFS's");
+  again.Empty();
+  EXPECT_FALSE(std::filesystem::exists(again.path() + "/c100.db"));
+  EXPECT_TRUE(std::filesystem::exists(again.path() + "/aliquest.job"));
+  again.Remove();
+  EXPECT_FALSE(std::filesystem::exists(again.path()));
+
+  // A folder of the same name holding another number's job is not used for this one.
+  std::filesystem::create_directories(deeper + "/" + name);
+  base.Write("a/b/" + name + "/aliquest.job", "number 12345\nrelations 0\nattempts 0\n");
+  NfsWorkFolder other;
+  EXPECT_EQ(other.Open(deeper, n, reason), NfsWorkFolder::Opened::Failed);
+  EXPECT_NE(reason.find("holds the job of another number"), std::string::npos) << reason;
+}
+
+}  // namespace
