@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "bignum/big_number.h"
+#include "bignum/checked.h"
 #include "bignum/limbs.h"
 #include "bignum/montgomery.h"
 
@@ -54,7 +55,11 @@ struct LooseField {
 
   MONTGOMERY_INLINE Value Multiply(const Value& a, const Value& b) const { return MultiplyLoose(m, a, b); }
   MONTGOMERY_INLINE Value Square(const Value& a) const { return SquareLoose(m, a); }
-  MONTGOMERY_INLINE Value Add(const Value& a, const Value& b) const { return AddUnreduced(a, b); }
+  MONTGOMERY_INLINE Value Add(const Value& a, const Value& b) const {
+    const Value r = AddUnreduced(a, b);
+    ALIQUEST_CHECK(BelowMultiple(r, m.n, 4));
+    return r;
+  }
   MONTGOMERY_INLINE Value Subtract(const Value& a, const Value& b) const {
     return SubtractLoose(a, b, fourN);
   }
@@ -73,6 +78,7 @@ constexpr int MaxFixedLimbs = limbs::CellLimbs;
 // compile-time constant inside f. The one switch over the sizes.
 template <typename F>
 MONTGOMERY_INLINE decltype(auto) WithLimbCount(int count, F&& f) {
+  ALIQUEST_CHECK(count >= 1 && count <= MaxFixedLimbs);
   switch (count) {
     case 1: return f.template operator()<1>();
     case 2: return f.template operator()<2>();

@@ -11,6 +11,7 @@
 #include <x86intrin.h>
 #endif
 
+#include "bignum/checked.h"
 #include "bignum/limbs.h"
 
 // The kernels are meant to vanish into their callers' loops: without the attribute the compiler
@@ -35,6 +36,15 @@ struct Residue {
   u64 limb[N];
   friend bool operator==(const Residue&, const Residue&) = default;
 };
+
+// a < k n over N limbs, for the checks of the checked build (k n must fit N limbs). Out of
+// line, so that a check is one call in the kernels it guards.
+template <int N>
+[[gnu::noinline]] bool BelowMultiple(const Residue<N>& a, const Residue<N>& n, int k) {
+  u64 bound[N] = {};
+  for (int i = 0; i < k; ++i) limbs::AddN(bound, bound, n.limb, N);
+  return limbs::CompareN(a.limb, bound, N) < 0;
+}
 
 // The two-limb residue as one native number and back.
 MONTGOMERY_INLINE u128 ToU128(const u64* limb) { return (static_cast<u128>(limb[1]) << 64) | limb[0]; }
@@ -401,6 +411,7 @@ struct Modulus {
 // 128-bit division at one limb, 128 doublings at two, two long divisions above.
 template <int N>
 inline Modulus<N> MakeModulus(const Residue<N>& n) {
+  ALIQUEST_CHECK((n.limb[0] & 1) == 1 && n.limb[N - 1] != 0 && (N > 1 || n.limb[0] >= 3));
   Modulus<N> m;
   m.n = n;
   m.inverse = 0 - InverseMod2To64(n.limb[0]);
@@ -435,32 +446,38 @@ template <int N>
 
 template <int N>
 MONTGOMERY_INLINE Residue<N> Multiply(const Modulus<N>& m, const Residue<N>& a, const Residue<N>& b) {
+  ALIQUEST_CHECK(BelowMultiple(a, m.n, 1) || BelowMultiple(b, m.n, 1));  // so a b < n R
   Residue<N> r;
   if constexpr (N <= 2) {
     MultiplyLimbs<N>(a.limb, b.limb, m.n.limb, m.inverse, r.limb);
   } else {
     MultiplyCall<N>(a.limb, b.limb, m.n.limb, m.inverse, r.limb);
   }
+  ALIQUEST_CHECK(BelowMultiple(r, m.n, 1));
   return r;
 }
 template <int N>
 MONTGOMERY_INLINE Residue<N> Square(const Modulus<N>& m, const Residue<N>& a) {
+  ALIQUEST_CHECK(BelowMultiple(a, m.n, 1));
   Residue<N> r;
   if constexpr (N <= 2) {
     SquareLimbs<N>(a.limb, m.n.limb, m.inverse, r.limb);
   } else {
     SquareCall<N>(a.limb, m.n.limb, m.inverse, r.limb);
   }
+  ALIQUEST_CHECK(BelowMultiple(r, m.n, 1));
   return r;
 }
 template <int N>
 MONTGOMERY_INLINE Residue<N> Add(const Modulus<N>& m, const Residue<N>& a, const Residue<N>& b) {
+  ALIQUEST_CHECK(BelowMultiple(a, m.n, 1) && BelowMultiple(b, m.n, 1));
   Residue<N> r;
   AddLimbs<N>(a.limb, b.limb, m.n.limb, r.limb);
   return r;
 }
 template <int N>
 MONTGOMERY_INLINE Residue<N> Subtract(const Modulus<N>& m, const Residue<N>& a, const Residue<N>& b) {
+  ALIQUEST_CHECK(BelowMultiple(a, m.n, 1) && BelowMultiple(b, m.n, 1));
   Residue<N> r;
   SubtractLimbs<N>(a.limb, b.limb, m.n.limb, r.limb);
   return r;
@@ -475,15 +492,19 @@ MONTGOMERY_INLINE bool HasLooseRoom(const Modulus<N>& m) {
 // a b / R mod n, below 2n, for a b < n R (so for a, b < 4n).
 template <int N>
 MONTGOMERY_INLINE Residue<N> MultiplyLoose(const Modulus<N>& m, const Residue<N>& a, const Residue<N>& b) {
+  ALIQUEST_CHECK(HasLooseRoom(m) && BelowMultiple(a, m.n, 4) && BelowMultiple(b, m.n, 4));
   Residue<N> r;
   kernel::MultiplyLoose<N>(a.limb, b.limb, m.n.limb, m.inverse, r.limb);
+  ALIQUEST_CHECK(BelowMultiple(r, m.n, 2));
   return r;
 }
 // a a / R mod n, below 2n, for a < 4n.
 template <int N>
 MONTGOMERY_INLINE Residue<N> SquareLoose(const Modulus<N>& m, const Residue<N>& a) {
+  ALIQUEST_CHECK(HasLooseRoom(m) && BelowMultiple(a, m.n, 4));
   Residue<N> r;
   kernel::SquareLoose<N>(a.limb, m.n.limb, m.inverse, r.limb);
+  ALIQUEST_CHECK(BelowMultiple(r, m.n, 2));
   return r;
 }
 // a + b, unreduced: the caller keeps it below R.
@@ -493,12 +514,14 @@ MONTGOMERY_INLINE Residue<N> AddUnreduced(const Residue<N>& a, const Residue<N>&
   unsigned char carry = 0;
 #pragma GCC unroll 8
   for (int j = 0; j < N; ++j) carry = kernel::AddCarry(carry, a.limb[j], b.limb[j], r.limb[j]);
+  ALIQUEST_CHECK(carry == 0);
   return r;
 }
 // a - b mod n for a, b below `bound`, a multiple of n: bound is added when a < b. Below bound.
 template <int N>
 MONTGOMERY_INLINE Residue<N> SubtractLoose(const Residue<N>& a, const Residue<N>& b,
                                            const Residue<N>& bound) {
+  ALIQUEST_CHECK(BelowMultiple(a, bound, 1) && BelowMultiple(b, bound, 1));
   Residue<N> r;
   unsigned char borrow = 0;
 #pragma GCC unroll 8
@@ -512,6 +535,7 @@ MONTGOMERY_INLINE Residue<N> SubtractLoose(const Residue<N>& a, const Residue<N>
 // The residue below n of a loose value below 4n: 2n off when it is 2n or more, then n.
 template <int N>
 MONTGOMERY_INLINE Residue<N> Tighten(const Modulus<N>& m, Residue<N> a) {
+  ALIQUEST_CHECK(BelowMultiple(a, m.n, 4));
   const Residue<N> twoN = AddUnreduced(m.n, m.n);
   kernel::SubtractOnceBelow<N>(a.limb, 0, twoN.limb, a.limb);
   kernel::SubtractOnceBelow<N>(a.limb, 0, m.n.limb, a.limb);
