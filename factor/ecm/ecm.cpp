@@ -78,7 +78,11 @@ ecm::Outcome RunCurve(const F& f, const montgomery::Residue<N>& rCubed, Shared& 
   ecm::Point<N> q;
   outcome = ecm::StageOne(curve, x0, *shared.multiplier, shared.multiplierBits, q, factor, abandon);
   if (outcome != ecm::Outcome::Nothing) return outcome;
-  return ecm::StageTwo(curve, rCubed, q, *shared.plan, factor, abandon);
+  // Stage two on the exact field: its products are few beside its table work, and one copy of
+  // it per limb count keeps the build small.
+  const montgomery::ExactField<N> exact{f.m};
+  const ecm::Curve<montgomery::ExactField<N>> exactCurve{&exact, curve.a24};
+  return ecm::StageTwo(exactCurve, rCubed, q, *shared.plan, factor, abandon);
 }
 
 template <typename F, int N = F::Limbs>
