@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "factor/factor_settings.h"
+
 // effortDigits of the a command and of --factor: every composite cofactor goes past rho.
 constexpr int FullEffort = 1000;
 
@@ -42,6 +44,8 @@ struct FactorControl {
   // mostly give up on them, slower than the methods past rho split them). The factors are the
   // same; their order in the tables is not rho's.
   int everyMethodBelowDigits = 0;
+  // The probable-prime test's bases and the factor search's settings.
+  FactorSettings settings;
   // Stage reports of the methods past rho, from the calling thread; empty: none.
   std::function<void(const FactorProgress&)> progress;
   // The number field sieve; nullptr or no program: none.

@@ -16,7 +16,6 @@
 #include "bignum/field.h"
 #include "bignum/limbs.h"
 #include "bignum/montgomery.h"
-#include "console/parameters.h"
 #include "factor/factor_status.h"
 #include "factor/probable_prime.h"
 
@@ -39,6 +38,7 @@ struct Rho {
   F f;
   typename F::Value c;  // the shift, in form
   BigNumber n;          // the modulus as a cell, for the gcds above two limbs
+  int seedCount;        // bases of the probable-prime test of a candidate
 };
 template <int N>
 using Gcd = std::conditional_t<N == 1, uint64_t, std::conditional_t<N == 2, unsigned __int128, BigNumber>>;
@@ -85,9 +85,11 @@ inline bool GcdIsModulus(const Rho<F>& a, const Gcd<F::Limbs>& g) {
     return CompareBig(g, a.n) == BigEqual;
   }
 }
-inline bool CandidateIsPrime(uint64_t g) { return IsPrime64(g); }
-inline bool CandidateIsPrime(unsigned __int128 g) { return IsProbablePrime(U128ToCell(g)); }
-inline bool CandidateIsPrime(const BigNumber& g) { return IsProbablePrime(g); }
+inline bool CandidateIsPrime(uint64_t g, int) { return IsPrime64(g); }
+inline bool CandidateIsPrime(unsigned __int128 g, int seedCount) {
+  return IsProbablePrime(U128ToCell(g), seedCount);
+}
+inline bool CandidateIsPrime(const BigNumber& g, int seedCount) { return IsProbablePrime(g, seedCount); }
 
 // After a batch gave the gcd g > 1: g itself, or the first step of the batch from ys whose
 // difference to x has a gcd above 1 with n; a candidate must be a probable prime.
@@ -103,7 +105,7 @@ Attempt Conclude(const A& a, const R& x, R ys, int steps, const Poll* poll, G& g
     }
     if (GcdIsModulus(a, g)) return Attempt::Failed;
   }
-  return CandidateIsPrime(g) ? Attempt::Found : Attempt::Failed;
+  return CandidateIsPrime(g, a.seedCount) ? Attempt::Found : Attempt::Failed;
 }
 
 // One attempt from y (the start value in form); `one` is 1 in form.
@@ -153,14 +155,14 @@ Attempt AttemptOn(Rho<F>& a, uint16_t shift, uint16_t start, int period, const P
 }
 
 // One attempt with the given shift on n; factor := the factor found.
-Attempt AttemptAnySize(const BigNumber& n, uint16_t shift, uint16_t start, int period, const Poll* poll,
-                       BigNumber& factor) {
+Attempt AttemptAnySize(const BigNumber& n, uint16_t shift, const FactorSettings& settings, int period,
+                       const Poll* poll, BigNumber& factor) {
   return montgomery::WithField(n, montgomery::Policy::LooseWhereRoom, [&](const auto& field) {
     using F = std::decay_t<decltype(field)>;
     constexpr int N = F::Limbs;
-    Rho<F> a{field, {}, n};
+    Rho<F> a{field, {}, n, settings.seedCount};
     Gcd<N> g{};
-    const Attempt result = AttemptOn(a, shift, start, period, poll, g);
+    const Attempt result = AttemptOn(a, shift, settings.initialValue, period, poll, g);
     if (result == Attempt::Found) {
       if constexpr (N == 1) {
         factor = U64ToCell(g);
@@ -176,21 +178,21 @@ Attempt AttemptAnySize(const BigNumber& n, uint16_t shift, uint16_t start, int p
 
 }  // namespace
 
-uint16_t FindFactor(const BigNumber& n, uint16_t& shift, BigNumber& factor,
-                    const std::function<bool()>& givenPoll) {
+uint16_t FindFactor(const BigNumber& n, uint16_t& shift, BigNumber& factor, const FactorControl& control) {
   if (n.length == 2 && n.word[0] < 4) return FactorFailed;
   if (n.word[0] % 2 == 0) {
     factor = U64ToCell(2);
     return FactorComplete;
   }
-  const Poll* const poll = givenPoll ? &givenPoll : nullptr;
-  const int period = parameters.gcdPeriod == 0 ? 1 : parameters.gcdPeriod;
+  const Poll* const poll = control.poll ? &control.poll : nullptr;
+  const FactorSettings& settings = control.settings;
+  const int period = settings.gcdPeriod == 0 ? 1 : settings.gcdPeriod;
   for (;;) {
     if (poll && (*poll)()) return FactorInterrupted;
-    const Attempt result = AttemptAnySize(n, shift, parameters.initialValue, period, poll, factor);
+    const Attempt result = AttemptAnySize(n, shift, settings, period, poll, factor);
     if (result == Attempt::Found) return FactorComplete;
     if (result == Attempt::Interrupted) return FactorInterrupted;
-    if (shift >= parameters.shiftBound) return FactorFailed;
+    if (shift >= settings.shiftBound) return FactorFailed;
     ++shift;
   }
 }
@@ -200,7 +202,9 @@ uint64_t SplitComposite64(uint64_t n) {
   if (n % 2 == 0) return 2;
   constexpr int Period = 32;  // gcds are cheap next to the products at one limb
   constexpr uint64_t Shifts = 64;
-  Rho<montgomery::ExactField<1>> a{{montgomery::MakeModulus(montgomery::Residue<1>{{n}})}, {}, {}};
+  // Below 2^64 the candidates' test is exact, whatever the seeds.
+  Rho<montgomery::ExactField<1>> a{
+      {montgomery::MakeModulus(montgomery::Residue<1>{{n}})}, {}, {}, DefaultSeedCount};
   const montgomery::Residue<1> start = montgomery::ToForm(a.f.m, montgomery::Residue<1>{{2 % n}});
   for (uint64_t shift = 1; shift <= Shifts; ++shift) {
     a.c = montgomery::ToForm(a.f.m, montgomery::Residue<1>{{shift % n}});

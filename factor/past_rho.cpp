@@ -224,7 +224,7 @@ uint16_t FactorPastRho(const BigNumber& n, const FactorControl& control, std::ve
     parts.pop_back();
     for (const BigNumber& p : primes) DivideOut(m, p);
     if (IsOne(m)) continue;
-    if (IsProbablePrime(m)) {
+    if (IsProbablePrime(m, control.settings.seedCount)) {
       primes.push_back(m);
       continue;
     }
