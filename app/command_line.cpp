@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 #include <utility>
 
@@ -333,10 +334,18 @@ std::string SettleCadoNfs(CommandLine& line) {
     line.settings.cadoNfs.clear();
     return "";
   }
+  // Absolute: the jobs run it from their work folders.
+  const auto absolute = [](const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(path, error);
+    return error ? path : whole.string();
+  };
   if (line.cadoNfsGiven) {
     if (line.settings.cadoNfs.empty()) return "";
     const std::string reason = CheckCadoNfs(line.settings.cadoNfs);
-    return reason.empty() ? "" : "--cado-nfs: " + reason;
+    if (!reason.empty()) return "--cado-nfs: " + reason;
+    line.settings.cadoNfs = absolute(line.settings.cadoNfs);
+    return "";
   }
   const std::string found = FindOnPath("cado-nfs.py");
   line.settings.cadoNfs.clear();
@@ -345,7 +354,7 @@ std::string SettleCadoNfs(CommandLine& line) {
     std::fprintf(stderr, "aliquest: going on without CADO-NFS: %s\n", reason.c_str());
     return "";
   }
-  line.settings.cadoNfs = found;
+  line.settings.cadoNfs = absolute(found);
   return "";
 }
 

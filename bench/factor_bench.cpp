@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <random>
 #include <vector>
 
 #include "bignum/decimal.h"
 #include "console/parameters.h"
+#include "console/prompts.h"
+#include "factor/factor_search.h"
 #include "factor/factorise.h"
 #include "factor/strong_lucas.h"
 
@@ -117,6 +120,28 @@ void RandomSixtyFourBit(benchmark::State& state) {
   state.counters["failed"] = static_cast<double>(failed);
 }
 BENCHMARK(RandomSixtyFourBit)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Rho alone on numbers it cannot split (every shift to the bound, some 330000 steps each):
+// without a poll, and with the a command's keyboard poll asked at every step (no console here,
+// so a look finds no key). The difference is the poll's cost per step.
+void RhoSteps(benchmark::State& state, const char* text, bool withPoll) {
+  const BigNumber n = Dec(text);
+  KeyboardPoll keyboard;
+  const std::function<bool()> poll = [&keyboard] { return keyboard(); };
+  for (auto _ : state) {
+    uint16_t shift = parameters.initialShift;
+    BigNumber factor;
+    benchmark::DoNotOptimize(FindFactor(n, shift, factor, withPoll ? poll : std::function<bool()>{}));
+  }
+}
+BENCHMARK_CAPTURE(RhoSteps, two_limbs_no_poll, "1208925819660808663073173", false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RhoSteps, two_limbs_keyboard_poll, "1208925819660808663073173", true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RhoSteps, three_limbs_no_poll, "43556142966205701553644768651467221939657", false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RhoSteps, three_limbs_keyboard_poll, "43556142966205701553644768651467221939657", true)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -30,10 +30,12 @@ FactorSettings FactoringSettings();
 constexpr int DefaultEffortDigits = 25;
 // The largest --effort: every cofactor below 2^512 has at most 155 digits.
 constexpr int MaxEffortDigits = 155;
-// The record run's second look when --resolve-below is not given: terms below 10^40 that the
+// The record run's second look when --resolve-below is not given: terms below 10^30 that the
 // effort leaves unfactored are factored with every method, so every chain that stays below
-// 10^40 is resolved. Values from MinResolveBelowDigits to the term limit, or 0 (off).
-constexpr int DefaultResolveBelowDigits = 40;
+// 10^30 is resolved. 30 and not 40: following every open family with every method up to 10^40
+// took 2..10^5 on one thread 272 s against 58 s (and 17 s with rho alone), for 165 records more.
+// Values from MinResolveBelowDigits to the term limit, or 0 (off).
+constexpr int DefaultResolveBelowDigits = 30;
 constexpr int MinResolveBelowDigits = 20;
 constexpr int MaxResolveBelowDigits = 155;
 // The s command's table of targets: 10000 entries unless --targets says otherwise, at most 10^8.

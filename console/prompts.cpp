@@ -63,7 +63,18 @@ bool EscPressed() {
   return false;
 }
 
+// The first call looks: the count is not yet the one seen.
+KeyboardPoll::KeyboardPoll() : seen_(PollTickCount() - 1), ticking_(StartPollTick()) {}
+
 bool KeyboardPoll::Look() {
+  if (ticking_) {
+    seen_ = PollTickCount();
+  } else {
+    const auto now = std::chrono::steady_clock::now();
+    if (lookedAt_ != std::chrono::steady_clock::time_point{} && now - lookedAt_ < PollTickPeriod)
+      return false;
+    lookedAt_ = now;
+  }
   if (!EscPressed()) return false;
   while (ConsolePollKey()) {
   }

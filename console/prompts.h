@@ -1,8 +1,11 @@
 #pragma once
 // The dialogue pieces the commands share.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/poll_tick.h"
 
 constexpr uint8_t ConfirmOverwrite = 0;
 constexpr uint8_t MustExist = 1;
@@ -21,18 +24,24 @@ std::string AskFileName(std::string_view prompt, uint8_t mode, NameRefusal refus
 bool FileExists(std::string_view name);
 // Drains waiting keys up to the first Esc; true when an Esc was among them.
 bool EscPressed();
-// The factor search's poll: as EscPressed, and keys behind the Esc are dropped too. It looks
-// at the keyboard on its first call and every few thousand calls after, so it is cheap enough
-// to be called every step of the search; one per search that may be stopped.
+// The poll of long work (the factor search, P-1, the curves, the sieve), for
+// FactorControl::poll: as EscPressed, and keys behind the Esc are dropped too. It looks at the
+// keyboard on its first call and then whenever PollTickPeriod (50 ms) has passed since it last
+// looked: the calls in between cost one relaxed load each, so it may be called at every step
+// of the search. A loop that calls it at least every 0.25 s sees an Esc within 0.3 s. One per
+// search that may be stopped, called from one thread.
 class KeyboardPoll {
  public:
-  // The count inline, so that the calls between two looks cost the search no call of their own.
-  bool operator()() { return calls_++ % PollEvery == 0 && Look(); }
+  KeyboardPoll();
+  // Inline, so that the calls between two looks cost the search no call of their own.
+  bool operator()() { return PollTickCount() != seen_ && Look(); }
 
  private:
-  static constexpr unsigned PollEvery = 4096;  // within milliseconds of an Esc
   bool Look();
-  unsigned calls_ = 0;
+  unsigned seen_;  // the tick of the last look
+  // Without the timer thread (the system gave none) every call asks the clock instead.
+  bool ticking_;
+  std::chrono::steady_clock::time_point lookedAt_{};
 };
 // The console's plain key read until Y or N (letters upper-cased, other keys ignored without
 // a bell); writes the letter, ends the line, returns 'Y' or 'N'.

@@ -25,7 +25,8 @@ class ConsoleBackend {
 
   // Waits for the next key; nothing at end of input.
   virtual std::optional<KeyEvent> WaitKey() = 0;
-  // The next key if one is waiting, without waiting.
+  // The next key if one is waiting, without waiting: the read of the polls of long work. An
+  // ESC byte is Esc there whatever follows it; a key typed right behind it waits as the next.
   virtual std::optional<KeyEvent> PollKey() = 0;
 
   // A line of progress outside the 80 x 25 screen, where the back end has room for one (the

@@ -91,7 +91,7 @@ std::string GuardedProcess::Start(const std::vector<std::string>& argv, const st
   int report[2] = {-1, -1};
   if (pipe2(output, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0 || pipe2(control, O_CLOEXEC) != 0 ||
       pipe2(report, O_CLOEXEC) != 0) {
-    const std::string reason = std::strerror(errno);
+    std::string reason = std::strerror(errno);
     for (int* fds : {output, errors, control, report}) ClosePipe(fds);
     return reason;
   }

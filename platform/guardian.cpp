@@ -218,7 +218,29 @@ int SignalDescendants(pid_t ancestor, int signal) {
   return living;
 }
 
-void RunGuardian(const GuardianPlan& plan) {
+namespace {
+
+// A descriptor below 3 moved above (we may have been started with standard input closed, so
+// that a pipe got descriptor 0): the guardian's own 0, 1 and 2 become /dev/null.
+int AboveStandard(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  return moved < 0 ? fd : moved;
+}
+
+}  // namespace
+
+void RunGuardian(const GuardianPlan& given) {
+  GuardianPlan plan = given;
+  plan.output = AboveStandard(plan.output);
+  plan.errors = AboveStandard(plan.errors);
+  plan.control = AboveStandard(plan.control);
+  plan.startReport = AboveStandard(plan.startReport);
+  int keepMoved[8];
+  const int keepCount = plan.keepCount < 8 ? plan.keepCount : 8;
+  for (int i = 0; i < keepCount; ++i) keepMoved[i] = AboveStandard(plan.keep[i]);
+  plan.keep = keepMoved;
+  plan.keepCount = keepCount;
   const pid_t self = getpid();
   SetAllSignalsDefault();
   // Only the control descriptor ends the guardian: the terminal's signals, a hang-up and a

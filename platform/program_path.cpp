@@ -19,7 +19,7 @@ std::string FindOnPath(const std::string& name) {
     const size_t colon = folders.find(':');
     std::string folder(folders.substr(0, colon));
     if (folder.empty()) folder = ".";  // an empty entry is the current folder
-    const std::string candidate = folder + "/" + name;
+    std::string candidate = folder + "/" + name;
     if (IsExecutableFile(candidate)) return candidate;
     if (colon == std::string_view::npos) return "";
     folders.remove_prefix(colon + 1);

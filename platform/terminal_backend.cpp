@@ -19,6 +19,8 @@
 #include <string>
 
 #include "platform/diff_renderer.h"
+#include "platform/key_codes.h"
+#include "platform/keys.h"
 #include "platform/signals.h"
 #include "platform/terminal_keys.h"
 #include "platform/virtual_screen.h"
@@ -147,6 +149,12 @@ class TerminalBackend final : public ConsoleBackend {
         ReadInput(PendingWaitMs());
     }
     if (keys_.empty()) return std::nullopt;
+    // ESC and a key in one burst came as Alt+key: during long work an ESC byte is Esc whatever
+    // follows it, and the key stays waiting behind it.
+    if (keys_.front().afterEsc != 0) {
+      keys_.front() = {KeyFromByte(keys_.front().afterEsc), 0};
+      return KeyFromByte(KeyEsc);
+    }
     return TakeKey();
   }
 
@@ -266,7 +274,7 @@ class TerminalBackend final : public ConsoleBackend {
   }
 
   KeyEvent TakeKey() {
-    KeyEvent key = keys_.front();
+    KeyEvent key = keys_.front().key;
     keys_.pop_front();
     return key;
   }
@@ -311,7 +319,7 @@ class TerminalBackend final : public ConsoleBackend {
     while (!rest.empty()) {
       size_t used = DecodeTerminalKey(rest, final, key);
       if (used == 0) break;
-      keys_.push_back(key);
+      keys_.push_back({key, IsEscWithKey(rest, used) ? static_cast<unsigned char>(rest[1]) : uint8_t{0}});
       rest.remove_prefix(used);
     }
     pending_.erase(0, pending_.size() - rest.size());
@@ -339,7 +347,11 @@ class TerminalBackend final : public ConsoleBackend {
   bool needsProgress_ = false;            // drawn again after the next draw of the screen
   std::atomic<bool> titlePushed_{false};  // read by the signal exit step
 
-  std::deque<KeyEvent> keys_;
+  struct QueuedKey {
+    KeyEvent key;
+    unsigned char afterEsc;  // Alt+key: the byte that followed the ESC; else 0
+  };
+  std::deque<QueuedKey> keys_;
   std::string pending_;  // the start of a key whose remaining bytes may still come
   int64_t pendingSinceNs_ = 0;
   bool inputEnded_ = false;

@@ -148,6 +148,12 @@ uint8_t AltScanCode(unsigned char byte) {
   return scan;
 }
 
+bool IsEscWithKey(std::string_view bytes, size_t used) {
+  if (used != 2 || bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != Esc) return false;
+  const unsigned char second = static_cast<unsigned char>(bytes[1]);
+  return second >= 0x20 && second <= 0x7E;
+}
+
 size_t DecodeTerminalKey(std::string_view bytes, bool final, KeyEvent& key) {
   unsigned char first = static_cast<unsigned char>(bytes[0]);
   if (first != Esc) {

@@ -11,5 +11,10 @@
 // ESC is Esc, an unfinished sequence an unknown extended key. Pure; cost O(length of the key).
 size_t DecodeTerminalKey(std::string_view bytes, bool final, KeyEvent& key);
 
+// True when the key DecodeTerminalKey took from the first `used` bytes is ESC with one
+// printable byte, Alt+key: the polls of long work take it as Esc with that key behind it.
+// Whole escape sequences (ESC [ .., ESC O ..) are keys of their own.
+bool IsEscWithKey(std::string_view bytes, size_t used);
+
 // The PC scan code of Alt with the key that types `byte` (printable), as the BIOS gives it.
 uint8_t AltScanCode(unsigned char byte);

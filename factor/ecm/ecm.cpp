@@ -12,7 +12,6 @@
 #include <mutex>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "bignum/decimal.h"
@@ -165,9 +164,13 @@ uint16_t EcmFindFactor(const BigNumber& n, const EcmLevel& level, const FactorCo
   Shared shared;
   shared.firstCurve = firstCurve;
   shared.curves = level.curves;
-  shared.multiplier = ecm::SharedPrimePowerProduct(level.b1);
+  // The first curves of a level build its multiplier and plan (seconds at the last level):
+  // the poll may stop that too.
+  shared.multiplier = ecm::SharedPrimePowerProduct(level.b1, control.poll);
+  if (!shared.multiplier) return FactorInterrupted;
   shared.multiplierBits = ecm::BitLength(*shared.multiplier);
-  shared.plan = ecm::Stage2PlanFor(level.b1, level.b2 > level.b1 ? level.b2 : level.b1 + 1);
+  shared.plan = ecm::Stage2PlanFor(level.b1, level.b2 > level.b1 ? level.b2 : level.b1 + 1, control.poll);
+  if (!shared.plan) return FactorInterrupted;
   const int digits = static_cast<int>(BigToDecimal(n).size());
   const unsigned threads = control.threads < 1 ? 1 : control.threads;
 

@@ -38,7 +38,8 @@ uint16_t PMinus1On(const F& f, uint64_t b1, uint64_t b2, const FactorControl& co
     return FactorComplete;
   };
 
-  const std::shared_ptr<const std::vector<uint64_t>> k = ecm::SharedPrimePowerProduct(b1);
+  const std::shared_ptr<const std::vector<uint64_t>> k = ecm::SharedPrimePowerProduct(b1, control.poll);
+  if (!k) return FactorInterrupted;
   const int64_t bits = ecm::BitLength(*k);
   Value x = montgomery::Add(m, montgomery::Add(m, m.one, m.one), m.one);  // 3
   for (int64_t b = bits - 2; b >= 0; --b) {
@@ -56,7 +57,8 @@ uint16_t PMinus1On(const F& f, uint64_t b1, uint64_t b2, const FactorControl& co
   // Stage two: y = x^q for the primes q in order.
   // The primes from a list, not a sieve: a test per odd number would be a branch the
   // processor cannot foretell.
-  const std::shared_ptr<const std::vector<uint64_t>> primes = ecm::SharedOddPrimes(b2);
+  const std::shared_ptr<const std::vector<uint64_t>> primes = ecm::SharedOddPrimes(b2, control.poll);
+  if (!primes) return FactorInterrupted;
   const uint64_t* next = std::upper_bound(primes->data(), primes->data() + primes->size(), b1);
   const uint64_t* const end = primes->data() + primes->size();
   if (next == end) return FactorFailed;

@@ -6,27 +6,39 @@
 
 namespace ecm {
 
-std::vector<bool> OddPrimeSieve(uint64_t limit) {
+namespace {
+
+// Sieve entries or primes taken between two questions to `stop`.
+constexpr uint64_t StopEvery = 1 << 16;
+
+bool Stopped(const BuildStop& stop) { return stop && stop(); }
+
+}  // namespace
+
+std::optional<std::vector<bool>> OddPrimeSieve(uint64_t limit, const BuildStop& stop) {
   const uint64_t count = limit / 2 + 1;
   std::vector<bool> prime(count, true);
   prime[0] = false;  // 1
   for (uint64_t p = 3; p * p <= limit; p += 2) {
     if (!prime[p / 2]) continue;
+    if (Stopped(stop)) return std::nullopt;  // one pass over the sieve at most since the last
     for (uint64_t q = p * p; q <= limit; q += 2 * p) prime[q / 2] = false;
   }
   return prime;
 }
 
-std::vector<uint64_t> OddPrimes(uint64_t limit) {
-  const std::vector<bool> prime = OddPrimeSieve(limit);
+std::optional<std::vector<uint64_t>> OddPrimes(uint64_t limit, const BuildStop& stop) {
+  const std::optional<std::vector<bool>> prime = OddPrimeSieve(limit, stop);
+  if (!prime) return std::nullopt;
   std::vector<uint64_t> primes;
   for (uint64_t i = 1; 2 * i + 1 <= limit; ++i) {
-    if (prime[i]) primes.push_back(2 * i + 1);
+    if (i % StopEvery == 0 && Stopped(stop)) return std::nullopt;
+    if ((*prime)[i]) primes.push_back(2 * i + 1);
   }
   return primes;
 }
 
-std::vector<uint64_t> PrimePowerProduct(uint64_t b1) {
+std::optional<std::vector<uint64_t>> PrimePowerProduct(uint64_t b1, const BuildStop& stop) {
   std::vector<uint64_t> product = {1};
   // Prime powers gathered into one word before each pass over the long product.
   uint64_t word = 1;
@@ -39,19 +51,23 @@ std::vector<uint64_t> PrimePowerProduct(uint64_t b1) {
     }
     if (carry != 0) product.push_back(static_cast<uint64_t>(carry));
   };
+  // False when stopped; each pass is one question.
   auto take = [&](uint64_t p) {
     uint64_t power = p;
     while (power <= b1 / p) power *= p;
     if (word > UINT64_MAX / power) {
+      if (Stopped(stop)) return false;
       multiply(word);
       word = 1;
     }
     word *= power;
+    return true;
   };
   if (b1 >= 2) take(2);
-  const std::vector<bool> prime = OddPrimeSieve(b1);
+  const std::optional<std::vector<bool>> prime = OddPrimeSieve(b1, stop);
+  if (!prime) return std::nullopt;
   for (uint64_t i = 1; 2 * i + 1 <= b1; ++i) {
-    if (prime[i]) take(2 * i + 1);
+    if ((*prime)[i] && !take(2 * i + 1)) return std::nullopt;
   }
   multiply(word);
   return product;
@@ -59,25 +75,29 @@ std::vector<uint64_t> PrimePowerProduct(uint64_t b1) {
 
 namespace {
 
-// The value built by make(key), once per key.
+// The value built by make(key), once per key; null (nothing kept) when the build stopped.
 template <typename T, typename Make>
 std::shared_ptr<const T> Shared(uint64_t key, Make make) {
   static std::mutex mutex;
   static std::map<uint64_t, std::shared_ptr<const T>> kept;
   const std::lock_guard<std::mutex> lock(mutex);
-  std::shared_ptr<const T>& value = kept[key];
-  if (!value) value = std::make_shared<const T>(make(key));
-  return value;
+  const auto found = kept.find(key);
+  if (found != kept.end()) return found->second;
+  std::optional<T> value = make(key);
+  if (!value) return nullptr;
+  auto shared = std::make_shared<const T>(std::move(*value));
+  kept.emplace(key, shared);
+  return shared;
 }
 
 }  // namespace
 
-std::shared_ptr<const std::vector<uint64_t>> SharedOddPrimes(uint64_t limit) {
-  return Shared<std::vector<uint64_t>>(limit, OddPrimes);
+std::shared_ptr<const std::vector<uint64_t>> SharedOddPrimes(uint64_t limit, const BuildStop& stop) {
+  return Shared<std::vector<uint64_t>>(limit, [&stop](uint64_t key) { return OddPrimes(key, stop); });
 }
 
-std::shared_ptr<const std::vector<uint64_t>> SharedPrimePowerProduct(uint64_t b1) {
-  return Shared<std::vector<uint64_t>>(b1, PrimePowerProduct);
+std::shared_ptr<const std::vector<uint64_t>> SharedPrimePowerProduct(uint64_t b1, const BuildStop& stop) {
+  return Shared<std::vector<uint64_t>>(b1, [&stop](uint64_t key) { return PrimePowerProduct(key, stop); });
 }
 
 int64_t BitLength(const std::vector<uint64_t>& a) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 #include "factor/ecm/primes.h"
@@ -11,7 +12,10 @@ namespace ecm {
 
 namespace {
 
-Stage2Plan MakePlan(uint64_t b1, uint64_t b2) {
+// Giant steps between two questions to `stop`: a fraction of a millisecond.
+constexpr uint64_t StopEvery = 1024;
+
+std::optional<Stage2Plan> MakePlan(uint64_t b1, uint64_t b2, const BuildStop& stop) {
   Stage2Plan plan;
   // D = 2310 pays once there are many giant steps; the baby steps cost D / 4 additions.
   plan.d = b2 >= 200 * 2310 && b1 >= 1155 ? 2310 : 210;
@@ -21,7 +25,9 @@ Stage2Plan MakePlan(uint64_t b1, uint64_t b2) {
   }
   std::vector<int> babyIndex(d / 2, -1);
   for (size_t k = 0; k < plan.babies.size(); ++k) babyIndex[plan.babies[k]] = static_cast<int>(k);
-  const std::vector<bool> prime = OddPrimeSieve(b2 + d);
+  const std::optional<std::vector<bool>> sieve = OddPrimeSieve(b2 + d, stop);
+  if (!sieve) return std::nullopt;
+  const std::vector<bool>& prime = *sieve;
   auto isPrime = [&](uint64_t p) { return p > b1 && p <= b2 && (p & 1) != 0 && prime[p / 2]; };
   plan.firstGiant = (b1 + d / 2) / d;
   if (plan.firstGiant == 0) plan.firstGiant = 1;
@@ -30,6 +36,7 @@ Stage2Plan MakePlan(uint64_t b1, uint64_t b2) {
   // them only from 105 on, so the smallest bounds skip a few primes below 105.
   plan.start.push_back(0);
   for (uint64_t i = plan.firstGiant; i <= lastGiant; ++i) {
+    if (i % StopEvery == 0 && stop && stop()) return std::nullopt;
     for (size_t k = 0; k < plan.babies.size(); ++k) {
       const uint64_t j = plan.babies[k];
       if (isPrime(i * d + j) || isPrime(i * d - j)) plan.pairs.push_back(static_cast<uint16_t>(k));
@@ -41,13 +48,17 @@ Stage2Plan MakePlan(uint64_t b1, uint64_t b2) {
 
 }  // namespace
 
-std::shared_ptr<const Stage2Plan> Stage2PlanFor(uint64_t b1, uint64_t b2) {
+std::shared_ptr<const Stage2Plan> Stage2PlanFor(uint64_t b1, uint64_t b2, const BuildStop& stop) {
   static std::mutex mutex;
   static std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<const Stage2Plan>> plans;
   const std::lock_guard<std::mutex> lock(mutex);
-  std::shared_ptr<const Stage2Plan>& plan = plans[{b1, b2}];
-  if (!plan) plan = std::make_shared<const Stage2Plan>(MakePlan(b1, b2));
-  return plan;
+  const auto found = plans.find({b1, b2});
+  if (found != plans.end()) return found->second;
+  std::optional<Stage2Plan> plan = MakePlan(b1, b2, stop);
+  if (!plan) return nullptr;
+  auto shared = std::make_shared<const Stage2Plan>(std::move(*plan));
+  plans.emplace(std::make_pair(b1, b2), shared);
+  return shared;
 }
 
 }  // namespace ecm

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "factor/ecm/primes.h"
+
 namespace ecm {
 
 struct Stage2Plan {
@@ -18,7 +20,8 @@ struct Stage2Plan {
 };
 
 // The plan for b1 < b2 (b2 at most 2^40). Built once per pair of bounds and kept for the run
-// of the program (thread-safe). Cost: a sieve to b2 the first time.
-std::shared_ptr<const Stage2Plan> Stage2PlanFor(uint64_t b1, uint64_t b2);
+// of the program (thread-safe). Cost: a sieve to b2 the first time (a quarter of a second at
+// 1.5e8), which asks `stop` as the builds of primes.h do; null when stopped, nothing kept.
+std::shared_ptr<const Stage2Plan> Stage2PlanFor(uint64_t b1, uint64_t b2, const BuildStop& stop = {});
 
 }  // namespace ecm

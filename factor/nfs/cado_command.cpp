@@ -34,7 +34,7 @@ std::vector<std::string> CadoArguments(const NfsSettings& nfs, const std::string
 std::string CheckCadoNfs(const std::string& program) {
   if (!IsExecutableFile(program)) return program + " is not an executable file";
   GuardedProcess process;
-  const std::string failure = process.Start({program, "--help"});
+  std::string failure = process.Start({program, "--help"});
   if (!failure.empty()) return failure;
   std::string output;
   std::string errors;

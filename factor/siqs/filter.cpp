@@ -99,14 +99,18 @@ std::vector<MatrixRow> BuildRows(const std::vector<const Relation*>& relations,
 
 bool ReduceMatrix(std::vector<MatrixRow>& rows, uint32_t columnCount, int maxMerge, int keepExcess,
                   const std::function<bool()>& stop) {
+  // The passes over every row are asked along the way too.
+  auto stopAt = [&stop](uint32_t row) { return stop && row % 4096 == 4095 && stop(); };
   std::vector<uint32_t> weight(columnCount, 0);
-  for (const MatrixRow& r : rows) {
-    for (uint32_t c : r.columns) ++weight[c];
+  for (uint32_t i = 0; i < rows.size(); ++i) {
+    if (stopAt(i)) return false;
+    for (uint32_t c : rows[i].columns) ++weight[c];
   }
   std::vector<bool> tracked(columnCount);
   std::vector<std::vector<uint32_t>> rowsOf(columnCount);
   for (uint32_t c = 0; c < columnCount; ++c) tracked[c] = weight[c] <= TrackedWeight;
   for (uint32_t i = 0; i < rows.size(); ++i) {
+    if (stopAt(i)) return false;
     for (uint32_t c : rows[i].columns) {
       if (tracked[c]) rowsOf[c].push_back(i);
     }
@@ -134,7 +138,8 @@ bool ReduceMatrix(std::vector<MatrixRow>& rows, uint32_t columnCount, int maxMer
     }
   };
   for (uint64_t step = 1; !queue.empty(); ++step) {
-    if (stop && step % 4096 == 0 && stop()) return false;
+    // A merge of heavy columns takes tens of microseconds: a poll every 256 of them.
+    if (stop && step % 256 == 0 && stop()) return false;
     const auto [w, c] = *queue.begin();
     if (w > static_cast<uint32_t>(maxMerge)) break;
     std::vector<uint32_t> list = rowsOf[c];
@@ -165,6 +170,7 @@ bool ReduceMatrix(std::vector<MatrixRow>& rows, uint32_t columnCount, int maxMer
   std::vector<uint32_t> used(columnCount, 0);
   uint32_t live = 0;
   for (uint32_t i = 0; i < rows.size(); ++i) {
+    if (stopAt(i)) return false;
     if (!alive[i]) continue;
     ++live;
     for (uint32_t c : rows[i].columns) ++used[c];

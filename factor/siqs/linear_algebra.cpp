@@ -8,6 +8,8 @@
 namespace siqs {
 namespace {
 
+constexpr size_t RowsPerPoll = 1024;
+
 // q ^= the sum of the lines whose numbers are the set bits of `set`, over words [from, to); the
 // sum stays in registers, eight words at a time.
 __attribute__((always_inline)) inline void AddLinesBody(uint64_t* __restrict q,
@@ -50,10 +52,18 @@ void AddLinesPortable(uint64_t* q, const uint64_t* base, size_t stride, uint64_t
 std::vector<std::vector<uint32_t>> FindDependencies(const std::vector<MatrixRow>& rows, int wanted,
                                                     const std::function<bool()>& stop, bool& stopped) {
   stopped = false;
+  // The numbering and the transposition take a fraction of a second at 80 digits: the poll is
+  // asked every RowsPerPoll rows there too.
+  auto stoppedAt = [&](size_t r) {
+    if (!stop || r % RowsPerPoll != RowsPerPoll - 1 || !stop()) return false;
+    stopped = true;
+    return true;
+  };
   // Dense numbering of the columns in use.
   std::map<uint32_t, uint32_t> dense;
-  for (const MatrixRow& r : rows) {
-    for (uint32_t c : r.columns) dense.emplace(c, 0);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (stoppedAt(r)) return {};
+    for (uint32_t c : rows[r].columns) dense.emplace(c, 0);
   }
   uint32_t next = 0;
   for (auto& [column, index] : dense) index = next++;
@@ -63,6 +73,7 @@ std::vector<std::vector<uint32_t>> FindDependencies(const std::vector<MatrixRow>
   // Transposed: one bit line per column, one bit per row.
   std::vector<uint64_t> m(columns * words, 0);
   for (size_t r = 0; r < rowCount; ++r) {
+    if (stoppedAt(r)) return {};
     for (uint32_t c : rows[r].columns) {
       m[dense[c] * words + r / 64] ^= 1ull << (r % 64);
     }

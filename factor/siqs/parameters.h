@@ -14,6 +14,9 @@ struct SiqsParameters {
   bool doubleLarge;         // also keep cofactors made of two large primes
   double thresholdSlack;    // candidates need log2|Q(x)/a| - slack * log2(pmax) bits sieved
   int extraRelations;       // relations beyond the factor base size before the linear algebra
+  // Matrices of at least this many rows go to block Lanczos, whose memory is that of the sparse
+  // rows; smaller ones are eliminated densely, which is as quick there.
+  int lanczosRows = 1500;
 };
 
 // Parameters for a number of `digits` decimal digits, interpolated between the table's rows.

@@ -1,5 +1,6 @@
 #include "factor/siqs/siqs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -8,10 +9,10 @@
 #include <map>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "factor/factor_status.h"
 #include "factor/joined_threads.h"
+#include "factor/siqs/block_lanczos.h"
 #include "factor/siqs/filter.h"
 #include "factor/siqs/linear_algebra.h"
 #include "factor/siqs/multiplier.h"
@@ -32,6 +33,8 @@ constexpr int MaxRounds = 4;
 constexpr int DependenciesWanted = 64;
 constexpr int MaxMergeWeight = 20;
 constexpr int KeptExcess = 96;
+// The start vectors of block Lanczos: fixed, so that every run finds the same dependencies.
+constexpr uint64_t LanczosSeed = 0x1A2C'05B1'0C4D'1995ull;
 // Bits a number may have at most: well past 100 digits, and the interval's values stay inside
 // the fixed-width integers.
 constexpr int MaxBits = 400;
@@ -246,7 +249,17 @@ uint16_t siqs::SiqsRun(const BigNumber& n, const FactorControl& control, const S
     if (!ReduceMatrix(rows, columns, MaxMergeWeight, KeptExcess, control.poll)) {
       return FactorInterrupted;
     }
-    const auto dependencies = FindDependencies(rows, DependenciesWanted, control.poll, stopped);
+    std::vector<std::vector<uint32_t>> dependencies;
+    if (rows.size() >= static_cast<size_t>(std::max(parameters.lanczosRows, 0))) {
+      // A breakdown (rare) gets a second start; then the dense elimination.
+      for (uint64_t attempt = 0; attempt < 2 && dependencies.empty(); ++attempt) {
+        dependencies =
+            BlockLanczosDependencies(rows, DependenciesWanted, LanczosSeed + attempt, control.poll, stopped);
+        if (stopped) return FactorInterrupted;
+      }
+    }
+    if (dependencies.empty())
+      dependencies = FindDependencies(rows, DependenciesWanted, control.poll, stopped);
     if (stopped) return FactorInterrupted;
     if (statistics != nullptr) {
       const auto t2 = std::chrono::steady_clock::now();

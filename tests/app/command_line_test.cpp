@@ -97,7 +97,7 @@ TEST(CommandLine, OptionsComeBeforeTheOperandsAndDoubleDashEndsThem) {
 }
 
 TEST(CommandLine, ResolveBelowTakesZeroOrTwentyToTheTermLimit) {
-  EXPECT_EQ(Parse({}).line.settings.resolveBelowDigits, 40);
+  EXPECT_EQ(Parse({}).line.settings.resolveBelowDigits, DefaultResolveBelowDigits);
   for (const int digits : {0, 20, 40, 155}) {
     const Parsed parsed = Parse({"--resolve-below", std::to_string(digits)});
     EXPECT_EQ(parsed.reason, "") << digits;

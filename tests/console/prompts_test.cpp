@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/console.h"
 #include "tests/support/fake_keys.h"
 #include "tests/support/run_program.h"
@@ -116,16 +119,36 @@ TEST(EscPressed, StreamTakesOnlyAnEscThatComesNext) {
 TEST(KeyboardPoll, SeesAnEscAndDropsTheKeysBehindIt) {
   const KeyEvent esc{27, 0x01}, c{'c', 0x2E};
   FakeKeys& fake = StartFakeKeys({});
-  // A fresh poll looks at once; later looks come within a few thousand calls.
+  // A fresh poll looks at once; later looks come by the clock, every PollTickPeriod (50 ms),
+  // however many calls come between (a loaded machine may take longer: 5 s is the bound).
   fake.keys = {esc, c};
   KeyboardPoll poll;
   EXPECT_TRUE(poll());
   EXPECT_TRUE(fake.keys.empty());
-  int calls = 0;
   fake.keys = {esc, c};
-  while (!poll() && calls < 100000) ++calls;
-  EXPECT_LT(calls, 100000);
+  const auto start = std::chrono::steady_clock::now();
+  bool seen = false;
+  while (!(seen = poll()) && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+  }
+  EXPECT_TRUE(seen);
   EXPECT_TRUE(fake.keys.empty());
+}
+
+// The curves' calling thread polls every 10 ms: an Esc is still seen within the clock's period,
+// not after thousands of calls (which took 40 s there). The bound leaves room for a loaded
+// machine; the poll takes about 50 ms.
+TEST(KeyboardPoll, LooksByTheClockWhenCalledRarely) {
+  FakeKeys& fake = StartFakeKeys({});
+  KeyboardPoll poll;
+  EXPECT_FALSE(poll());  // the first look, with nothing waiting
+  fake.keys = {{27, 0x01}};
+  const auto typed = std::chrono::steady_clock::now();
+  bool seen = false;
+  while (!(seen = poll()) && std::chrono::steady_clock::now() - typed < std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_LT(std::chrono::steady_clock::now() - typed, std::chrono::seconds(1));
 }
 
 TEST(ReadYesNoKey, IgnoresOtherKeysWithoutBell) {

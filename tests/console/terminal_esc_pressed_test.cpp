@@ -45,15 +45,33 @@ TEST_F(EscOnTerminal, WithoutEscDrainsEverything) {
   EXPECT_FALSE(EscPressed());  // nothing waiting: false at once
 }
 
-// Cursor keys and Alt+key begin with ESC but are not Esc; an extended key is dropped.
+// Cursor keys and F-keys begin with ESC but are not Esc; an extended key is dropped.
 TEST_F(EscOnTerminal, SequencesAreNotEsc) {
-  TypeKeys({"\x1b[A\x1bx\x1b[15~"});
+  TypeKeys({"\x1b[A\x1bOP\x1b[15~"});
   EXPECT_FALSE(EscPressed());
   TypeKeys({"\x1b[B", "\x1b", "z"});
   EXPECT_TRUE(EscPressed());
   std::optional<KeyEvent> next = ConsolePollKey();
   ASSERT_TRUE(next.has_value());
   EXPECT_EQ(next->character, 'z');
+}
+
+// An ESC with a key right behind it in one burst (what a terminal sends for Alt+key, and what
+// Esc then y typed quickly looks like) is Esc; the key stays waiting, as a key typed after an
+// Esc does. The factor search's poll drops it with the rest.
+TEST_F(EscOnTerminal, EscWithAKeyInOneBurstIsEsc) {
+  for (std::string_view burst : {"ab\x1by", "\x1b[A\x1by"}) {
+    TypeKeys({burst});
+    EXPECT_TRUE(EscPressed()) << burst;
+    std::optional<KeyEvent> next = ConsolePollKey();
+    ASSERT_TRUE(next.has_value()) << burst;
+    EXPECT_EQ(next->character, 'y') << burst;
+    EXPECT_FALSE(ConsolePollKey().has_value()) << burst;
+  }
+  TypeKeys({"\x1bq"});
+  KeyboardPoll poll;
+  EXPECT_TRUE(poll());
+  EXPECT_FALSE(ConsolePollKey().has_value()) << "the q behind the Esc is dropped";
 }
 
 }  // namespace

@@ -17,11 +17,10 @@
 #include <vector>
 
 #include "tests/support/model_terminal.h"
+#include "tests/support/pty_program.h"
 #include "tests/support/run_program.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const std::string enterAlternate = "\x1b[?1049h";
 const std::string leaveAlternate = "\x1b[?1049l";
@@ -31,132 +30,6 @@ bool SameModes(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
          cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
-
-// aliquest on the slave side of a new pseudo-terminal; the test holds the master and its own
-// descriptor of the slave, to read the modes after the program has ended.
-class PtyProgram {
- public:
-  PtyProgram(int rows, int columns) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    slaveName_ = ptsname(master_);
-    slave_ = open(slaveName_.c_str(), O_RDWR | O_NOCTTY);
-    if (slave_ < 0) return;
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(columns);
-    ioctl(master_, TIOCSWINSZ, &size);
-    // Modes of the user's own choosing, so that "as before" is not just "the defaults".
-    termios modes{};
-    tcgetattr(slave_, &modes);
-    modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
-    modes.c_cc[VERASE] = 8;
-    modes.c_cc[VMIN] = 3;
-    tcsetattr(slave_, TCSANOW, &modes);
-    tcgetattr(slave_, &before);
-  }
-
-  ~PtyProgram() {
-    if (pid_ > 0 && !ended_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
-
-  bool Ready() const { return slave_ >= 0; }
-
-  void Start(const TempFolder& folder) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      int terminal = open(slaveName_.c_str(), O_RDWR);  // becomes the controlling terminal
-      if (terminal < 0) _exit(125);
-      dup2(terminal, STDIN_FILENO);
-      dup2(terminal, STDOUT_FILENO);
-      dup2(terminal, STDERR_FILENO);
-      if (terminal > STDERR_FILENO) close(terminal);
-      close(master_);
-      close(slave_);
-      if (chdir(folder.path().c_str()) != 0) _exit(126);
-      unsetenv("ALIQUEST_CONSOLE");
-      setenv("TERM", "xterm", 1);
-      execl(ALIQUEST_BINARY, ALIQUEST_BINARY, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-
-  // Reads what the program shows until `text` has appeared after `from`; false after 10 s.
-  bool WaitFor(const std::string& text, size_t from = 0) {
-    auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (output.find(text, from) == std::string::npos) {
-      if (Clock::now() > deadline) return false;
-      ReadSome(50);
-    }
-    return true;
-  }
-
-  void Type(std::string_view bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  void Signal(int number) { kill(pid_, number); }
-  // Stops the program, puts the user's modes back as a shell does for a stopped job, goes on.
-  void StopWithShellModesThenContinue() {
-    kill(pid_, SIGSTOP);
-    int status = 0;
-    waitpid(pid_, &status, WUNTRACED);
-    tcsetattr(slave_, TCSANOW, &before);
-    kill(pid_, SIGCONT);
-  }
-  void Resize(int rows, int columns) {
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(columns);
-    ioctl(master_, TIOCSWINSZ, &size);
-  }
-
-  // Waits for the end (at most 10 s), takes the rest of the output and the modes.
-  int Finish() {
-    auto deadline = Clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (Clock::now() > deadline) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        break;
-      }
-      ReadSome(20);
-    }
-    ended_ = true;
-    while (ReadSome(20)) {
-    }
-    tcgetattr(slave_, &after);
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return 1000 + WTERMSIG(status);  // killed: never a valid exit code
-  }
-
-  termios before{};
-  termios after{};
-  std::string output;
-
- private:
-  bool ReadSome(int waitMs) {
-    pollfd readable{master_, POLLIN, 0};
-    if (poll(&readable, 1, waitMs) <= 0 || !(readable.revents & POLLIN)) return false;
-    char buffer[8192];
-    ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    output.append(buffer, static_cast<size_t>(n));
-    return true;
-  }
-
-  int master_ = -1;
-  int slave_ = -1;
-  std::string slaveName_;
-  pid_t pid_ = -1;
-  bool ended_ = false;
-};
 
 // The screen is given back: the alternate screen was entered and is left last of all.
 void ExpectScreenGivenBack(const PtyProgram& program) {

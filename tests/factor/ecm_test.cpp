@@ -15,6 +15,7 @@
 #include "bignum/decimal.h"
 #include "factor/ecm/pminus1.h"
 #include "factor/ecm/primes.h"
+#include "factor/ecm/stage2_plan.h"
 #include "factor/factorise.h"
 #include "tests/factor/seeded_primes.h"
 
@@ -247,7 +248,7 @@ TEST(PMinus1, FindsThePrimeOnBothSidesOfTheLooseRange) {
 // The list stage two walks: the odd primes to the limit, each proved by trial division, and as
 // many as pi(x) counts without 2 (pi(10^4) = 1229, pi(10^6) = 78498).
 TEST(PMinus1, OddPrimesToTheLimit) {
-  const std::vector<uint64_t> primes = ecm::OddPrimes(10000);
+  const std::vector<uint64_t> primes = ecm::OddPrimes(10000).value();
   ASSERT_EQ(primes.size(), 1228u);
   uint64_t previous = 2;
   for (uint64_t p : primes) {
@@ -256,9 +257,51 @@ TEST(PMinus1, OddPrimesToTheLimit) {
     previous = p;
   }
   EXPECT_EQ(primes.back(), 9973u);
-  EXPECT_EQ(ecm::OddPrimes(1000000).size(), 78497u);
-  EXPECT_EQ(ecm::OddPrimes(7).size(), 3u);  // the limit itself counts
-  EXPECT_TRUE(ecm::OddPrimes(2).empty());
+  EXPECT_EQ(ecm::OddPrimes(1000000).value().size(), 78497u);
+  EXPECT_EQ(ecm::OddPrimes(7).value().size(), 3u);  // the limit itself counts
+  EXPECT_TRUE(ecm::OddPrimes(2).value().empty());
+}
+
+// The builds of the largest bounds take seconds, so the poll may stop them: a stopped build
+// gives nothing and keeps nothing, and the next one gives the whole value, kept from then on.
+TEST(EcmPrimes, BuildsStopWhenAskedAndKeepNothing) {
+  // 2^4 3^3 5^2 7 11 13 17 19 23 29
+  EXPECT_EQ(ecm::PrimePowerProduct(30).value(), std::vector<uint64_t>{2329089562800u});
+  const uint64_t b1 = 123457, limit = 1000003;  // bounds no other test builds
+  PollAfter product(2), primes(2), plan(2);
+  EXPECT_EQ(ecm::SharedPrimePowerProduct(b1, product.Poll()), nullptr);
+  EXPECT_EQ(ecm::SharedOddPrimes(limit, primes.Poll()), nullptr);
+  EXPECT_EQ(ecm::Stage2PlanFor(b1, 50 * b1, plan.Poll()), nullptr);
+  for (const PollAfter* poll : {&product, &primes, &plan}) EXPECT_LE(poll->left.load(), 0);
+
+  const auto keptProduct = ecm::SharedPrimePowerProduct(b1);
+  ASSERT_NE(keptProduct, nullptr);
+  EXPECT_EQ(*keptProduct, ecm::PrimePowerProduct(b1).value());
+  const auto keptPrimes = ecm::SharedOddPrimes(limit);
+  ASSERT_NE(keptPrimes, nullptr);
+  EXPECT_EQ(keptPrimes->size(), 78498u);  // pi(1000003) = 78499, without 2
+  EXPECT_EQ(keptPrimes->back(), limit);
+  const auto keptPlan = ecm::Stage2PlanFor(b1, 50 * b1);
+  ASSERT_NE(keptPlan, nullptr);
+  EXPECT_GT(keptPlan->Giants(), 0u);
+  // Once built, a stop is never asked.
+  PollAfter asked(1);
+  EXPECT_EQ(ecm::SharedPrimePowerProduct(b1, asked.Poll()), keptProduct);
+  EXPECT_EQ(ecm::Stage2PlanFor(b1, 50 * b1, asked.Poll()), keptPlan);
+  EXPECT_EQ(asked.left.load(), 1);
+}
+
+// A level's first curves build its multiplier: the poll stops them there too.
+TEST(EcmThreads, PollStopsTheBuildOfALevel) {
+  const BigNumber n = Product(SeededPrime(30, 5), SeededPrime(31, 6));
+  const EcmLevel level{234571, 50 * 234571, 8, 20};  // bounds no other test builds
+  PollAfter poll(1);
+  FactorControl control;
+  control.threads = 2;
+  control.poll = poll.Poll();
+  BigNumber f{};
+  EXPECT_EQ(EcmFindFactor(n, level, control, f), FactorInterrupted);
+  EXPECT_NE(ecm::SharedPrimePowerProduct(level.b1), nullptr);
 }
 
 TEST(PMinus1, FailsWhenNoPMinusOneIsSmooth) {

@@ -88,18 +88,16 @@ TEST(CadoLog, TheFailedProgramsOwnLineIsTheReason) {
       {{"Info:Linear Algebra: Starting",
         "Error:Linear Algebra: Program run on server failed with exit code 255",
         "Error:Linear Algebra: Command line was: /cado/linalg/bwc/bwc.pl :complete 'thr=4' 'm=65'",
-        "Error:Linear Algebra: Stderr output (last 10 lines only) follows (stored in file "
-        "/w/c60.bwc.stderr.1):",
-        "Error:Linear Algebra: \tCurrently for p=2 bwc supports only block sizes which are multiples of 64 "
-        "at "
-        "bwc.pl line 393.",
+        std::string("Error:Linear Algebra: Stderr output (last 10 lines only) follows (stored in file ") +
+            "/w/c60.bwc.stderr.1):",
+        std::string("Error:Linear Algebra: \tCurrently for p=2 bwc supports only block sizes which are ") +
+            "multiples of 64 at bwc.pl line 393.",
         "Error:Linear Algebra: \t", "Traceback (most recent call last):", "Exception: Program failed"},
-       "Linear Algebra: Currently for p=2 bwc supports only block sizes which are multiples of 64 at bwc.pl "
-       "line "
-       "393."},
+       std::string("Linear Algebra: Currently for p=2 bwc supports only block sizes which are multiples ") +
+           "of 64 at bwc.pl line 393."},
       {{"Error:Linear Algebra: Program run on server failed with exit code 1",
-        "Error:Linear Algebra: Stderr output (last 10 lines only) follows (stored in file "
-        "/w/c90.bwc.stderr.1):",
+        std::string("Error:Linear Algebra: Stderr output (last 10 lines only) follows (stored in file ") +
+            "/w/c90.bwc.stderr.1):",
         "Error:Linear Algebra: \tlingen: checking the generator", "Error:Linear Algebra: \t",
         "Error:Linear Algebra: \tCould not find the required set of solutions (nlucky=0)"},
        "Linear Algebra: Could not find the required set of solutions (nlucky=0)"},

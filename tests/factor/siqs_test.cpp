@@ -9,6 +9,7 @@
 
 #include "bignum/decimal.h"
 #include "factor/factorise.h"
+#include "factor/siqs/siqs_run.h"
 #include "tests/factor/seeded_primes.h"
 
 namespace {
@@ -66,6 +67,20 @@ TEST(SiqsSizes, SplitsEverySizeFrom28To40Digits) {
       ASSERT_EQ(SiqsFindFactor(n, control, f), FactorComplete) << BigToDecimal(n);
       ExpectProperDivisor(n, f);
     }
+  }
+}
+
+// The matrix through block Lanczos at sizes the table leaves to the dense elimination.
+TEST(SiqsLanczos, SplitsWithBlockLanczosAtAnySize) {
+  for (const int digits : {30, 40, 46}) {
+    const BigNumber n =
+        Product(SeededPrime(digits / 2, 8100 + digits), SeededPrime(digits - digits / 2, 8200 + digits));
+    siqs::SiqsParameters parameters = siqs::SiqsParametersFor(digits);
+    parameters.lanczosRows = 0;
+    FactorControl control;
+    BigNumber f{};
+    ASSERT_EQ(siqs::SiqsRun(n, control, parameters, f, nullptr), FactorComplete) << BigToDecimal(n);
+    ExpectProperDivisor(n, f);
   }
 }
 

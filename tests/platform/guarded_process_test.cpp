@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/file_lock.h"
+#include "platform/signals.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -74,6 +75,28 @@ TEST(GuardedProcess, TheEnvironmentIsOursWithTheSettingsGiven) {
   EXPECT_EQ(output, "given kept new\n");
   unsetenv("GUARDED_TEST_SETTING");
   unsetenv("GUARDED_TEST_KEPT");
+}
+
+// Started with standard input and output closed, as a daemon may start us: the pipes then get
+// descriptors 0 and 1, and the guardian must not take them for its own.
+TEST(GuardedProcess, OurStandardDescriptorsClosed) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    InstallSignalHandlers();  // before the closes, so that its pipe does not take 0 and 1
+    close(STDIN_FILENO);
+    close(STDOUT_FILENO);
+    GuardedProcess process;
+    if (!process.Start({"/bin/sh", "-c", "echo out; echo err >&2"}).empty()) _exit(2);
+    std::string output;
+    std::string errors;
+    while (process.Read(output, errors, 100)) {
+    }
+    _exit(process.Finish() == 0 && output == "out\n" && errors == "err\n" ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(GuardedProcess, AProgramThatCannotStartSaysWhy) {

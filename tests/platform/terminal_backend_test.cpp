@@ -55,7 +55,8 @@ TEST_F(TerminalOnPipe, LoneEscAfterItsTimeout) {
   EXPECT_FALSE(ConsolePollKey().has_value());
 }
 
-// An ESC and a key that arrives after the ESC's timeout are two keys; in one burst they are Alt.
+// An ESC and a key that arrives after the ESC's timeout are two keys; in one burst a wait
+// takes them as Alt, while a poll of long work takes the ESC as Esc and leaves the key behind.
 TEST_F(TerminalOnPipe, EscThenKeyIsNotAlt) {
   Start(0);
   Type("\x1b");
@@ -64,7 +65,10 @@ TEST_F(TerminalOnPipe, EscThenKeyIsNotAlt) {
   ExpectKey(ConsolePollKey(), 27, 0x01, "esc");
   ExpectKey(ConsolePollKey(), 'x', 0x2D, "x");
   Type("\x1bx");
-  ExpectKey(ConsolePollKey(), 0, 0x2D, "alt x");
+  ExpectKey(ConsoleWaitKeyEvent(), 0, 0x2D, "alt x");
+  Type("\x1bx");
+  ExpectKey(ConsolePollKey(), 27, 0x01, "esc of a burst");
+  ExpectKey(ConsolePollKey(), 'x', 0x2D, "x of a burst");
   EXPECT_FALSE(ConsolePollKey().has_value());
 }
 
