@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/runtime_error.h"
 #include "platform/signals.h"
+#include "platform/threads.h"
 #include "queries/query_commands.h"
 #include "records/record_file.h"
 
@@ -51,6 +52,7 @@ int ReportRuntimeError(const RuntimeError& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  LimitAllocatorArenas();  // before any thread
   CommandLine line;
   const std::string reason = ParseCommandLine(argc, argv, line);
   if (!reason.empty()) return UsageError(reason);

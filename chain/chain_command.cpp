@@ -130,20 +130,29 @@ enum class ChainFileChoice { Write, ScreenOnly, Menu };
 // Opens the chain file `name` of the start number `current`: a new file, or an existing one
 // whose chain is this number's, continued from its last line (`current` and `termIndex` taken
 // from there with what it lists of that term's factors, and in `separator` the empty line that
-// goes before the first head). Any other file is left as it is.
-ChainFileChoice OpenChainFile(const std::string& name, TextOutput& chainFile, BigNumber& current,
-                              uint16_t& termIndex, std::string& separator, ListedStart& listed) {
+// goes before the first head). Any other file is left as it is. A file written is held in
+// `lock` from before its last line is read: another run continuing it from the same line
+// would write the chain into it twice, interleaved.
+ChainFileChoice OpenChainFile(const std::string& name, WriterLock& lock, TextOutput& chainFile,
+                              BigNumber& current, uint16_t& termIndex, std::string& separator,
+                              ListedStart& listed) {
   if (IsRecordFile(name)) {
     ConsoleWriteLine("Chain file " + name + " is the record file; not written.");
     return ChainFileChoice::ScreenOnly;
   }
-  if (!FileExists(name)) {
+  // Made here, exclusively: of two runs that find no file, one makes it and the other
+  // finds it made.
+  if (!FileExists(name) && lock.Take(name, WriterLock::CreateNew) == WriterLock::Taken) {
     chainFile.CreateFile(name);
     return ChainFileChoice::Write;
   }
   // A device or a pipe would be read without end.
   if (!IsRegularFile(name)) {
     ConsoleWriteLine("Chain file " + name + " is not a regular file.");
+    return ChainFileChoice::Menu;
+  }
+  if (lock.Take(name) == WriterLock::InUse) {
+    ConsoleWriteLine("Chain file " + name + " is in use by another run.");
     return ChainFileChoice::Menu;
   }
   const ChainFileEnds ends = ReadChainFileEnds(name);
@@ -200,6 +209,7 @@ void ComputeChainCommand() {
 }
 
 void ComputeChainCommand(const std::function<bool()>& searchPoll, int effortDigits) {
+  WriterLock chainLock;   // held on the chain file while this command writes it
   TextOutput chainFile;   // the chain file, when the answer to "Write to file" was yes
   std::string separator;  // what goes into the file before the first head
   ListedStart listed;     // what a continued file lists of its last term's factors
@@ -215,7 +225,7 @@ void ComputeChainCommand(const std::function<bool()>& searchPoll, int effortDigi
   writingToFile = AskYesNo("Write to file");
   if (writingToFile) {
     const ChainFileChoice choice =
-        OpenChainFile(termText.substr(0, 8), chainFile, current, termIndex, separator, listed);
+        OpenChainFile(termText.substr(0, 8), chainLock, chainFile, current, termIndex, separator, listed);
     if (choice == ChainFileChoice::Menu) return;
     writingToFile = choice == ChainFileChoice::Write;
   }

@@ -22,7 +22,6 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "chain/chain.h"
@@ -31,6 +30,7 @@
 #include "console/prompts.h"
 #include "platform/console.h"
 #include "platform/runtime_error.h"
+#include "platform/threads.h"
 #include "records/record_file.h"
 #include "records/records_ahead.h"
 
@@ -144,7 +144,7 @@ class ParallelRun {
   std::vector<std::shared_ptr<RunPath>> toForget_;
   std::exception_ptr failure_;
   std::vector<std::atomic<int64_t>> workerStart_;
-  std::vector<std::thread> threads_;
+  std::vector<SmallThread> threads_;
 
   std::vector<std::shared_ptr<RunPath>> discarded_;  // chains of numbers written meanwhile
   // Paths that ended, for the side file: handed over by the workers (under mutex_), then kept
@@ -180,7 +180,7 @@ void ParallelRun::StopWorkers() {
     state_ = Stopped;
   }
   workCv_.notify_all();
-  for (std::thread& t : threads_) {
+  for (SmallThread& t : threads_) {
     if (t.joinable()) t.join();
   }
 }

@@ -28,6 +28,16 @@ struct NfsSettings {
   std::vector<std::string> settings;  // KEY=VALUE settings handed to it
 };
 
+// The work before the quadratic sieve for cofactors of `digits` digits or more (up to the next
+// row): P-1's first bound (the second is 50 times it) and the curves of each ECM schedule level
+// (15, 20, .. 40-digit factors).
+constexpr int PretestLevels = 6;
+struct PretestRow {
+  int digits;
+  uint64_t pMinus1Bound;
+  uint32_t curves[PretestLevels];
+};
+
 struct FactorControl {
   // True when the user asked to stop (Esc). Called only from the thread that called the
   // factorisation; empty: never stopped.
@@ -42,6 +52,9 @@ struct FactorControl {
   // mostly give up on them, slower than the methods past rho split them). The factors are the
   // same; their order in the tables is not rho's.
   int everyMethodBelowDigits = 0;
+  // The work before the quadratic sieve, rows ascending by digits; empty: the program's own
+  // table, measured on the cofactors chains meet (benchmarks try others).
+  std::vector<PretestRow> pretests;
   // Stage reports of the methods past rho, from the calling thread; empty: none.
   std::function<void(const FactorProgress&)> progress;
   // The number field sieve; nullptr or no program: none.

@@ -1,11 +1,13 @@
 #pragma once
 // Worker threads that are always joined before their owner's scope ends, also when an
-// exception leaves it: a running std::thread that is destroyed would abort the program.
+// exception leaves it: a running thread that is destroyed would abort the program. They are
+// SmallThreads: a small stack each, and the signals left to the main thread.
 #include <atomic>
 #include <exception>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/threads.h"
 
 class JoinedThreads {
  public:
@@ -30,11 +32,11 @@ class JoinedThreads {
   }
   // Waits for every thread started.
   void Join() {
-    for (std::thread& t : threads_)
+    for (SmallThread& t : threads_)
       if (t.joinable()) t.join();
   }
 
  private:
   std::atomic<bool>& stop_;
-  std::vector<std::thread> threads_;
+  std::vector<SmallThread> threads_;
 };

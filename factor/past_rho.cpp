@@ -85,11 +85,8 @@ void DivideSmallPrimes(BigNumber& n, std::vector<BigNumber>& primes) {
 // is 50 times it) and the ECM curves of each schedule level (15, 20, .. 40-digit factors). About
 // 30 % of the sieve's time at that size goes to them, measured on one core; the factor sizes
 // reach about a third of the digits.
-struct SizeRow {
-  int digits;  // rows apply from this many digits up
-  uint64_t pMinus1Bound;
-  uint32_t curves[EcmLevelCount];
-};
+using SizeRow = PretestRow;
+static_assert(PretestLevels == EcmLevelCount);
 constexpr SizeRow sizeRows[] = {
     {0, 20000, {0, 0, 0, 0, 0, 0}},         {40, 50000, {5, 0, 0, 0, 0, 0}},
     {45, 50000, {10, 0, 0, 0, 0, 0}},       {50, 100000, {30, 0, 0, 0, 0, 0}},
@@ -99,10 +96,13 @@ constexpr SizeRow sizeRows[] = {
     {90, 100000, {30, 90, 260, 560, 0, 0}},
 };
 
-const SizeRow& RowFor(int digits) {
-  const SizeRow* row = &sizeRows[0];
-  for (const SizeRow& r : sizeRows) {
-    if (r.digits <= digits) row = &r;
+const SizeRow& RowFor(int digits, const FactorControl& control) {
+  const bool own = control.pretests.empty();
+  const SizeRow* first = own ? std::begin(sizeRows) : control.pretests.data();
+  const SizeRow* last = own ? std::end(sizeRows) : first + control.pretests.size();
+  const SizeRow* row = first;
+  for (const SizeRow* r = first; r != last; ++r) {
+    if (r->digits <= digits) row = r;
   }
   return *row;
 }
@@ -119,8 +119,8 @@ constexpr SizeRow nfsPretestRows[] = {
     {120, 1000000, {30, 90, 260, 560, 1200, 0}},
 };
 
-const SizeRow& NfsPretestFor(int digits) {
-  const SizeRow* row = &RowFor(digits);
+const SizeRow& NfsPretestFor(int digits, const FactorControl& control) {
+  const SizeRow* row = &RowFor(digits, control);
   for (const SizeRow& r : nfsPretestRows) {
     if (r.digits <= digits) row = &r;
   }
@@ -150,7 +150,7 @@ uint16_t RunCurves(const BigNumber& m, int level, uint32_t curves, uint32_t done
 // pretest, or every prime of m from the sieve (added to `primes`; `factor` one of them).
 uint16_t SplitByNfs(const BigNumber& m, int digits, const FactorControl& control, BigNumber& factor,
                     std::vector<BigNumber>& primes) {
-  const SizeRow& row = NfsPretestFor(digits);
+  const SizeRow& row = NfsPretestFor(digits, control);
   uint16_t status = PMinus1FindFactor(m, row.pMinus1Bound, 50 * row.pMinus1Bound, control, factor);
   if (status != FactorFailed) return status;
   uint32_t done[EcmLevelCount] = {};
@@ -187,8 +187,10 @@ uint16_t Split(const BigNumber& m, const FactorControl& given, BigNumber& factor
   FactorControl control = given;
   if (digits < SmallJobDigits) control.threads = 1;
   if (NfsTakes(control, digits)) return SplitByNfs(m, digits, control, factor, primes);
-  const SizeRow& row = RowFor(digits);
-  uint16_t status = PMinus1FindFactor(m, row.pMinus1Bound, 50 * row.pMinus1Bound, control, factor);
+  const SizeRow& row = RowFor(digits, control);
+  uint16_t status = row.pMinus1Bound == 0
+                        ? FactorFailed
+                        : PMinus1FindFactor(m, row.pMinus1Bound, 50 * row.pMinus1Bound, control, factor);
   if (status != FactorFailed) return status;
   uint32_t done[EcmLevelCount] = {};
   const bool sieve = digits >= SiqsLowestDigits && digits <= SiqsHighestDigits;
@@ -214,6 +216,8 @@ uint16_t Split(const BigNumber& m, const FactorControl& given, BigNumber& factor
 }
 
 }  // namespace
+
+std::vector<PretestRow> PretestTable() { return {std::begin(sizeRows), std::end(sizeRows)}; }
 
 uint16_t FactorPastRho(const BigNumber& n, const FactorControl& control, std::vector<BigNumber>& primes) {
   std::vector<BigNumber> parts{n};

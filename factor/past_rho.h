@@ -14,3 +14,6 @@
 // without prime factors below 7920. The primes are the same for every control.threads.
 // Cost: milliseconds at 30 digits to hours at 100.
 uint16_t FactorPastRho(const BigNumber& n, const FactorControl& control, std::vector<BigNumber>& primes);
+
+// The program's own table of the work before the quadratic sieve, ascending by digits.
+std::vector<PretestRow> PretestTable();

@@ -1,6 +1,8 @@
 // --elf, --from-elf and --plot.
 #include "interchange/interchange_commands.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "interchange/chain_end.h"
@@ -60,6 +62,10 @@ int FromElfCommand(const std::string& elfFile, bool force, int32_t startCounting
   if (PathExists(name) && !IsRegularFile(name)) {
     return Refuse("chain file " + name + " is not a regular file");
   }
+  // An a command writing the file would go on writing the one replaced, and its terms be lost.
+  WriterLock lock;
+  if (PathExists(name) && lock.Take(name) == WriterLock::InUse)
+    return Refuse(name + " is in use by another run.");
   WriteFileBytes(name, ChainFileText(chain, startCounting, ChainIsClosed(chain)));
   WriteStandardOutput("Chain file " + name + " written with " + std::to_string(chain.size()) +
                       (chain.size() == 1 ? " term.\n" : " terms.\n"));

@@ -1,6 +1,9 @@
 #include "platform/threads.h"
 
 #include <signal.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <exception>
@@ -29,6 +32,12 @@ sigset_t HeldSignals() {
 }
 
 }  // namespace
+
+void LimitAllocatorArenas() {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, MaxAllocatorArenas);
+#endif
+}
 
 SmallThread::SmallThread(std::function<void()> work, size_t stackBytes) {
   auto owned = std::make_unique<std::function<void()>>(std::move(work));

@@ -17,6 +17,15 @@
 // its stack) several times over.
 constexpr size_t WorkerStackBytes = size_t{1} << 20;
 
+// The allocator's arenas. glibc gives every thread that allocates an arena of its own, up to
+// eight per processor, and reserves 64 MiB of address space for each: 15 workers (and the
+// curves' threads beside them) reserved over a GiB and ran out under `ulimit -v 1000000` while
+// they used 30 MB. At most MaxAllocatorArenas are shared by all threads instead; each thread
+// keeps its own cache of small blocks, so they seldom wait for one another. Call once at the
+// start, before any thread; with another C library it does nothing.
+constexpr int MaxAllocatorArenas = 4;
+void LimitAllocatorArenas();
+
 // A joinable thread, as std::thread: joined before it is destroyed (destroying a joinable one
 // ends the program, as std::thread does); an exception leaving `work` ends the program.
 class SmallThread {

@@ -87,9 +87,11 @@ bool UpdateFromChainListing(TextInput& input, UpdateNumbers& listed, UpdateProgr
     beforeLast = std::move(last);
     last = line;
   }
-  const std::string targetText = TextAfterLast(ChainTargetLine(last, beforeLast), '=');
+  const std::string& targetLine = ChainTargetLine(last, beforeLast);
+  const std::string targetText = TextAfterLast(targetLine, '=');
   int32_t target = 0;
-  if (!ChainTargetValue(targetText, target)) {
+  // A last term that lists only the prime it knows is unfinished, as one that lists none.
+  if (!ListsOnlyAKnownPrime(targetLine) && !ChainTargetValue(targetText, target)) {
     Reject(targetText, input);
     return false;
   }

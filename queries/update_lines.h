@@ -29,6 +29,11 @@ bool ChainTargetValue(std::string_view targetText, int32_t& target);
 // next blank. False for a line without ".", without a blank after the word, or whose word is
 // not a number.
 bool TermLineNumber(std::string_view line, int32_t& n);
+// True for a term line "I. TERM = F" whose factor text F is one decimal number that divides
+// TERM and is less than it: the form in which the public databases and our chain files give an
+// unfinished term by the one prime known of it. Its chain is not ended there; a prime's own
+// line is "I. P = P".
+bool ListsOnlyAKnownPrime(std::string_view line);
 // The target line of a chain listing: the last line, or the one before it when the last is
 // empty or blank (a finished chain's end). `last` and `beforeLast` as read, either empty.
 const std::string& ChainTargetLine(const std::string& last, const std::string& beforeLast);

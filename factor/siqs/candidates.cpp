@@ -101,23 +101,77 @@ uint32_t RootHitsPortable(const uint32_t* prime, const uint32_t* root1, const ui
 
 }  // namespace
 
-void SieveWorker::ScanBlock(int block, std::vector<Relation>& out) {
-  constexpr uint64_t high = 0x8080808080808080ull;
-  candidateOffsets_.clear();
-  for (int k = 0; k < BlockBytes; k += 32) {
-    uint64_t w[4];
-    std::memcpy(w, sieve_ + k, 32);
-    if (((w[0] | w[1] | w[2] | w[3]) & high) == 0) continue;
-    for (int j = k; j < k + 32; ++j) {
-      if (sieve_[j] & 0x80) candidateOffsets_.push_back(static_cast<uint32_t>(j));
+#if defined(__x86_64__)
+namespace {
+
+#define ALIQUEST_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+
+// The offsets of the bytes with the high bit, 64 bytes a step.
+ALIQUEST_AVX512 void HighBytesAvx512(const uint8_t* sieve, std::vector<uint32_t>& out) {
+  for (uint32_t k = 0; k < BlockBytes; k += 64) {
+    uint64_t mask = _mm512_movepi8_mask(_mm512_load_si512(sieve + k));
+    while (mask != 0) {
+      out.push_back(k + static_cast<uint32_t>(__builtin_ctzll(mask)));
+      mask &= mask - 1;
     }
   }
-  if (candidateOffsets_.empty()) return;
-  // The bucket entries of every candidate in one pass over the block's bucket: a candidate's
-  // byte still has its high bit, no other byte has.
+}
+
+// The entries whose offset is one of the few `offsets`: sixteen entries compared with each
+// offset at a time.
+ALIQUEST_AVX512 void EntriesAtAvx512(const uint32_t* entry, uint32_t count,
+                                     const std::vector<uint32_t>& offsets, std::vector<uint32_t>& out) {
+  const __m512i low = _mm512_set1_epi32(BlockBytes - 1);
+  for (uint32_t k = 0; k < count; k += 16) {
+    const __mmask16 in =
+        count - k >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << (count - k)) - 1);
+    const __m512i e = _mm512_maskz_loadu_epi32(in, entry + k);
+    const __m512i at = _mm512_and_si512(e, low);
+    __mmask16 hit = 0;
+    for (const uint32_t o : offsets)
+      hit |= _mm512_mask_cmpeq_epi32_mask(in, at, _mm512_set1_epi32(static_cast<int>(o)));
+    while (hit != 0) {
+      out.push_back(entry[k + static_cast<uint32_t>(__builtin_ctz(hit))]);
+      hit &= hit - 1;
+    }
+  }
+}
+
+}  // namespace
+#endif
+
+void SieveWorker::ScanBlock(int block, std::vector<Relation>& out) {
+  candidateOffsets_.clear();
   candidateEntries_.clear();
   const uint32_t* entry = bucket_.data() + block * bucketCapacity_;
-  for (uint32_t k = 0, end = bucketFill_[block]; k < end; ++k) {
+  const uint32_t entries = bucketFill_[block];
+#if defined(__x86_64__)
+  if (c_.vectors >= 2) {
+    HighBytesAvx512(sieve_, candidateOffsets_);
+    if (candidateOffsets_.empty()) return;
+    // A few candidates: their entries by comparison, which reads only the bucket.
+    if (candidateOffsets_.size() <= 8) {
+      EntriesAtAvx512(entry, entries, candidateOffsets_, candidateEntries_);
+      for (const uint32_t offset : candidateOffsets_) TryCandidate(block, offset, out);
+      return;
+    }
+  }
+#endif
+  if (c_.vectors < 2) {
+    constexpr uint64_t high = 0x8080808080808080ull;
+    for (int k = 0; k < BlockBytes; k += 32) {
+      uint64_t w[4];
+      std::memcpy(w, sieve_ + k, 32);
+      if (((w[0] | w[1] | w[2] | w[3]) & high) == 0) continue;
+      for (int j = k; j < k + 32; ++j) {
+        if (sieve_[j] & 0x80) candidateOffsets_.push_back(static_cast<uint32_t>(j));
+      }
+    }
+    if (candidateOffsets_.empty()) return;
+  }
+  // The bucket entries of every candidate in one pass over the block's bucket: a candidate's
+  // byte still has its high bit, no other byte has.
+  for (uint32_t k = 0; k < entries; ++k) {
     if (sieve_[entry[k] & (BlockBytes - 1)] & 0x80) candidateEntries_.push_back(entry[k]);
   }
   for (const uint32_t offset : candidateOffsets_) TryCandidate(block, offset, out);

@@ -9,7 +9,6 @@
 #include <map>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "factor/factorise.h"
 #include "factor/joined_threads.h"

@@ -1,6 +1,7 @@
 // One writer per record file: while a record run writes a file, a second program run that
 // would write it (r, e, u from the menu; the record run of the command line) is refused at
-// once with "NAME is in use by another run.", and readers go on as before.
+// once with "NAME is in use by another run.", and readers go on as before. The same holds for
+// a chain file while the a command writes it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -108,6 +109,45 @@ TEST(OneWriter, TheFileIsFreeAgainWhenTheWriterEnds) {
   EXPECT_EQ(extend.exitCode, 0);
   EXPECT_NE(extend.transcript.find("Old number of records is 20."), std::string::npos) << extend.transcript;
   EXPECT_EQ(RecordValues(folder.Read("rec")).size(), 31u);
+}
+
+// An a command holds its chain file from reading its last line to its end: a second a command
+// on the same chain would continue from the same line and both would write it, and a
+// --from-elf --force would put another file in its place while the first went on writing the
+// old one. Both are refused, the file left as the first writes it; once it ends, the chain
+// file is free again.
+TEST(OneWriter, ASecondWriterOfAChainFileIsRefused) {
+  const std::string menu = menuStartText;
+  const struct {
+    const char* what;
+    std::string before;  // the chain file before the first a command, or none
+    std::string after;   // what the first leaves, stopped at its first term
+  } cases[] = {
+      {"a new file", "", "   1. 276 = \r\n"},
+      {"a continued file", "   1. 276 = 2^2 * 3 * 23\r\n   2. 396 = \r\n",
+       "   1. 276 = 2^2 * 3 * 23\r\n   2. 396 = \r\n\r\n   2. 396 = \r\n"},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    if (!c.before.empty()) folder.Write("276", c.before);
+    folder.Write("276.elf", "0 .   276 = 2^2 * 3 * 23\r\n1 .   396 = \r\n");
+    BackgroundAliquest first({}, folder.path(), "a276\ny\x1b");
+    ASSERT_TRUE(first.WaitFor("Continue? ")) << c.what << first.Transcript();
+    const ProgramRun second = RunAliquest({}, "a276\ny\x1bnq", folder.path());
+    EXPECT_EQ(second.exitCode, 0) << c.what;
+    EXPECT_EQ(second.transcript, menu +
+                                     "Enter the start number: 276\nWrite to file? Y\n"
+                                     "Chain file 276 is in use by another run.\n> \a\a")
+        << c.what;
+    const ProgramRun elf = RunAliquest({"--from-elf", "276.elf", "--force"}, "", folder.path());
+    EXPECT_EQ(elf.exitCode, 65) << c.what;
+    EXPECT_EQ(elf.errors, "aliquest: 276 is in use by another run.\n") << c.what;
+    first.Type("nq");
+    EXPECT_EQ(first.Finish().exitCode, 0) << c.what;
+    EXPECT_EQ(folder.Read("276"), c.after) << c.what;
+    const ProgramRun later = RunAliquest({}, "a276\ny\x1bnq", folder.path());
+    EXPECT_NE(later.transcript.find("Continue? N"), std::string::npos) << c.what << later.transcript;
+  }
 }
 
 }  // namespace

@@ -160,4 +160,39 @@ TEST(UpdateProgram, BlankLastLineAndCtrlZEndTakeTheTargetOfTheChain) {
   }
 }
 
+// A chain file whose last term lists only the prime it knows (the databases' form of an
+// unfinished term, which --from-elf keeps and the a command continues) is an unfinished chain:
+// its terms are unresolved, as those of a chain stopped before its last term was factored. The
+// prime is no target: 30's chain goes on past 42 = 2 * 3 * 7. A prime's own line ends a chain.
+TEST(UpdateProgram, ALastTermListingOnlyAKnownPrimeIsAnUnfinishedChain) {
+  const struct {
+    const char* elf;
+    int32_t target;
+  } cases[] = {
+      {"0 .   30 = 2 * 3 * 5\r\n1 .   42 = 2\r\n", 0},
+      {"0 .   30 = 2 * 3 * 5\r\n1 .   42 = 7\r\n", 0},
+      {"0 .   30 = 2 * 3 * 5\r\n1 .   42 = \r\n", 0},
+      {"0 .   16 = 2^4\r\n1 .   15 = 3 * 5\r\n2 .   9 = 3^2\r\n3 .   4 = 2^2\r\n4 .   3 = 3\r\n", 3},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    std::vector<int32_t> records(101, -1);
+    records[0] = 2;
+    records[1] = 100;
+    folder.Write("r.dat", RecordBytes(records));
+    folder.Write("in.elf", c.elf);
+    const ProgramRun made = RunAliquest({"--from-elf", "in.elf"}, "", folder.path());
+    ASSERT_EQ(made.exitCode, 0) << c.elf << made.errors;
+    const std::string chainFile = c.target == 0 ? "30" : "16";
+    const ProgramRun run = RunAliquest({}, "ur.dat\n" + chainFile + "\nyq", folder.path());
+    EXPECT_EQ(run.exitCode, 0) << c.elf;
+    EXPECT_NE(run.transcript.find("Target prime: " + std::to_string(c.target) + "\n"), std::string::npos)
+        << run.transcript;
+    const std::vector<int32_t> after = RecordValues(folder.Read("r.dat"));
+    for (const int n : c.target == 0 ? std::vector<int>{30, 42} : std::vector<int>{16, 15, 9, 4, 3}) {
+      EXPECT_EQ(after[n], c.target) << c.elf << n;
+    }
+  }
+}
+
 }  // namespace

@@ -90,3 +90,52 @@ TEST(ThreadLimits, RecordRunKeepsItsRecordsAndReportsInsteadOfAborting) {
     }
   }
 }
+
+// Fifteen threads fit in a GiB of address space: each reserves a small stack, and the
+// allocator's arenas are few (before, every thread's arena reserved 64 MiB: 15 workers ran out
+// of a GiB with 30 MB in use). A C60 (the next primes after 314159265358979323846264338327 and
+// 771828182845904523536028747135) goes through P-1, the curves and the sieve on 15 threads,
+// also within 400 MB, where the reservations of before ran out.
+TEST(ThreadLimits, FifteenThreadsFactorWithinAnAddressSpaceLimit) {
+#ifdef ALIQUEST_SANITIZED
+  GTEST_SKIP() << "a sanitized program cannot run under an address-space limit";
+#endif
+  const std::string p = "314159265358979323846264338521";
+  const std::string q = "771828182845904523536028747199";
+  const std::string n = "242476974906225332577767678028464645397174209936602066552679";
+  for (long kilobytes : {1000000L, 400000L}) {
+    TempFolder folder;
+    int status = 0;
+    const std::string output =
+        ShellWithAddressLimit(folder, kilobytes, binary + " --threads 15 --factor " + n, status);
+    EXPECT_EQ(status, 0) << kilobytes << ": " << output;
+    EXPECT_EQ(output, n + " = " + p + " * " + q + "\n") << kilobytes;
+  }
+}
+
+// A record run on 15 workers within a GiB writes the file one worker writes (before: error 203
+// after a few thousand numbers).
+TEST(ThreadLimits, FifteenWorkersRunRecordsWithinAGibibyte) {
+#ifdef ALIQUEST_SANITIZED
+  GTEST_SKIP() << "a sanitized program cannot run under an address-space limit";
+#endif
+  constexpr int32_t Bound = 30000;
+  std::vector<int32_t> fresh(Bound + 1, -1);
+  fresh[0] = 1;
+  fresh[1] = Bound;
+  TempFolder folder;
+  folder.Write("one.dat", RecordBytes(fresh));
+  folder.Write("many.dat", RecordBytes(fresh));
+  const ProgramRun one = RunAliquest({"--threads", "1", "--effort", "0", "one.dat"}, "", folder.path(), 300);
+  ASSERT_EQ(one.exitCode, 0);
+  int status = 0;
+  const std::string output = ShellWithAddressLimit(
+      folder, 1000000,
+      "env ALIQUEST_CONSOLE=stream " + binary + " --threads 15 --effort 0 many.dat </dev/null", status);
+  EXPECT_EQ(status, 0) << output.substr(output.size() > 400 ? output.size() - 400 : 0);
+  EXPECT_NE(output.find("End of file reached."), std::string::npos);
+  const std::vector<int32_t> reference = RecordValues(folder.Read("one.dat"));
+  const std::vector<int32_t> records = RecordValues(folder.Read("many.dat"));
+  ASSERT_EQ(records.size(), reference.size());
+  for (int32_t k = 0; k <= Bound; ++k) ASSERT_EQ(records[k], reference[k]) << k;
+}

@@ -377,7 +377,9 @@ TEST(SiqsSieve, RelationsMultiplyBackToTheirValues) {
 // value is made of base primes and at most one prime below the large-prime bound is a relation,
 // and nothing else is. The cases reach one, two and three blocks and bases past the interval, so
 // that each way a prime is sieved (stepped, fixed counts, per block, buckets) takes part.
-void ExpectThePlainSievesRelations(int vectors) {
+// `bucketed` counts the relations found that have a prime from the buckets.
+// A slack below the table's leaves few candidates per block.
+void ExpectThePlainSievesRelations(int vectors, uint32_t polynomials, size_t& bucketed, double slack = 0) {
   const BigNumber n40 = FixtureC40();
   struct Case {
     int baseSize, blocks;
@@ -392,6 +394,7 @@ void ExpectThePlainSievesRelations(int vectors) {
     parameters.factorBaseSize = k.baseSize;
     parameters.blocks = k.blocks;
     parameters.doubleLarge = false;
+    if (slack > 0) parameters.thresholdSlack = slack;
     ASSERT_EQ(BuildFactorBase(c.kN, c.n, k.baseSize, c.base), 0u);
     SetupSieve(c, parameters, vectors);
     ACoefficientSequence sequence(c.base, TargetLog2OfA(c), 21);
@@ -402,7 +405,7 @@ void ExpectThePlainSievesRelations(int vectors) {
     const PolynomialA pa = MakePolynomialA(c.base, aPrimes);
     const uint32_t interval = 2 * c.halfInterval;
     size_t total = 0;
-    for (uint32_t g = 0; g < 3 && g < PolynomialCount(pa); ++g) {
+    for (uint32_t g = 0; g < polynomials && g < PolynomialCount(pa); ++g) {
       std::vector<Relation> found;
       worker.NextPolynomial(found);
       const SignedWide b = BValue(pa, g);
@@ -439,6 +442,10 @@ void ExpectThePlainSievesRelations(int vectors) {
       }
       std::set<int32_t> got;
       for (const Relation& r : found) {
+        bucketed +=
+            std::any_of(r.columns.begin(), r.columns.end(), [&](uint32_t i) { return i >= c.largeStart; });
+        // Every base prime was divided out: a large prime lies above the base.
+        for (const uint64_t l : r.large) EXPECT_TRUE(l == 1 || l > c.base.prime.back()) << l;
         EXPECT_EQ(r.aIndex, 0u);
         EXPECT_EQ(r.polynomial, g);
         got.insert(r.x);
@@ -451,14 +458,31 @@ void ExpectThePlainSievesRelations(int vectors) {
   }
 }
 
-TEST(SiqsSieve, FindsExactlyThePlainSievesRelations) { ExpectThePlainSievesRelations(-1); }
+TEST(SiqsSieve, FindsExactlyThePlainSievesRelations) {
+  size_t bucketed = 0;
+  ExpectThePlainSievesRelations(-1, 3, bucketed);
+}
 
 // The same with the vector code held back: the portable loops, then AVX2 alone (each where the
 // processor has it; a level it lacks runs the one below).
+// More polynomials, so that relations with primes from the buckets turn up, at every level;
+// with many candidates per block and with few.
+TEST(SiqsSieve, FindsThePlainSievesRelationsWithBucketPrimes) {
+  for (const double slack : {0.0, 0.6}) {
+    for (const int vectors : {-1, 0, 1}) {
+      SCOPED_TRACE(vectors * 10 + slack);
+      size_t bucketed = 0;
+      ExpectThePlainSievesRelations(vectors, 32, bucketed, slack);
+      EXPECT_GT(bucketed, 2u);
+    }
+  }
+}
+
 TEST(SiqsSieve, EveryVectorLevelFindsThePlainSievesRelations) {
   for (const int vectors : {0, 1}) {
     SCOPED_TRACE(vectors);
-    ExpectThePlainSievesRelations(vectors);
+    size_t bucketed = 0;
+    ExpectThePlainSievesRelations(vectors, 3, bucketed);
   }
 }
 

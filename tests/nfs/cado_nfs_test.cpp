@@ -1,9 +1,9 @@
 // The number field sieve through the real CADO-NFS, driven as a user drives the program: a
-// C60 forced through it (--nfs-digits 60) by --factor and by the a command; the ending signals
-// end every process of the job, in a real terminal; a stopped job resumes from its folder; a second run
-// finds the job locked; a job that fails twice leaves the cofactor composite with CADO-NFS's
-// reason; the server here with two clients started apart on the loopback address. Skipped,
-// saying so, where ALIQUEST_CADO_NFS names no cado-nfs.py.
+// C60 forced through it (--nfs-digits 60) by --factor and by the a command; Esc and the ending
+// signals end every process of the job, in a real terminal; a stopped job resumes from its folder; a second
+// run finds the job locked; a job that fails twice leaves the cofactor composite with CADO-NFS's reason; the
+// server here with two clients started apart on the loopback address. Skipped, saying so, where
+// ALIQUEST_CADO_NFS names no cado-nfs.py.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -149,6 +149,38 @@ TEST(CadoNfsProgram, EndingSignalsInARealTerminalLeaveNoProcessOfTheJob) {
     EXPECT_EQ(file, stopped + "\r\n" + stopped) << strsignal(number) << ": the line unfinished";
     EXPECT_TRUE(std::filesystem::is_directory(jobs[0])) << "kept for the next run";
   }
+}
+
+// Esc in a real terminal while the job sieves: "Terminated by user." within a second, no
+// process of the job left, the chain file's line unfinished and the job's folder kept.
+TEST(CadoNfsProgram, EscInARealTerminalStopsTheJobWithinASecond) {
+  SKIP_WITHOUT_CADO_NFS();
+  TempFolder folder;
+  const std::string stopped = "   1. " + n + " = \r\n";
+  folder.Write(n.substr(0, 8), stopped);
+  LiveProgram program(Through(), folder.path(), {}, 40);
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(program.WaitFor("> Press <h> for help.", 20)) << program.output;
+  program.Type("a" + n + "\ry");
+  ASSERT_TRUE(
+      program.WaitUntil([&] { return std::regex_search(program.output, std::regex("sieving, [1-9]")); }, 180))
+      << "relations found";
+  const std::vector<std::filesystem::path> jobs = JobFolders(folder.path());
+  ASSERT_EQ(jobs.size(), 1u);
+  const size_t typed = program.output.size();
+  const auto escAt = Clock::now();
+  program.Type("\x1b");
+  // The line wraps after "Terminated" (the term fills 69 columns): the renderer draws it in two runs.
+  ASSERT_TRUE(program.WaitFor("by user.", 10, typed));
+  EXPECT_NE(program.output.find("Terminated", typed), std::string::npos);
+  const auto took = Clock::now() - escAt;
+  EXPECT_LT(took, std::chrono::seconds(1))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_EQ(Listed(ProcessesHolding(jobs[0].string())), "") << "every process of the job has ended";
+  program.Type("q");
+  EXPECT_EQ(program.Finish(20), 0);
+  EXPECT_EQ(folder.Read(n.substr(0, 8)), stopped + "\r\n" + stopped) << "the line unfinished";
+  EXPECT_TRUE(std::filesystem::is_directory(jobs[0])) << "kept for the next run";
 }
 
 // A job stopped half-way (SIGTERM) goes on from the relations it had: the next run's sieving

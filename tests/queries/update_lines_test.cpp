@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(UpdateLines, TermLineNumbers) {
@@ -82,6 +84,34 @@ TEST(UpdateLines, TargetLineOfAChainListing) {
   for (const auto& c : cases) {
     EXPECT_EQ(ChainTargetLine(c.last, c.beforeLast), c.targetLine) << '"' << c.last << '"';
   }
+}
+
+// The databases' form of an unfinished last term: one known prime, a proper divisor of its term.
+TEST(UpdateLines, ALineListingOnlyAKnownPrime) {
+  // 2^89 - 1 is prime, so no part of its decimal text divides it.
+  const std::string prime = "618970019642690137449562111";
+  const struct {
+    std::string line;
+    bool onlyKnown;
+  } cases[] = {
+      {"   2. 42 = 2", true},
+      {"1 .   42 = 7", true},
+      {"   9. 618970019642690137449562112 = 2", true},
+      {"   6. 3 = 3", false},  // a prime's own line ends its chain
+      {"   4. " + prime + " = " + prime, false},
+      {"   4. " + prime + " = " + prime.substr(0, 20), false},  // cut short: no divisor
+      {"   2. 42 = 5", false},                                  // no divisor of the term
+      {"   2. 42 = 1", false},
+      {"   2. 42 = 0", false},
+      {"   2. 42 = 2 * 3", false},  // several factors: as the Parts' lines of several
+      {"   2. 42 = 2^1", false},
+      {"   2. 42 = ", false},
+      {"   2. 8 = -2", false},
+      {"   2. 42 =2", false},
+      {"42 = 2", false},  // no term head
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ListsOnlyAKnownPrime(c.line), c.onlyKnown) << '"' << c.line << '"';
 }
 
 TEST(UpdateLines, CommentsOfANumberList) {
