@@ -46,7 +46,10 @@ void AppendNotProcessed(int64_t first, int64_t last, void (*dot)()) {
     const int64_t runEnd = std::min<int64_t>(last, (n + 999) / 1000 * 1000);
     recordFile.WriteBlock(run.data(), static_cast<size_t>(runEnd - n + 1));
     n = runEnd + 1;
-    if (runEnd % 1000 == 0) dot();
+    if (runEnd % 1000 == 0) {
+      dot();
+      ConsoleFlush();  // drawn while the work goes on (the screen takes a frame at most every 40 ms)
+    }
   }
 }
 

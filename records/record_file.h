@@ -62,7 +62,7 @@ void WriteRecord(int32_t value, int32_t n);
 
 // Writes NotProcessed as the records first..last at the file position, in runs that end at
 // the multiples of 1000, and calls `dot` after each such multiple: every dot stands for
-// records already on disk. Cost: one write per thousand records.
+// records already on disk, and the screen shows it then. Cost: one write per thousand records.
 void AppendNotProcessed(int64_t first, int64_t last, void (*dot)());
 
 void ExtendRecordFile();  // the e command

@@ -93,6 +93,38 @@ uint32_t RootHitsAvx2(const uint32_t* prime, const uint32_t* root1, const uint32
   return RootHitsBody(prime, root1, root2, inverse, bound, begin, end, pos, out);
 }
 #endif
+#if defined(__x86_64__)
+// Sixteen primes per step, the last step masked.
+__attribute__((target("avx512f,avx512vl"))) uint32_t RootHitsAvx512(
+    const uint32_t* prime, const uint32_t* root1, const uint32_t* root2, const uint32_t* inverse,
+    const uint32_t* bound, uint32_t begin, uint32_t end, uint32_t pos, uint32_t* out) {
+  uint32_t count = 0;
+  const __m512i vpos = _mm512_set1_epi32(static_cast<int>(pos));
+  for (uint32_t i = begin; i < end; i += 16) {
+    const __mmask16 in = end - i >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << (end - i)) - 1);
+    const __m512i p = _mm512_maskz_loadu_epi32(in, prime + i);
+    const __m512i base = _mm512_add_epi32(vpos, p);
+    const __m512i inv = _mm512_maskz_loadu_epi32(in, inverse + i);
+    const __m512i bd = _mm512_maskz_loadu_epi32(in, bound + i);
+    const __m512i d1 =
+        _mm512_mullo_epi32(_mm512_sub_epi32(base, _mm512_maskz_loadu_epi32(in, root1 + i)), inv);
+    const __m512i d2 =
+        _mm512_mullo_epi32(_mm512_sub_epi32(base, _mm512_maskz_loadu_epi32(in, root2 + i)), inv);
+    uint32_t mask = _mm512_mask_cmple_epu32_mask(in, d1, bd) | _mm512_mask_cmple_epu32_mask(in, d2, bd);
+    while (mask != 0) {
+      out[count++] = i + static_cast<uint32_t>(__builtin_ctz(mask));
+      mask &= mask - 1;
+    }
+  }
+  return count;
+}
+#else
+uint32_t RootHitsAvx512(const uint32_t* prime, const uint32_t* root1, const uint32_t* root2,
+                        const uint32_t* inverse, const uint32_t* bound, uint32_t begin, uint32_t end,
+                        uint32_t pos, uint32_t* out) {
+  return RootHitsBody(prime, root1, root2, inverse, bound, begin, end, pos, out);
+}
+#endif
 uint32_t RootHitsPortable(const uint32_t* prime, const uint32_t* root1, const uint32_t* root2,
                           const uint32_t* inverse, const uint32_t* bound, uint32_t begin, uint32_t end,
                           uint32_t pos, uint32_t* out) {
@@ -216,7 +248,8 @@ void SieveWorker::TryCandidate(int block, uint32_t offset, std::vector<Relation>
   const uint32_t* r2 = root2_.data();
   for (uint32_t from = 2; from < c_.largeStart;) {
     const uint32_t to = std::min<uint32_t>(c_.largeStart, from + 128);
-    const uint32_t found = c_.vectors >= 1
+    const uint32_t found = c_.vectors >= 2 ? RootHitsAvx512(prime, r1, r2, inverse, bound, from, to, pos, hit)
+                           : c_.vectors >= 1
                                ? RootHitsAvx2(prime, r1, r2, inverse, bound, from, to, pos, hit)
                                : RootHitsPortable(prime, r1, r2, inverse, bound, from, to, pos, hit);
     for (uint32_t k = 0; k < found; ++k) divideOut(hit[k]);

@@ -11,15 +11,15 @@ struct Row {
 };
 
 // Starting points from Contini's thesis (factor bases and intervals for 30..60 digits) and
-// Silverman's MPQS tables, extended along their growth; the factor-base sizes, intervals,
-// threshold slacks and the double-large-prime start were then set by measurement with
-// bench/siqs_bench on an AMD EPYC (L1d 32 KiB, L2 512 KiB per core), December 2026.
+// Silverman's MPQS tables, extended along their growth; then each row set by measurement on an
+// AMD EPYC (L1d 48 KiB, L2 1 MiB per core) with bench/siqs_tune, which searches a row's
+// neighbourhood on the same seeded semiprimes and prints the table (December 2026).
 constexpr Row table[] = {
     {20, {60, 1, 20, false, 1.3, 40}},       {30, {200, 1, 30, false, 1.5, 48}},
     {40, {500, 1, 30, false, 1.6, 64}},      {45, {900, 1, 35, false, 1.65, 64}},
-    {50, {1500, 1, 60, false, 1.85, 64}},    {55, {2200, 1, 50, false, 1.9, 80}},
-    {60, {4000, 2, 60, false, 2.0, 80}},     {65, {7500, 2, 70, false, 2.0, 96}},
-    {70, {13000, 2, 80, false, 2.0, 96}},    {75, {16000, 5, 90, true, 2.3, 96}},
+    {50, {1800, 1, 60, false, 1.85, 64}},    {55, {2640, 1, 33, false, 2.0, 80}},
+    {60, {4800, 1, 60, false, 2.0, 80}},     {65, {9000, 2, 70, false, 2.0, 96}},
+    {70, {18720, 2, 120, false, 2.0, 96}},   {75, {16000, 5, 90, true, 2.3, 96}},
     {80, {25000, 6, 100, true, 2.4, 96}},    {90, {50000, 8, 100, true, 2.5, 128}},
     {100, {80000, 10, 100, true, 2.6, 128}}, {110, {100000, 12, 100, true, 2.6, 128}},
 };

@@ -14,9 +14,17 @@ namespace {
 // Primes below this are not sieved: they hit too often for their small logarithms.
 constexpr uint32_t SmallPrimeLimit = 64;
 
-// Where a hit past the block goes: one of 64 spare bytes after it, so that the misses do not
-// queue on one byte's read-modify-write chain.
-inline uint32_t Spare(uint32_t position) { return BlockBytes + (position & 63); }
+// Where a hit at `position` goes: the position itself inside the block, past it one of 64 spare
+// bytes after the block, so that the misses do not queue on one byte's read-modify-write chain.
+// L is a multiple of 64, so L + (position mod 64) <= position from L on: a minimum, which the
+// compiler leaves without a branch (a branch here is mispredicted about every other time).
+inline uint32_t InBlockOrSpare(uint32_t position) {
+  return std::min(position, uint32_t{BlockBytes} + (position & 63));
+}
+// p when the position is inside the block, else 0, without a branch.
+inline uint32_t StepIfIn(uint32_t position, uint32_t p) {
+  return p & (0u - (position < uint32_t{BlockBytes}));
+}
 
 }  // namespace
 
@@ -160,11 +168,10 @@ void SieveWorker::SieveBlock(int block) {
     const uint32_t p = prime[i];
     const uint8_t lg = logs[i];
     const uint32_t r1 = next1[i], r2 = next2[i];
-    const bool in1 = r1 < L, in2 = r2 < L;
-    sieve[in1 ? r1 : Spare(r1)] += lg;
-    sieve[in2 ? r2 : Spare(r2)] += lg;
-    next1[i] = (in1 ? r1 + p : r1) - L;
-    next2[i] = (in2 ? r2 + p : r2) - L;
+    sieve[InBlockOrSpare(r1)] += lg;
+    sieve[InBlockOrSpare(r2)] += lg;
+    next1[i] = r1 + StepIfIn(r1, p) - L;
+    next2[i] = r2 + StepIfIn(r2, p) - L;
   }
   const uint8_t* logp = c_.logp.data();
   const uint32_t* entry = bucket_.data() + block * bucketCapacity_;
@@ -193,11 +200,10 @@ void SieveWorker::SieveTier(uint8_t* sieve, uint32_t begin, uint32_t end) {
       r2 += p;
     }
     for (int k = 0; k < U; ++k) {
-      const bool in1 = r1 < L, in2 = r2 < L;
-      sieve[in1 ? r1 : Spare(r1)] += lg;
-      sieve[in2 ? r2 : Spare(r2)] += lg;
-      r1 += in1 ? p : 0;
-      r2 += in2 ? p : 0;
+      sieve[InBlockOrSpare(r1)] += lg;
+      sieve[InBlockOrSpare(r2)] += lg;
+      r1 += StepIfIn(r1, p);
+      r2 += StepIfIn(r2, p);
     }
     next1[i] = r1 - L;
     next2[i] = r2 - L;

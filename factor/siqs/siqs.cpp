@@ -275,10 +275,14 @@ uint16_t siqs::SiqsRun(const BigNumber& n, const FactorControl& control, const S
     for (const auto& dependency : dependencies) {
       if (control.poll && control.poll()) return FactorInterrupted;
       std::vector<uint32_t> set;
-      for (uint32_t row : dependency) set = SymmetricDifference(set, rows[row].relations);
+      for (size_t k = 0; k < dependency.size(); ++k) {
+        if (control.poll && k % 64 == 63 && control.poll()) return FactorInterrupted;
+        set = SymmetricDifference(set, rows[dependency[k]].relations);
+      }
       std::vector<const Relation*> chosen;
       for (uint32_t i : set) chosen.push_back(relations[i]);
-      const Wide f = FactorFromDependency(context, chosen, values);
+      const Wide f = FactorFromDependency(context, chosen, values, control.poll, stopped);
+      if (stopped) return FactorInterrupted;
       if (!IsZero(f)) {
         factor = BigFromWide(f);
         return FactorComplete;

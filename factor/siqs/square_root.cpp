@@ -29,13 +29,17 @@ SignedWide RelationValues::Value(const Relation& r) {
 }
 
 Wide FactorFromDependency(const SieveContext& c, const std::vector<const Relation*>& rels,
-                          RelationValues& values) {
+                          RelationValues& values, const std::function<bool()>& stop, bool& stopped) {
+  stopped = false;
+  size_t steps = 0;
+  auto stoppedNow = [&] { return stop && ++steps % 1024 == 0 && (stopped = stop()); };
   WideModulus m;
   SetupModulus(m, c.n);
   Wide x = ToForm(m, WideFromU64(1));
   std::vector<uint32_t> exponent(c.base.prime.size(), 0);
   std::map<uint64_t, uint32_t> large;
   for (const Relation* r : rels) {
+    if (stoppedNow()) return Wide{};
     Wide z = values.Value(*r).magnitude;
     if (CompareWide(z, c.n) >= 0) z = ReduceWide(z, c.n);
     x = MontgomeryMultiply(m, x, ToForm(m, z));
@@ -46,6 +50,7 @@ Wide FactorFromDependency(const SieveContext& c, const std::vector<const Relatio
   }
   Wide y = ToForm(m, WideFromU64(1));
   for (size_t i = 0; i < exponent.size(); ++i) {
+    if (stoppedNow()) return Wide{};
     if (exponent[i] % 2 != 0) return Wide{};
     if (i == SignColumn || exponent[i] == 0) continue;
     const Wide p = ToForm(m, WideFromU64(c.base.prime[i]));

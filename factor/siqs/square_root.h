@@ -3,6 +3,7 @@
 // the values is Y^2 with Y from the halved exponents; gcd(X - Y, n) then splits n about half
 // the time.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "factor/siqs/relations.h"
@@ -26,8 +27,10 @@ class RelationValues {
 
 // A factor 1 < f < n from the relations of one dependency, or zero when this dependency splits
 // n trivially (or its exponents are not all even, which would be a fault upstream).
-// Cost: two Montgomery products per relation and a few per prime.
+// Cost: two Montgomery products per relation and a few per prime: a tenth of a second at 80
+// digits, so `stop` (may be empty) is asked every 1024 relations and primes; when it answers
+// true the result is zero and `stopped` is set.
 Wide FactorFromDependency(const SieveContext& context, const std::vector<const Relation*>& rels,
-                          RelationValues& values);
+                          RelationValues& values, const std::function<bool()>& stop, bool& stopped);
 
 }  // namespace siqs

@@ -11,13 +11,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/model_terminal.h"
 #include "tests/support/pty_program.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -169,6 +172,54 @@ TEST(PtyTerminal, TooSmallIsRefused) {
     EXPECT_EQ(program.Finish(), 0);
     EXPECT_EQ(program.output, "This program needs a terminal of at least 80 columns and 25 rows.\r\n");
     EXPECT_TRUE(SameModes(program.before, program.after));
+  }
+}
+
+// The dots of a record file's making and of its extension stand for records already on disk:
+// the terminal shows them while the work goes on, not all at once at its end. A file of ten
+// million records (40 MB) takes many of the screen's frames to write; the first dot must be
+// on the terminal while the file is still short of its end.
+TEST(PtyTerminal, DotsOfALongMakingShowWhileItGoesOn) {
+  constexpr int64_t Records = 10'000'000;
+  const std::string count = std::to_string(Records);
+  const struct {
+    const char* what;
+    std::string keys;   // up to the typed number, which starts the work
+    std::string asked;  // the prompt of that number
+  } cases[] = {
+      {"r, a new file", "rbig.dat\ry", "Enter upper bound:"},
+      {"e", "ebig.dat\r", "Enter the new number of records:"},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    if (c.keys[0] == 'e') folder.Write("big.dat", RecordBytes({2, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
+    PtyProgram program(25, 80);
+    ASSERT_TRUE(program.Ready());
+    program.Start(folder);
+    ASSERT_TRUE(program.WaitFor("> Press <h> for help."));
+    program.Type(c.keys);
+    ASSERT_TRUE(program.WaitFor(c.asked)) << c.what << program.output;
+    // The number is echoed as typed; the Enter starts the work, and the next frame has its
+    // first dots (those of "Creating file big.dat..." and "Working ..." among them).
+    program.Type(count);
+    ASSERT_TRUE(program.WaitFor(count)) << c.what;
+    const size_t typed = program.output.size();
+    program.Type("\r");
+    ASSERT_TRUE(program.WaitFor(".", typed, std::chrono::seconds(60))) << c.what;
+    const auto written = std::filesystem::file_size(folder.path() / "big.dat");
+    EXPECT_LT(written, static_cast<uintmax_t>(4 * (Records + 1)))
+        << c.what << ": the dots came only at the end";
+    // The record run the new file starts is stopped at once; e ends by itself.
+    ASSERT_TRUE(program.WaitFor("Done.", typed, std::chrono::seconds(60))) << c.what;
+    if (c.keys[0] == 'r') {
+      program.Type("\x1b");
+      ASSERT_TRUE(program.WaitFor("Continue ?", typed)) << c.what;
+      program.Type("nn");
+    }
+    program.Type("q");
+    EXPECT_EQ(program.Finish(), 0) << c.what;
+    EXPECT_EQ(std::filesystem::file_size(folder.path() / "big.dat"),
+              static_cast<uintmax_t>(4 * (Records + 1)));
   }
 }
 
