@@ -52,6 +52,10 @@ bool FactorAndPrint(const BigNumber& n) {
   control.settings = FactoringSettings();
   control.threads = runSettings.threads;
   control.effortDigits = FullEffort;
+  // The line lists the primes ascending, so the order rho would find them in never shows: every
+  // composite cofactor goes past rho at once, where the methods split a large one much sooner
+  // than rho's attempts give up on it (a C40 semiprime: 25 ms of its 80 were rho's).
+  control.everyMethodBelowDigits = FullEffort;
   static const NfsSettings nfs = RunNfsSettings(CachedNfsFolder());
   control.nfs = &nfs;
   control.notice = [&n](const std::string& line) {
