@@ -24,8 +24,14 @@ BigNumber Dec(const char* text) {
   return n;
 }
 
-void EcmCurve(benchmark::State& state, uint64_t b1, uint64_t b2, uint32_t scheduleCurves) {
-  const BigNumber n = Dec(C60);
+// A C100 of two 50-digit primes (bench/semiprimes.h's first), for the p25 and p30 levels beside
+// GMP-ECM on the same number (bench/ecm_vs_gmpecm.sh).
+constexpr const char* C100 =
+    "5056194116189135413158527005345092732174012029779799044586705569409368971017714137572470714730615247";
+
+void EcmCurveOf(benchmark::State& state, const char* number, uint64_t b1, uint64_t b2,
+                uint32_t scheduleCurves) {
+  const BigNumber n = Dec(number);
   const EcmLevel level{b1, b2, 1, 0};
   BigNumber f{};
   uint64_t curve = 1000;
@@ -38,6 +44,30 @@ void EcmCurve(benchmark::State& state, uint64_t b1, uint64_t b2, uint32_t schedu
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   }
 }
+void EcmCurve(benchmark::State& state, uint64_t b1, uint64_t b2, uint32_t scheduleCurves) {
+  EcmCurveOf(state, C60, b1, b2, scheduleCurves);
+}
+void EcmCurve100(benchmark::State& state, uint64_t b1, uint64_t b2) { EcmCurveOf(state, C100, b1, b2, 0); }
+BENCHMARK_CAPTURE(EcmCurve100, b1_50000_b2_5000000, 50000, 5000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(4.0)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(EcmCurve100, b1_50000_b2_12746592, 50000, 12746592)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(4.0)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(EcmCurve100, b1_250000_b2_25000000, 250000, 25000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(6.0)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(EcmCurve100, b1_250000_b2_128992510, 250000, 128992510)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(6.0)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(EcmCurve, b1_11000_b2_1100000, 11000, 1100000, EcmSchedule[1].curves)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)

@@ -42,6 +42,8 @@ void Split(benchmark::State& state, BigNumber n) {
   state.counters["k"] = s.multiplier;
   state.counters["base"] = s.baseSize;
   state.counters["relations"] = static_cast<double>(s.relations);
+  state.counters["stored"] = static_cast<double>(s.stored);
+  state.counters["stored_MB"] = static_cast<double>(s.storedBytes) / 1e6;
   state.counters["fulls"] = static_cast<double>(s.fulls);
   state.counters["cycles"] = static_cast<double>(s.cycles);
   state.counters["a_values"] = static_cast<double>(s.entries);

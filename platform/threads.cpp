@@ -54,7 +54,7 @@ SmallThread::SmallThread(std::function<void()> work, size_t stackBytes) {
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   pthread_attr_destroy(&attributes);
   if (error != 0) throw std::system_error(error, std::generic_category(), "pthread_create");
-  owned.release();  // the thread owns it now
+  static_cast<void>(owned.release());  // the thread owns it now
   started_ = true;
 }
 

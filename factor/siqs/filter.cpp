@@ -21,29 +21,30 @@ std::vector<uint32_t> SymmetricDifference(const std::vector<uint32_t>& a, const 
   return out;
 }
 
-std::vector<const Relation*> DropLargePrimeSingletons(const std::vector<const Relation*>& relations,
-                                                      const std::function<bool()>& stop, bool& stopped) {
+std::vector<uint32_t> WithoutLonePrimes(const std::vector<std::array<uint64_t, 2>>& large,
+                                        const std::function<bool()>& stop, bool& stopped) {
   stopped = false;
-  std::vector<const Relation*> kept = relations;
+  std::vector<uint32_t> kept(large.size());
+  for (uint32_t i = 0; i < kept.size(); ++i) kept[i] = i;
   uint64_t seen = 0;
   for (;;) {
     std::unordered_map<uint64_t, uint32_t> count;
-    for (const Relation* r : kept) {
+    for (const uint32_t i : kept) {
       if (stop && ++seen % 65536 == 0 && stop()) {
         stopped = true;
         return {};
       }
-      for (uint64_t l : r->large) {
+      for (uint64_t l : large[i]) {
         if (l != 1) ++count[l];
       }
     }
-    std::vector<const Relation*> next;
+    std::vector<uint32_t> next;
     next.reserve(kept.size());
-    for (const Relation* r : kept) {
+    for (const uint32_t i : kept) {
       bool alone = false;
-      for (uint64_t l : r->large) alone = alone || (l != 1 && count[l] == 1);
+      for (uint64_t l : large[i]) alone = alone || (l != 1 && count[l] == 1);
       // p^2 from two equal large primes counts twice and never stands alone
-      if (!alone) next.push_back(r);
+      if (!alone) next.push_back(i);
     }
     if (next.size() == kept.size()) return kept;
     kept = std::move(next);

@@ -2,6 +2,7 @@
 // From relations to a small matrix over GF(2): duplicates dropped, one column per factor-base
 // prime and per large prime, rows of odd exponents; singletons removed and light columns
 // merged away (structured elimination), each row remembering the relations it multiplies.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -15,12 +16,13 @@ struct MatrixRow {
   std::vector<uint32_t> relations;  // ascending, the relations whose product the row is
 };
 
-// The relations left when those with a large prime no other kept relation has are dropped,
-// again and again (a double-large relation may lose its partner). Order is kept. `stop` (may
-// be empty) is asked every 65536 relations; when it answers true the result is empty and
-// `stopped` is set. Cost: a few hash look-ups per relation and pass.
-std::vector<const Relation*> DropLargePrimeSingletons(const std::vector<const Relation*>& relations,
-                                                      const std::function<bool()>& stop, bool& stopped);
+// The indices of the relations left when those with a large prime no other kept relation has
+// are dropped, again and again (a double-large relation may lose its partner); `large[i]` holds
+// relation i's two large primes (1 for none). Ascending. `stop` (may be empty) is asked every
+// 65536 relations; when it answers true the result is empty and `stopped` is set. Cost: a few
+// hash look-ups per relation and pass.
+std::vector<uint32_t> WithoutLonePrimes(const std::vector<std::array<uint64_t, 2>>& large,
+                                        const std::function<bool()>& stop, bool& stopped);
 
 // Rows for the relations whose `keys` (two words of |a x + b|, one pair per relation) are new;
 // factor-base columns are 0 .. baseSize - 1, large primes follow in ascending order.

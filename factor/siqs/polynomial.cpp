@@ -54,9 +54,10 @@ SignedWide ValueAt(const PolynomialA& pa, const SignedWide& b, int32_t x) {
 ACoefficientSequence::ACoefficientSequence(const FactorBase& base, double log2Target, uint64_t seed)
     : base_(base), target_(log2Target), state_(seed) {
   const uint32_t size = static_cast<uint32_t>(base.prime.size());
-  // Primes of a near 2^11.5 keep the B_l small and leave the smaller primes to the sieve; a
-  // small base takes primes from its middle instead.
-  const double ideal = std::min(11.5, std::log2(static_cast<double>(base.prime[size / 2])));
+  // Primes of a near 2^10.5 leave the smaller primes to the sieve and give a one more prime
+  // than 2^11.5 would, so twice the polynomials for each setup of an a (measured: C60 and C70
+  // about 15 % faster; 2^10 was slower again); a small base takes primes from its middle instead.
+  const double ideal = std::min(10.5, std::log2(static_cast<double>(base.prime[size / 2])));
   primes_ = std::max(2, static_cast<int>(std::lround(target_ / ideal)));
   // Rounding may ask for primes beyond the base: take one more of them, smaller.
   const double roomy = std::log2(static_cast<double>(base.prime[size * 3 / 4]));

@@ -1,6 +1,7 @@
 #include "factor/siqs/siqs.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -10,7 +11,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "factor/factorise.h"
+#include "factor/factor_status.h"
 #include "factor/joined_threads.h"
 #include "factor/siqs/block_lanczos.h"
 #include "factor/siqs/filter.h"
@@ -50,10 +51,10 @@ class Collector {
   // by the poll (`interrupted`) or the a sequence ran out.
   bool CollectUntil(uint64_t needed, bool& interrupted);
   // The relations of the counted entries, in entry order.
-  std::vector<const Relation*> Counted() const;
+  const PackedRelations& Counted() const { return counted_; }
   uint64_t Fulls() const { return cycles_.Fulls(); }
   uint64_t Cycles() const { return cycles_.Cycles(); }
-  size_t Entries() const { return counted_.size(); }
+  size_t Entries() const { return countedEntries_; }
 
  private:
   void Worker();
@@ -66,7 +67,8 @@ class Collector {
   int digits_;
   std::mutex mutex_;
   std::map<uint32_t, std::vector<Relation>> finished_;  // finished, not yet counted
-  std::vector<std::vector<Relation>> counted_;          // entries 0 .. counted_.size() - 1
+  PackedRelations counted_;                             // of entries 0 .. countedEntries_ - 1
+  uint32_t countedEntries_ = 0;
   CycleCounter cycles_;
   std::atomic<uint32_t> nextEntry_{0};
   std::atomic<bool> stop_{false};
@@ -80,7 +82,7 @@ uint32_t Collector::Claim() {
   for (;;) {
     const uint32_t e = nextEntry_.fetch_add(1);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (e >= counted_.size() && finished_.count(e) == 0) return e;
+    if (e >= countedEntries_ && finished_.count(e) == 0) return e;
   }
 }
 
@@ -113,10 +115,13 @@ void Collector::Worker() {
 bool Collector::Absorb(uint64_t needed) {
   std::lock_guard<std::mutex> lock(mutex_);
   while (cycles_.Independent() < needed) {
-    auto it = finished_.find(static_cast<uint32_t>(counted_.size()));
+    auto it = finished_.find(countedEntries_);
     if (it == finished_.end()) return false;
-    for (const Relation& r : it->second) cycles_.Add(r);
-    counted_.push_back(std::move(it->second));
+    for (const Relation& r : it->second) {
+      cycles_.Add(r);
+      counted_.Append(r);
+    }
+    ++countedEntries_;
     finished_.erase(it);
   }
   return true;
@@ -133,7 +138,7 @@ void Collector::Report(uint64_t needed, bool force) {
 bool Collector::CollectUntil(uint64_t needed, bool& interrupted) {
   interrupted = false;
   stop_ = false;
-  nextEntry_ = static_cast<uint32_t>(counted_.size());
+  nextEntry_ = countedEntries_;
   // Fewer threads than asked for: the calling thread sieves on with those that started.
   JoinedThreads pool(stop_);
   for (unsigned t = 1; t < control_.threads && pool.Start([this] { Worker(); }); ++t) {
@@ -176,14 +181,6 @@ bool Collector::CollectUntil(uint64_t needed, bool& interrupted) {
   if (failure_) std::rethrow_exception(failure_);
   if (enough) Report(needed, true);
   return enough;
-}
-
-std::vector<const Relation*> Collector::Counted() const {
-  std::vector<const Relation*> out;
-  for (const auto& entry : counted_) {
-    for (const Relation& r : entry) out.push_back(&r);
-  }
-  return out;
 }
 
 int DecimalDigits(const Wide& n) { return static_cast<int>(std::floor(Log2(n) * std::log10(2.0))) + 1; }
@@ -232,9 +229,20 @@ uint16_t siqs::SiqsRun(const BigNumber& n, const FactorControl& control, const S
     if (interrupted) return FactorInterrupted;
     if (!enough) return FactorFailed;
     bool stopped = false;
-    const std::vector<const Relation*> relations =
-        DropLargePrimeSingletons(collector.Counted(), control.poll, stopped);
-    if (stopped) return FactorInterrupted;
+    // Only the relations whose large primes all have partners are unpacked.
+    const PackedRelations& stored = collector.Counted();
+    std::vector<Relation> unpacked;
+    {
+      std::vector<std::array<uint64_t, 2>> large(stored.Size());
+      for (size_t i = 0; i < stored.Size(); ++i) stored.Large(i, large[i].data());
+      const std::vector<uint32_t> kept = WithoutLonePrimes(large, control.poll, stopped);
+      if (stopped) return FactorInterrupted;
+      unpacked.reserve(kept.size());
+      for (const uint32_t i : kept) unpacked.push_back(stored.Get(i));
+    }
+    std::vector<const Relation*> relations;
+    relations.reserve(unpacked.size());
+    for (const Relation& r : unpacked) relations.push_back(&r);
     std::vector<std::pair<uint64_t, uint64_t>> keys;
     keys.reserve(relations.size());
     RelationValues values(context);
@@ -264,6 +272,8 @@ uint16_t siqs::SiqsRun(const BigNumber& n, const FactorControl& control, const S
     if (statistics != nullptr) {
       const auto t2 = std::chrono::steady_clock::now();
       statistics->relations = relations.size();
+      statistics->stored = stored.Size();
+      statistics->storedBytes = stored.Bytes();
       statistics->fulls = collector.Fulls();
       statistics->cycles = collector.Cycles();
       statistics->entries = collector.Entries();

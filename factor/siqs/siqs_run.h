@@ -12,7 +12,9 @@ struct SiqsStatistics {
   uint32_t multiplier = 0;
   uint32_t baseSize = 0;
   uint32_t largestPrime = 0;
-  uint64_t relations = 0;  // relations of the last round left after dropping lone large primes
+  uint64_t relations = 0;    // relations of the last round left after dropping lone large primes
+  uint64_t stored = 0;       // relations kept in all, partials without partners included
+  uint64_t storedBytes = 0;  // the memory they take
   uint64_t fulls = 0;
   uint64_t cycles = 0;
   uint64_t entries = 0;     // a values sieved

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 
 #include "tests/support/record_bytes.h"
 #include "tests/support/run_program.h"
+#include "tests/support/shared_fixture.h"
 
 namespace {
 
@@ -64,14 +66,23 @@ struct Reference {
   std::string transcript;
 };
 
+// Made once for all the test processes; kept as the file's length, a line end, the file and the
+// transcript.
 Reference OneWorkerRun(int32_t bound) {
-  return [bound] {
-    TempFolder folder;
-    folder.Write("r.dat", FreshFile(bound));
-    const ProgramRun run = RunAliquest({"--threads", "1", "r.dat"}, "", folder.path(), 300);
-    EXPECT_EQ(run.exitCode, 0);
-    return Reference{RecordValues(folder.Read("r.dat")), run.transcript};
-  }();
+  const std::optional<std::string> kept =
+      SharedFixture("one-worker-" + std::to_string(bound), [bound]() -> std::optional<std::string> {
+        TempFolder folder;
+        folder.Write("r.dat", FreshFile(bound));
+        const ProgramRun run = RunAliquest({"--threads", "1", "r.dat"}, "", folder.path(), 300);
+        EXPECT_EQ(run.exitCode, 0);
+        if (run.exitCode != 0) return std::nullopt;
+        const std::string file = folder.Read("r.dat");
+        return std::to_string(file.size()) + '\n' + file + run.transcript;
+      });
+  if (!kept) return {};
+  const size_t lineEnd = kept->find('\n');
+  const size_t fileSize = std::stoul(kept->substr(0, lineEnd));
+  return Reference{RecordValues(kept->substr(lineEnd + 1, fileSize)), kept->substr(lineEnd + 1 + fileSize)};
 }
 
 const Reference& OneWorker() {

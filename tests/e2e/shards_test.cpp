@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -19,6 +20,7 @@
 #include "tests/support/background_program.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/run_program.h"
+#include "tests/support/shared_fixture.h"
 
 namespace {
 
@@ -54,15 +56,22 @@ ProgramRun RunShard(const TempFolder& folder, const Range& range, const std::vec
   return RunAliquest(arguments, "", folder.path(), 300);
 }
 
-// The record file of one plain run over 2..Bound, made once: the truth every merge must match.
+// The record file of one plain run over 2..Bound, made once for all the suite's processes: the
+// truth every merge must match.
 class Shards : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    TempFolder folder;
-    folder.Write("one.dat", FreshFile(Bound));
-    const ProgramRun run = RunAliquest({"--effort", "0", "one.dat"}, "", folder.path(), 300);
-    ASSERT_EQ(run.exitCode, 0) << run.transcript;
-    oneMachine_ = new std::string(folder.Read("one.dat"));
+    const std::optional<std::string> file =
+        SharedFixture("shards-one-machine", []() -> std::optional<std::string> {
+          TempFolder folder;
+          folder.Write("one.dat", FreshFile(Bound));
+          const ProgramRun run = RunAliquest({"--effort", "0", "one.dat"}, "", folder.path(), 300);
+          EXPECT_EQ(run.exitCode, 0) << run.transcript;
+          if (run.exitCode != 0) return std::nullopt;
+          return folder.Read("one.dat");
+        });
+    ASSERT_TRUE(file.has_value());
+    oneMachine_ = new std::string(*file);
   }
   static void TearDownTestSuite() {
     delete oneMachine_;

@@ -17,6 +17,7 @@
 #include "factor/siqs/native64.h"
 #include "factor/siqs/parameters.h"
 #include "factor/siqs/polynomial.h"
+#include "factor/siqs/relations.h"
 #include "factor/siqs/sieve.h"
 #include "factor/siqs/square_root.h"
 #include "factor/siqs/wide_integer.h"
@@ -484,6 +485,58 @@ TEST(SiqsSieve, EveryVectorLevelFindsThePlainSievesRelations) {
     size_t bucketed = 0;
     ExpectThePlainSievesRelations(vectors, 3, bucketed);
   }
+}
+
+// Packed relations come back field for field: negative and extreme x, large primes of one
+// and of many bytes, columns with repeats and wide gaps, none at all.
+TEST(SiqsRelations, PackedRelationsComeBackAsTheyWent) {
+  std::mt19937_64 rng(31);
+  std::vector<Relation> in;
+  for (int i = 0; i < 500; ++i) {
+    Relation r;
+    r.aIndex = static_cast<uint32_t>(rng() % (i % 7 == 0 ? 1u << 31 : 3000));
+    r.polynomial = static_cast<uint32_t>(rng() % 4096);
+    r.x = i % 11 == 0 ? (i % 2 ? INT32_MIN : INT32_MAX) : static_cast<int32_t>(rng() % 2000000) - 1000000;
+    if (i % 3 != 0) r.large[1] = 3 + rng() % 4000000000u;
+    if (i % 5 == 0) r.large[0] = r.large[1] == 1 ? 1 : 2 + rng() % r.large[1];
+    const int count = i % 13 == 0 ? 0 : static_cast<int>(rng() % 40);
+    for (int k = 0; k < count; ++k)
+      r.columns.push_back(static_cast<uint32_t>(rng() % (k % 4 == 0 ? 4 : 200000)));
+    std::sort(r.columns.begin(), r.columns.end());
+    in.push_back(r);
+  }
+  PackedRelations packed;
+  for (const Relation& r : in) packed.Append(r);
+  ASSERT_EQ(packed.Size(), in.size());
+  for (size_t i = 0; i < in.size(); ++i) {
+    const Relation r = packed.Get(i);
+    EXPECT_EQ(r.aIndex, in[i].aIndex) << i;
+    EXPECT_EQ(r.polynomial, in[i].polynomial) << i;
+    EXPECT_EQ(r.x, in[i].x) << i;
+    EXPECT_EQ(r.large[0], in[i].large[0]) << i;
+    EXPECT_EQ(r.large[1], in[i].large[1]) << i;
+    EXPECT_EQ(r.columns, in[i].columns) << i;
+    uint64_t large[2] = {};
+    packed.Large(i, large);
+    EXPECT_EQ(large[0], in[i].large[0]) << i;
+    EXPECT_EQ(large[1], in[i].large[1]) << i;
+  }
+}
+
+// Lone large primes go, and with them partners left alone in turn; a square of a large prime
+// and full relations stay.
+TEST(SiqsRelations, WithoutLonePrimesDropsUntilEveryPrimeHasAPartner) {
+  const std::vector<std::array<uint64_t, 2>> large = {
+      {1, 101},   {1, 101},            // a pair: stays
+      {103, 107}, {1, 107},            // 103 is alone; then 107 is
+      {1, 109},                        // alone
+      {113, 113},                      // a square
+      {1, 1},                          // full
+      {127, 131}, {1, 127}, {1, 131},  // a cycle: stays
+  };
+  bool stopped = true;
+  EXPECT_EQ(WithoutLonePrimes(large, {}, stopped), (std::vector<uint32_t>{0, 1, 5, 6, 7, 8, 9}));
+  EXPECT_FALSE(stopped);
 }
 
 TEST(SiqsPolynomial, EveryBSquaresToKnModA) {
