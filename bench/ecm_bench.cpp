@@ -48,6 +48,16 @@ void EcmCurve(benchmark::State& state, uint64_t b1, uint64_t b2, uint32_t schedu
   EcmCurveOf(state, C60, b1, b2, scheduleCurves);
 }
 void EcmCurve100(benchmark::State& state, uint64_t b1, uint64_t b2) { EcmCurveOf(state, C100, b1, b2, 0); }
+BENCHMARK_CAPTURE(EcmCurve100, b1_50000_stage1_only, 50000, 50000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(4.0)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(EcmCurve100, b1_250000_stage1_only, 250000, 250000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(4.0)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(EcmCurve100, b1_50000_b2_5000000, 50000, 5000000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(4.0)
