@@ -152,8 +152,10 @@ void DivModBig(const BigNumber& a, const BigNumber& b, BigNumber& quotient, BigN
     remainder = SmallBig(r);
     return;
   }
-  u64 q[MaxCellLimbs] = {};
-  u64 r[MaxCellLimbs] = {};
+  u64 q[MaxCellLimbs];
+  u64 r[MaxCellLimbs];
+  std::fill(q, q + width, u64{0});  // the operands' width, not the largest cell's
+  std::fill(r, r + width, u64{0});
   limbs::DivModN(x, an, y, bn, q, r);
   limbs::Store(q, an - bn + 1, quotient);
   limbs::Store(r, bn, remainder);

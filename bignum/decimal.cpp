@@ -43,7 +43,8 @@ bool DecimalToBig(std::string_view text, BigNumber& n) {
   while (pos < text.size() && text[pos] == '0') ++pos;
   size_t end = pos;
   while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-  u64 x[MaxCellLimbs + 1] = {};
+  u64 x[MaxCellLimbs + 1];
+  x[0] = 0;  // limbs from s on are written before they are read
   int s = 0;
   while (pos < end) {
     size_t take = (end - pos) % ChunkDigits;

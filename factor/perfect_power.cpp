@@ -12,8 +12,10 @@ using limbs::u64;
 // True when r^k <= n (r and n over `width` limbs). The powers stay below 2^(2 * 64 width)
 // because a partial power above n ends the comparison.
 bool PowerAtMost(const u64* r, unsigned k, const u64* n, int width) {
-  u64 power[2 * MaxCellLimbs] = {1};
+  u64 power[2 * MaxCellLimbs];
   u64 product[2 * MaxCellLimbs];
+  power[0] = 1;
+  for (int j = 1; j < width; ++j) power[j] = 0;
   for (unsigned i = 0; i < k; ++i) {
     const int pl = limbs::Significant(power, width);
     const int rl = limbs::Significant(r, width);
@@ -33,7 +35,8 @@ bool IntegerRoot(const BigNumber& n, unsigned k, BigNumber& root) {
   const int width = limbs::Width(n);
   u64 value[MaxCellLimbs];
   limbs::LoadAll(n, value, width);
-  u64 r[MaxCellLimbs] = {};
+  u64 r[MaxCellLimbs];
+  for (int j = 0; j < width; ++j) r[j] = 0;
   const int bits = limbs::BitLength(value, width);
   if (k <= 1 || bits <= 1) {  // n^(1/1), 0 and 1
     root = n;
@@ -49,7 +52,9 @@ bool IntegerRoot(const BigNumber& n, unsigned k, BigNumber& root) {
   for (int j = 0; j < width; ++j) below[j] = value[j];
   const bool exact = [&] {
     // r^k <= n - 1 means r^k < n.
-    u64 one[MaxCellLimbs] = {1};
+    u64 one[MaxCellLimbs];
+    one[0] = 1;
+    for (int j = 1; j < width; ++j) one[j] = 0;
     limbs::SubN(below, below, one, width);
     return !PowerAtMost(r, k, below, width);
   }();
