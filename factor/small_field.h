@@ -188,8 +188,13 @@ class Field3 {
   static constexpr int Limbs = 3;
   using Value = montgomery::Residue<3>;
 
-  explicit Field3(const montgomery::Modulus<3>& m)
-      : m_(m), twoN_(montgomery::AddUnreduced(m.n, m.n)), fourN_(montgomery::AddUnreduced(twoN_, twoN_)) {}
+  // 2n and 4n only where they fit three limbs, the loose range (the exact field needs neither).
+  explicit Field3(const montgomery::Modulus<3>& m) : m_(m), twoN_{}, fourN_{} {
+    if constexpr (Loose) {
+      twoN_ = montgomery::AddUnreduced(m.n, m.n);
+      fourN_ = montgomery::AddUnreduced(twoN_, twoN_);
+    }
+  }
 
   [[gnu::always_inline]] Value Multiply(const Value& a, const Value& b) const {
     if constexpr (Loose) {
