@@ -49,8 +49,13 @@ bool FactorAndPrint(const BigNumber& n) {
   FactorTable factors;
   ExponentTable exponents;
   FactorControl control;  // no poll: only a signal stops it
+  control.settings = FactoringSettings();
   control.threads = runSettings.threads;
   control.effortDigits = FullEffort;
+  // The line lists the primes ascending, so the order rho would find them in never shows: every
+  // composite cofactor goes past rho at once, where the methods split a large one much sooner
+  // than rho's attempts give up on it (a C40 semiprime: 25 ms of its 80 were rho's).
+  control.everyMethodBelowDigits = FullEffort;
   static const NfsSettings nfs = RunNfsSettings(CachedNfsFolder());
   control.nfs = &nfs;
   control.notice = [&n](const std::string& line) {
@@ -94,9 +99,10 @@ std::string FactorisationLine(const BigNumber& n, const FactorTable& factors, co
     // The exponent is counted here, by division, so the parts multiply back to n whatever
     // the tables hold.
     const unsigned exponent = DivideOut(rest, factors.cell[i]);
-    if (exponent > 0) parts.push_back({factors.cell[i], exponent, IsProbablePrime(factors.cell[i])});
+    if (exponent > 0)
+      parts.push_back({factors.cell[i], exponent, IsProbablePrime(factors.cell[i], parameters.seedCount)});
   }
-  if (!IsOne(rest)) parts.push_back({rest, 1, IsProbablePrime(rest)});
+  if (!IsOne(rest)) parts.push_back({rest, 1, IsProbablePrime(rest, parameters.seedCount)});
   // Primes ascending first, then the composite parts ascending.
   std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) {
     if (a.prime != b.prime) return a.prime;

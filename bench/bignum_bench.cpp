@@ -4,9 +4,11 @@
 
 #include <random>
 #include <string>
+#include <type_traits>
 
 #include "bignum/big_number.h"
 #include "bignum/decimal.h"
+#include "bignum/field.h"
 #include "bignum/modular.h"
 #include "bignum/montgomery.h"
 
@@ -62,8 +64,8 @@ void BM_ModSquare(benchmark::State& state) {
 }
 BENCHMARK(BM_ModSquare)->Arg(64)->Arg(256)->Arg(320)->Arg(512);
 
-// One step of the factor search, y := y^2 + c and q := q (y - x), on the fixed kernels of N
-// limbs for a modulus with four spare bits: the exact residues and the loose ones below 3n.
+// One step of the factor search, y := y^2 + c and q := q (y - x), on the fields of N limbs for a
+// modulus with four spare bits: the exact residues and the loose ones.
 template <int N, bool Loose>
 void BM_RhoStep(benchmark::State& state) {
   std::mt19937_64 rng(N);
@@ -72,6 +74,8 @@ void BM_RhoStep(benchmark::State& state) {
   n.limb[0] |= 1;
   n.limb[N - 1] >>= 8;
   const montgomery::Modulus<N> m = montgomery::MakeModulus(n);
+  using Field = std::conditional_t<Loose, montgomery::LooseField<N>, montgomery::ExactField<N>>;
+  const Field f(m);
   montgomery::Residue<N> c{}, y{};
   c.limb[0] = 1;
   y.limb[0] = 3;
@@ -79,15 +83,9 @@ void BM_RhoStep(benchmark::State& state) {
   y = montgomery::ToForm(m, y);
   const montgomery::Residue<N> x = y;
   montgomery::Residue<N> q = m.one;
-  const montgomery::Residue<N> threeN = montgomery::LooseBound(m);
   for (auto _ : state) {
-    if constexpr (Loose) {
-      y = montgomery::AddUnreduced(montgomery::SquareLoose(m, y), c);
-      q = montgomery::MultiplyLoose(m, q, montgomery::SubtractLoose(y, x, threeN));
-    } else {
-      y = montgomery::Add(m, montgomery::Square(m, y), c);
-      q = montgomery::Multiply(m, q, montgomery::Subtract(m, y, x));
-    }
+    y = f.Add(f.Square(y), c);
+    q = f.Multiply(q, f.Subtract(y, x));
     benchmark::DoNotOptimize(q);
   }
 }

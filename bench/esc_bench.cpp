@@ -18,7 +18,6 @@
 #include <thread>
 
 #include "bignum/decimal.h"
-#include "console/parameters.h"
 #include "console/prompts.h"
 #include "factor/ecm/ecm.h"
 #include "factor/ecm/pminus1.h"
@@ -106,14 +105,13 @@ void MeasureEscToStop(benchmark::State& state, std::chrono::milliseconds delay,
 
 void EscToStopRho(benchmark::State& state) {
   const BigNumber n = Dec(C100);
-  const uint16_t bound = parameters.shiftBound;
-  parameters.shiftBound = 65535;  // rho goes on for days
-  MeasureEscToStop(state, std::chrono::milliseconds(1000), [&n](const FactorControl& control) {
+  MeasureEscToStop(state, std::chrono::milliseconds(1000), [&n](const FactorControl& given) {
+    FactorControl control = given;
+    control.settings.shiftBound = 65535;  // rho goes on for days
     uint16_t shift = 1;
     BigNumber factor;
-    return FindFactor(n, shift, factor, control.poll);
+    return FindFactor(n, shift, factor, control);
   });
-  parameters.shiftBound = bound;
 }
 BENCHMARK(EscToStopRho)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "bignum/decimal.h"
-#include "console/parameters.h"
 #include "console/prompts.h"
 #include "factor/factor_search.h"
 #include "factor/factorise.h"
@@ -127,11 +126,12 @@ BENCHMARK(RandomSixtyFourBit)->Iterations(1)->Unit(benchmark::kMillisecond);
 void RhoSteps(benchmark::State& state, const char* text, bool withPoll) {
   const BigNumber n = Dec(text);
   KeyboardPoll keyboard;
-  const std::function<bool()> poll = [&keyboard] { return keyboard(); };
+  FactorControl control;
+  if (withPoll) control.poll = [&keyboard] { return keyboard(); };
   for (auto _ : state) {
-    uint16_t shift = parameters.initialShift;
+    uint16_t shift = control.settings.initialShift;
     BigNumber factor;
-    benchmark::DoNotOptimize(FindFactor(n, shift, factor, withPoll ? poll : std::function<bool()>{}));
+    benchmark::DoNotOptimize(FindFactor(n, shift, factor, control));
   }
 }
 BENCHMARK_CAPTURE(RhoSteps, two_limbs_no_poll, "1208925819660808663073173", false)

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "bignum/checked.h"
+
 namespace limbs {
 
 int Load(const BigNumber& n, u64 out[CellLimbs]) {
@@ -22,6 +24,7 @@ int Load(const BigNumber& n, u64 out[CellLimbs]) {
 
 void Store(const u64* a, int count, BigNumber& n) {
   int s = Significant(a, count);
+  ALIQUEST_CHECK(s <= CellLimbs);
   if (s > CellLimbs) s = CellLimbs;  // precondition broken: never write past the cell
   u64 buffer[CellLimbs] = {};
   for (int i = 0; i < s; ++i) buffer[i] = a[i];
@@ -54,6 +57,7 @@ int BitLength(const u64* a, int n) {
 }
 
 void DivModN(const u64* u, int m, const u64* v, int n, u64* q, u64* r) {
+  ALIQUEST_CHECK(n >= 1 && n <= m && m <= WideLimbs && v[n - 1] != 0);
   if (n == 1) {
     u64 rem = 0;
     for (int i = m - 1; i >= 0; --i) {

@@ -139,7 +139,6 @@ inline u64 Gcd64(u64 a, u64 b) {
 
 // The cell as native numbers, for the one- and two-limb paths.
 inline bool FitsU64(const BigNumber& n) { return n.length <= 8; }
-inline bool FitsU128(const BigNumber& n) { return n.length <= 16; }
 
 // The value of n; precondition FitsU64(n).
 inline uint64_t CellToU64(const BigNumber& n) {
@@ -148,7 +147,7 @@ inline uint64_t CellToU64(const BigNumber& n) {
   return v;
 }
 
-// The value of n; precondition FitsU128(n).
+// The value of n; precondition n < 2^128.
 inline unsigned __int128 CellToU128(const BigNumber& n) {
   uint64_t limb[2] = {0, 0};
   std::memcpy(limb, n.word, n.length);

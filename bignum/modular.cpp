@@ -3,7 +3,9 @@
 #include "bignum/modular.h"
 
 #include <cstring>
+#include <utility>
 
+#include "bignum/field.h"
 #include "bignum/limbs.h"
 #include "bignum/montgomery.h"
 
@@ -14,16 +16,7 @@ namespace {
 // f.template operator()<N>() with N the context's limb count, a compile-time constant inside.
 template <typename F>
 [[gnu::always_inline]] inline void WithLimbs(const ModContext& c, F&& f) {
-  switch (c.limbs) {
-    case 1: f.template operator()<1>(); break;
-    case 2: f.template operator()<2>(); break;
-    case 3: f.template operator()<3>(); break;
-    case 4: f.template operator()<4>(); break;
-    case 5: f.template operator()<5>(); break;
-    case 6: f.template operator()<6>(); break;
-    case 7: f.template operator()<7>(); break;
-    default: f.template operator()<8>(); break;
-  }
+  montgomery::WithLimbCount(c.limbs, std::forward<F>(f));
 }
 
 void Multiply(const ModContext& c, const u64* a, const u64* b, u64* out) {

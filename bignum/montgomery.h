@@ -1,15 +1,17 @@
 #pragma once
 // Montgomery arithmetic modulo an odd n of N 64-bit limbs (R = 2^(64 N)), the limb count fixed at
 // compile time: one family for every size. One limb and two limbs work on native integers; three
-// and more by operand scanning (squares from five limbs by product scanning). The stored inverse is always
-// -n^-1 mod 2^64. Every residue is below n, so equal residues are equal numbers mod n. Residues may be
-// outputs of their own inputs.
+// and more by operand scanning (squares from five limbs by product scanning); the loose products
+// of bignum/field.h by product scanning on the carry chains. The stored inverse is always
+// -n^-1 mod 2^64. Every residue is below n, so equal residues are equal numbers mod n. Residues
+// may be outputs of their own inputs.
 #include <cstdint>
 
 #if defined(__x86_64__)
 #include <x86intrin.h>
 #endif
 
+#include "bignum/checked.h"
 #include "bignum/limbs.h"
 
 // The kernels are meant to vanish into their callers' loops: without the attribute the compiler
@@ -34,6 +36,15 @@ struct Residue {
   u64 limb[N];
   friend bool operator==(const Residue&, const Residue&) = default;
 };
+
+// a < k n over N limbs, for the checks of the checked build (k n must fit N limbs). Out of
+// line, so that a check is one call in the kernels it guards.
+template <int N>
+[[gnu::noinline]] bool BelowMultiple(const Residue<N>& a, const Residue<N>& n, int k) {
+  u64 bound[N] = {};
+  for (int i = 0; i < k; ++i) limbs::AddN(bound, bound, n.limb, N);
+  return limbs::CompareN(a.limb, bound, N) < 0;
+}
 
 // The two-limb residue as one native number and back.
 MONTGOMERY_INLINE u128 ToU128(const u64* limb) { return (static_cast<u128>(limb[1]) << 64) | limb[0]; }
@@ -211,10 +222,8 @@ MONTGOMERY_INLINE void SquareScanning(const u64* a, const u64* n, u64 inverse, u
   SubtractOnceBelow<N>(t, t[N], n, out);
 }
 
-// Loose residues for a modulus with four spare bits (n < R / 16): values are kept below a small
-// multiple of n instead of below n, so no product needs its final subtraction. A product of
-// factors below 4n is (a b + m n) / R < 16 n^2 / R + n < 2n. Columns of product scanning summed
-// on a three-limb accumulator with the carry chains.
+// The columns of product scanning, summed on a three-limb accumulator with the carry chains:
+// c += x y.
 MONTGOMERY_INLINE void Accumulate(u64& c0, u64& c1, u64& c2, u64 x, u64 y) {
   const u128 p = static_cast<u128>(x) * y;
   unsigned char k = AddCarry(0, c0, static_cast<u64>(p), c0);
@@ -239,106 +248,89 @@ MONTGOMERY_INLINE void NextColumn(u64& c0, u64& c1, u64& c2) {
   c2 = 0;
 }
 
-// out := a b / R mod n, below 2n, for a b < n R (a, b < 4n) and n < R / 16 (two and three limbs).
+// Product scanning, column by column: the column's products a[j] b[i - j] and the reduction
+// multiples m[j] n[i - j] summed together (Montgomery's "FIPS" order), m[i] chosen to clear the
+// column's low limb. (t, top) := (a b + m n) / R, below 2n for a b < n R; no final subtraction.
+// 2 N^2 products.
 template <int N>
-MONTGOMERY_INLINE void MultiplyLoose(const u64* a, const u64* b, const u64* n, u64 inverse, u64* out) {
-  static_assert(N == 2 || N == 3);
+MONTGOMERY_INLINE void ProductScanning(const u64* a, const u64* b, const u64* n, u64 inverse, u64* t,
+                                       u64& top) {
   u64 c0 = 0, c1 = 0, c2 = 0;
   u64 m[N];
-  if constexpr (N == 2) {
-    Accumulate(c0, c1, c2, a[0], b[0]);
-    m[0] = c0 * inverse;
-    Accumulate(c0, c1, c2, m[0], n[0]);
+#pragma GCC unroll 16
+  for (int i = 0; i < 2 * N - 1; ++i) {
+    const int lo = i < N ? 0 : i - N + 1;
+    const int hi = i < N ? i : N - 1;
+#pragma GCC unroll 8
+    for (int j = lo; j <= hi; ++j) Accumulate(c0, c1, c2, a[j], b[i - j]);
+#pragma GCC unroll 8
+    for (int j = lo; j < (i < N ? i : N); ++j) Accumulate(c0, c1, c2, m[j], n[i - j]);
+    if (i < N) {
+      m[i] = c0 * inverse;
+      Accumulate(c0, c1, c2, m[i], n[0]);
+    } else {
+      t[i - N] = c0;
+    }
     NextColumn(c0, c1, c2);
-    Accumulate(c0, c1, c2, a[0], b[1]);
-    Accumulate(c0, c1, c2, a[1], b[0]);
-    Accumulate(c0, c1, c2, m[0], n[1]);
-    m[1] = c0 * inverse;
-    Accumulate(c0, c1, c2, m[1], n[0]);
-    NextColumn(c0, c1, c2);
-    Accumulate(c0, c1, c2, a[1], b[1]);
-    Accumulate(c0, c1, c2, m[1], n[1]);
-    out[0] = c0;
-    out[1] = c1;
-  } else {
-    Accumulate(c0, c1, c2, a[0], b[0]);
-    m[0] = c0 * inverse;
-    Accumulate(c0, c1, c2, m[0], n[0]);
-    NextColumn(c0, c1, c2);
-    Accumulate(c0, c1, c2, a[0], b[1]);
-    Accumulate(c0, c1, c2, a[1], b[0]);
-    Accumulate(c0, c1, c2, m[0], n[1]);
-    m[1] = c0 * inverse;
-    Accumulate(c0, c1, c2, m[1], n[0]);
-    NextColumn(c0, c1, c2);
-    Accumulate(c0, c1, c2, a[0], b[2]);
-    Accumulate(c0, c1, c2, a[1], b[1]);
-    Accumulate(c0, c1, c2, a[2], b[0]);
-    Accumulate(c0, c1, c2, m[0], n[2]);
-    Accumulate(c0, c1, c2, m[1], n[1]);
-    m[2] = c0 * inverse;
-    Accumulate(c0, c1, c2, m[2], n[0]);
-    NextColumn(c0, c1, c2);
-    Accumulate(c0, c1, c2, a[1], b[2]);
-    Accumulate(c0, c1, c2, a[2], b[1]);
-    Accumulate(c0, c1, c2, m[1], n[2]);
-    Accumulate(c0, c1, c2, m[2], n[1]);
-    out[0] = c0;
-    NextColumn(c0, c1, c2);
-    Accumulate(c0, c1, c2, a[2], b[2]);
-    Accumulate(c0, c1, c2, m[2], n[2]);
-    out[1] = c0;
-    out[2] = c1;
   }
+  t[N - 1] = c0;
+  top = c1;
 }
 
-// out := a a / R mod n, below 2n, for a < 4n and n < R / 16; each cross product formed once.
+// The same for a a, each cross product a[j] a[i - j] formed once and counted twice.
+// N (N + 1) / 2 + N^2 products.
 template <int N>
-MONTGOMERY_INLINE void SquareLoose(const u64* a, const u64* n, u64 inverse, u64* out) {
-  static_assert(N == 2 || N == 3);
+MONTGOMERY_INLINE void SquareProductScanning(const u64* a, const u64* n, u64 inverse, u64* t, u64& top) {
   u64 c0 = 0, c1 = 0, c2 = 0;
   u64 m[N];
-  if constexpr (N == 2) {
-    Accumulate(c0, c1, c2, a[0], a[0]);
-    m[0] = c0 * inverse;
-    Accumulate(c0, c1, c2, m[0], n[0]);
+#pragma GCC unroll 16
+  for (int i = 0; i < 2 * N - 1; ++i) {
+    const int lo = i < N ? 0 : i - N + 1;
+    const int crossEnd = (i + 1) / 2;  // j < i - j
+    if (crossEnd - lo == 1) {
+      AccumulateTwice(c0, c1, c2, a[lo], a[i - lo]);
+    } else if (crossEnd - lo > 1) {
+      u64 d0 = 0, d1 = 0, d2 = 0;
+#pragma GCC unroll 8
+      for (int j = lo; j < crossEnd; ++j) Accumulate(d0, d1, d2, a[j], a[i - j]);
+      // c += 2 d
+      unsigned char k = AddCarry(0, c0, d0, c0);
+      k = AddCarry(k, c1, d1, c1);
+      AddCarry(k, c2, d2, c2);
+      k = AddCarry(0, c0, d0, c0);
+      k = AddCarry(k, c1, d1, c1);
+      AddCarry(k, c2, d2, c2);
+    }
+    if (i % 2 == 0) Accumulate(c0, c1, c2, a[i / 2], a[i / 2]);
+#pragma GCC unroll 8
+    for (int j = lo; j < (i < N ? i : N); ++j) Accumulate(c0, c1, c2, m[j], n[i - j]);
+    if (i < N) {
+      m[i] = c0 * inverse;
+      Accumulate(c0, c1, c2, m[i], n[0]);
+    } else {
+      t[i - N] = c0;
+    }
     NextColumn(c0, c1, c2);
-    AccumulateTwice(c0, c1, c2, a[0], a[1]);
-    Accumulate(c0, c1, c2, m[0], n[1]);
-    m[1] = c0 * inverse;
-    Accumulate(c0, c1, c2, m[1], n[0]);
-    NextColumn(c0, c1, c2);
-    Accumulate(c0, c1, c2, a[1], a[1]);
-    Accumulate(c0, c1, c2, m[1], n[1]);
-    out[0] = c0;
-    out[1] = c1;
-  } else {
-    Accumulate(c0, c1, c2, a[0], a[0]);
-    m[0] = c0 * inverse;
-    Accumulate(c0, c1, c2, m[0], n[0]);
-    NextColumn(c0, c1, c2);
-    AccumulateTwice(c0, c1, c2, a[0], a[1]);
-    Accumulate(c0, c1, c2, m[0], n[1]);
-    m[1] = c0 * inverse;
-    Accumulate(c0, c1, c2, m[1], n[0]);
-    NextColumn(c0, c1, c2);
-    AccumulateTwice(c0, c1, c2, a[0], a[2]);
-    Accumulate(c0, c1, c2, a[1], a[1]);
-    Accumulate(c0, c1, c2, m[0], n[2]);
-    Accumulate(c0, c1, c2, m[1], n[1]);
-    m[2] = c0 * inverse;
-    Accumulate(c0, c1, c2, m[2], n[0]);
-    NextColumn(c0, c1, c2);
-    AccumulateTwice(c0, c1, c2, a[1], a[2]);
-    Accumulate(c0, c1, c2, m[1], n[2]);
-    Accumulate(c0, c1, c2, m[2], n[1]);
-    out[0] = c0;
-    NextColumn(c0, c1, c2);
-    Accumulate(c0, c1, c2, a[2], a[2]);
-    Accumulate(c0, c1, c2, m[2], n[2]);
-    out[1] = c0;
-    out[2] = c1;
   }
+  t[N - 1] = c0;
+  top = c1;
+}
+
+// Loose residues for a modulus with four spare bits (n < R / 16): values are kept below a small
+// multiple of n instead of below n, so no product needs its final subtraction. A product of
+// factors below 4n is (a b + m n) / R < 16 n^2 / R + n < 2n, and fits N limbs.
+// out := a b / R mod n, below 2n, for a b < n R (a, b < 4n) and n < R / 16.
+template <int N>
+MONTGOMERY_INLINE void MultiplyLoose(const u64* a, const u64* b, const u64* n, u64 inverse, u64* out) {
+  u64 top;
+  ProductScanning<N>(a, b, n, inverse, out, top);
+}
+
+// out := a a / R mod n, below 2n, for a < 4n and n < R / 16.
+template <int N>
+MONTGOMERY_INLINE void SquareLoose(const u64* a, const u64* n, u64 inverse, u64* out) {
+  u64 top;
+  SquareProductScanning<N>(a, n, inverse, out, top);
 }
 
 }  // namespace kernel
@@ -419,6 +411,7 @@ struct Modulus {
 // 128-bit division at one limb, 128 doublings at two, two long divisions above.
 template <int N>
 inline Modulus<N> MakeModulus(const Residue<N>& n) {
+  ALIQUEST_CHECK((n.limb[0] & 1) == 1 && n.limb[N - 1] != 0 && (N > 1 || n.limb[0] >= 3));
   Modulus<N> m;
   m.n = n;
   m.inverse = 0 - InverseMod2To64(n.limb[0]);
@@ -440,16 +433,6 @@ inline Modulus<N> MakeModulus(const Residue<N>& n) {
   }
   return m;
 }
-// The Modulus<N> of the cell n, whose limbs above N are zero.
-template <int N>
-inline Modulus<N> ModulusOfCell(const BigNumber& n) {
-  uint64_t all[limbs::CellLimbs];
-  limbs::Load(n, all);
-  Residue<N> value;
-  for (int i = 0; i < N; ++i) value.limb[i] = all[i];
-  return MakeModulus(value);
-}
-
 // From three limbs on, the product stays one call: inlined into long formulas (a curve's
 // doubling and addition), its unrolled columns would crowd out the registers.
 template <int N>
@@ -463,37 +446,43 @@ template <int N>
 
 template <int N>
 MONTGOMERY_INLINE Residue<N> Multiply(const Modulus<N>& m, const Residue<N>& a, const Residue<N>& b) {
+  ALIQUEST_CHECK(BelowMultiple(a, m.n, 1) || BelowMultiple(b, m.n, 1));  // so a b < n R
   Residue<N> r;
   if constexpr (N <= 2) {
     MultiplyLimbs<N>(a.limb, b.limb, m.n.limb, m.inverse, r.limb);
   } else {
     MultiplyCall<N>(a.limb, b.limb, m.n.limb, m.inverse, r.limb);
   }
+  ALIQUEST_CHECK(BelowMultiple(r, m.n, 1));
   return r;
 }
 template <int N>
 MONTGOMERY_INLINE Residue<N> Square(const Modulus<N>& m, const Residue<N>& a) {
+  ALIQUEST_CHECK(BelowMultiple(a, m.n, 1));
   Residue<N> r;
   if constexpr (N <= 2) {
     SquareLimbs<N>(a.limb, m.n.limb, m.inverse, r.limb);
   } else {
     SquareCall<N>(a.limb, m.n.limb, m.inverse, r.limb);
   }
+  ALIQUEST_CHECK(BelowMultiple(r, m.n, 1));
   return r;
 }
 template <int N>
 MONTGOMERY_INLINE Residue<N> Add(const Modulus<N>& m, const Residue<N>& a, const Residue<N>& b) {
+  ALIQUEST_CHECK(BelowMultiple(a, m.n, 1) && BelowMultiple(b, m.n, 1));
   Residue<N> r;
   AddLimbs<N>(a.limb, b.limb, m.n.limb, r.limb);
   return r;
 }
 template <int N>
 MONTGOMERY_INLINE Residue<N> Subtract(const Modulus<N>& m, const Residue<N>& a, const Residue<N>& b) {
+  ALIQUEST_CHECK(BelowMultiple(a, m.n, 1) && BelowMultiple(b, m.n, 1));
   Residue<N> r;
   SubtractLimbs<N>(a.limb, b.limb, m.n.limb, r.limb);
   return r;
 }
-// Loose residues (two and three limbs, n < R / 16; `HasLooseRoom`): values below 3n stand for
+// Loose residues (two and three limbs, n < R / 16; `HasLooseRoom`): values below 4n stand for
 // their residues, so a chain of products, squares and sums needs no final subtractions; one
 // `Tighten` gives the residue below n. Sums and differences keep the caller's bound.
 template <int N>
@@ -503,15 +492,19 @@ MONTGOMERY_INLINE bool HasLooseRoom(const Modulus<N>& m) {
 // a b / R mod n, below 2n, for a b < n R (so for a, b < 4n).
 template <int N>
 MONTGOMERY_INLINE Residue<N> MultiplyLoose(const Modulus<N>& m, const Residue<N>& a, const Residue<N>& b) {
+  ALIQUEST_CHECK(HasLooseRoom(m) && BelowMultiple(a, m.n, 4) && BelowMultiple(b, m.n, 4));
   Residue<N> r;
   kernel::MultiplyLoose<N>(a.limb, b.limb, m.n.limb, m.inverse, r.limb);
+  ALIQUEST_CHECK(BelowMultiple(r, m.n, 2));
   return r;
 }
 // a a / R mod n, below 2n, for a < 4n.
 template <int N>
 MONTGOMERY_INLINE Residue<N> SquareLoose(const Modulus<N>& m, const Residue<N>& a) {
+  ALIQUEST_CHECK(HasLooseRoom(m) && BelowMultiple(a, m.n, 4));
   Residue<N> r;
   kernel::SquareLoose<N>(a.limb, m.n.limb, m.inverse, r.limb);
+  ALIQUEST_CHECK(BelowMultiple(r, m.n, 2));
   return r;
 }
 // a + b, unreduced: the caller keeps it below R.
@@ -521,17 +514,14 @@ MONTGOMERY_INLINE Residue<N> AddUnreduced(const Residue<N>& a, const Residue<N>&
   unsigned char carry = 0;
 #pragma GCC unroll 8
   for (int j = 0; j < N; ++j) carry = kernel::AddCarry(carry, a.limb[j], b.limb[j], r.limb[j]);
+  ALIQUEST_CHECK(carry == 0);
   return r;
-}
-// 3n, the bound below which loose values stand for their residues.
-template <int N>
-MONTGOMERY_INLINE Residue<N> LooseBound(const Modulus<N>& m) {
-  return AddUnreduced(AddUnreduced(m.n, m.n), m.n);
 }
 // a - b mod n for a, b below `bound`, a multiple of n: bound is added when a < b. Below bound.
 template <int N>
 MONTGOMERY_INLINE Residue<N> SubtractLoose(const Residue<N>& a, const Residue<N>& b,
                                            const Residue<N>& bound) {
+  ALIQUEST_CHECK(BelowMultiple(a, bound, 1) && BelowMultiple(b, bound, 1));
   Residue<N> r;
   unsigned char borrow = 0;
 #pragma GCC unroll 8
@@ -542,10 +532,13 @@ MONTGOMERY_INLINE Residue<N> SubtractLoose(const Residue<N>& a, const Residue<N>
   for (int j = 0; j < N; ++j) carry = kernel::AddCarry(carry, r.limb[j], bound.limb[j] & mask, r.limb[j]);
   return r;
 }
-// The residue below n of a loose value below 3n.
+// The residue below n of a loose value below 4n: 2n off when it is 2n or more, then n.
 template <int N>
 MONTGOMERY_INLINE Residue<N> Tighten(const Modulus<N>& m, Residue<N> a) {
-  for (int i = 0; i < 2; ++i) kernel::SubtractOnceBelow<N>(a.limb, 0, m.n.limb, a.limb);
+  ALIQUEST_CHECK(BelowMultiple(a, m.n, 4));
+  const Residue<N> twoN = AddUnreduced(m.n, m.n);
+  kernel::SubtractOnceBelow<N>(a.limb, 0, twoN.limb, a.limb);
+  kernel::SubtractOnceBelow<N>(a.limb, 0, m.n.limb, a.limb);
   return a;
 }
 // value R mod n for a plain value below n. Cost: one product.

@@ -233,6 +233,7 @@ void ComputeChainCommand(const std::function<bool()>& searchPoll, int effortDigi
   Chain chain;
   Factorisation factorisation;
   FactorControl control;
+  control.settings = FactoringSettings();
   control.poll = searchPoll;
   control.threads = runSettings.threads;  // the a command factors with everything it has
   control.effortDigits = effortDigits;

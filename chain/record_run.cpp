@@ -222,6 +222,7 @@ void RecordRun::Run(int32_t lowestStart) {
 
 FactorControl RecordRunFactorControl() {
   FactorControl control;
+  control.settings = FactoringSettings();
   control.threads = runSettings.threads;
   control.effortDigits = runSettings.effortDigits;  // an unattended run never stalls on one term
   // The second look: terms below --resolve-below digits get every method, so a family that

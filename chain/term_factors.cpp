@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "bignum/decimal.h"
+#include "console/parameters.h"
 #include "factor/factorise.h"
 
 namespace {
@@ -103,7 +104,7 @@ FactorsCheck CheckTermFactors(const BigNumber& term, const TermFactors& factors,
     }
   }
   for (at = 0; at < factors.size(); ++at) {
-    if (!IsProbablePrime(factors[at].prime)) return FactorsCheck::Composite;
+    if (!IsProbablePrime(factors[at].prime, parameters.seedCount)) return FactorsCheck::Composite;
   }
   at = 0;
   return CompareBig(rest, one) == BigEqual ? FactorsCheck::Complete : FactorsCheck::Known;
@@ -121,12 +122,4 @@ bool NextTermFrom(const BigNumber& term, const TermFactors& factors, BigNumber& 
   }
   BigNumber sigma;
   return DivisorSum(term, sigma, next, table, exponents);
-}
-
-uint16_t ExponentOfTwo(const TermFactors& factors) {
-  static const BigNumber two = SmallBig(2);
-  for (const PrimePower& power : factors) {
-    if (CompareBig(power.prime, two) == BigEqual) return power.exponent;
-  }
-  return 0;
 }

@@ -46,6 +46,3 @@ std::string PrimePowerText(const PrimePower& power);
 // next := sigma(term) - term from a Complete factorisation (DivisorSum over the factor
 // tables built from it). False when next would be 2^512 or more. Cost: one DivisorSum.
 bool NextTermFrom(const BigNumber& term, const TermFactors& factors, BigNumber& next);
-
-// The exponent of 2 in the factors (0 when 2 is not among them).
-uint16_t ExponentOfTwo(const TermFactors& factors);

@@ -6,6 +6,16 @@
 
 Parameters parameters;
 
+FactorSettings FactoringSettings() {
+  FactorSettings settings;
+  settings.seedCount = parameters.seedCount;
+  settings.initialShift = parameters.initialShift;
+  settings.initialValue = parameters.initialValue;
+  settings.gcdPeriod = parameters.gcdPeriod;
+  settings.shiftBound = parameters.shiftBound;
+  return settings;
+}
+
 unsigned HardwareThreads() {
   // A job may run on fewer processors than the machine has (taskset, a scheduler's allocation):
   // the default is the processors this process may use.

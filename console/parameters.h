@@ -5,18 +5,23 @@
 #include <string>
 #include <vector>
 
+#include "factor/factor_settings.h"
+
 struct Parameters {
-  uint16_t seedCount = 20;        // bases of the probable-prime test
-  uint16_t initialShift = 1;      // c of the factor search's first attempt
-  uint16_t initialValue = 3;      // start value of every attempt
-  uint16_t gcdPeriod = 5;         // steps per gcd
-  uint16_t chainfileSaved = 100;  // shown and changed only
-  uint16_t saveInterval = 10;     // shown and changed only
-  int32_t startCounting = 1;      // index of the first term of the a command
-  uint16_t shiftBound = 5;        // last shift the factor search tries
+  uint16_t seedCount = FactorSettings{}.seedCount;        // bases of the probable-prime test
+  uint16_t initialShift = FactorSettings{}.initialShift;  // c of the factor search's first attempt
+  uint16_t initialValue = FactorSettings{}.initialValue;  // start value of every attempt
+  uint16_t gcdPeriod = FactorSettings{}.gcdPeriod;        // steps per gcd
+  uint16_t chainfileSaved = 100;                          // shown and changed only
+  uint16_t saveInterval = 10;                             // shown and changed only
+  int32_t startCounting = 1;                              // index of the first term of the a command
+  uint16_t shiftBound = FactorSettings{}.shiftBound;      // last shift the factor search tries
 };
 
 extern Parameters parameters;
+
+// The factoring's settings as the parameters have them now.
+FactorSettings FactoringSettings();
 
 // The record run's reach past rho when --effort is not given: composite cofactors of at most
 // this many digits go on to the methods past rho. 25 keeps a run of 2..10^5 on one thread

@@ -1,11 +1,12 @@
 // DivisorSum: sigma(n) as the product of 1 + p + .. + p^e over the prime powers of the tables,
 // formed exactly in ten limbs (sigma(n) < 2^516 for every n below 2^512), so that a sum
 // sigma(n) - n of 2^512 or more is reported instead of being cut.
+#include "factor/divisor_sum.h"
+
 #include <cstring>
 #include <utility>
 
 #include "bignum/limbs.h"
-#include "factor/factorise.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "factor/factor_settings.h"
+
 // effortDigits of the a command and of --factor: every composite cofactor goes past rho.
 constexpr int FullEffort = 1000;
 
@@ -52,6 +54,8 @@ struct FactorControl {
   // mostly give up on them, slower than the methods past rho split them). The factors are the
   // same; their order in the tables is not rho's.
   int everyMethodBelowDigits = 0;
+  // The probable-prime test's bases and the factor search's settings.
+  FactorSettings settings;
   // The work before the quadratic sieve, rows ascending by digits; empty: the program's own
   // table, measured on the cofactors chains meet (benchmarks try others).
   std::vector<PretestRow> pretests;

@@ -13,10 +13,10 @@
 #include <functional>
 #include <type_traits>
 
+#include "bignum/field.h"
 #include "bignum/limbs.h"
 #include "bignum/montgomery.h"
-#include "console/parameters.h"
-#include "factor/factorise.h"
+#include "factor/factor_status.h"
 #include "factor/probable_prime.h"
 
 namespace {
@@ -29,80 +29,67 @@ enum class Attempt { Found, Failed, Interrupted };
 // Null when the caller gave no poll, so that a step without one costs a single test.
 using Poll = std::function<bool()>;
 
-// Every modulus on the fixed-size kernels of its limb count; the gcds on native numbers up to
-// two limbs, on cells above. Loose: the modulus has room for values below 3n (two and three
-// limbs), so the steps take no final subtractions; every value is the same residue as on the
-// exact kernels, and each is tightened below n before its gcd, so every gcd is the same.
-template <int N, bool Loose = false>
-struct RhoFixed {
-  montgomery::Modulus<N> m;
-  montgomery::Residue<N> c;       // the shift, in form
-  montgomery::Residue<N> threeN;  // 3n, the bound of the loose values
-  BigNumber n;                    // the modulus as a cell, for the gcds above two limbs
+// Every modulus on the field of its limb count (loose where the modulus has room, so the steps
+// take no final subtractions); every value is the same residue on either field, and each is
+// brought below n before its gcd, so every gcd is the same. The gcds on native numbers up to
+// two limbs, on cells above.
+template <typename F>
+struct Rho {
+  F f;
+  typename F::Value c;  // the shift, in form
+  BigNumber n;          // the modulus as a cell, for the gcds above two limbs
+  int seedCount;        // bases of the probable-prime test of a candidate
 };
 template <int N>
 using Gcd = std::conditional_t<N == 1, uint64_t, std::conditional_t<N == 2, unsigned __int128, BigNumber>>;
 
-template <int N, bool Loose>
-inline void RhoStep(const RhoFixed<N, Loose>& a, montgomery::Residue<N>& y) {
-  if constexpr (Loose) {
-    y = montgomery::AddUnreduced(montgomery::SquareLoose(a.m, y), a.c);  // below 2n + n
-  } else {
-    y = montgomery::Add(a.m, montgomery::Square(a.m, y), a.c);
-  }
+template <typename F>
+inline void RhoStep(const Rho<F>& a, typename F::Value& y) {
+  y = a.f.Add(a.f.Square(y), a.c);
 }
-template <int N, bool Loose>
-inline montgomery::Residue<N> RhoDifference(const RhoFixed<N, Loose>& a, const montgomery::Residue<N>& y,
-                                            const montgomery::Residue<N>& x) {
-  if constexpr (Loose) {
-    return montgomery::SubtractLoose(y, x, a.threeN);
-  } else {
-    return montgomery::Subtract(a.m, y, x);
-  }
+template <typename F>
+inline void RhoAccumulate(const Rho<F>& a, typename F::Value& q, const typename F::Value& y,
+                          const typename F::Value& x) {
+  q = a.f.Multiply(q, a.f.Subtract(y, x));
 }
-template <int N, bool Loose>
-inline void RhoAccumulate(const RhoFixed<N, Loose>& a, montgomery::Residue<N>& q,
-                          const montgomery::Residue<N>& y, const montgomery::Residue<N>& x) {
-  if constexpr (Loose) {
-    q = montgomery::MultiplyLoose(a.m, q, RhoDifference(a, y, x));
-  } else {
-    q = montgomery::Multiply(a.m, q, RhoDifference(a, y, x));
-  }
-}
-template <int N, bool Loose>
-inline void RhoGcd(const RhoFixed<N, Loose>& a, const montgomery::Residue<N>& loose, Gcd<N>& g) {
-  const montgomery::Residue<N> v = Loose ? montgomery::Tighten(a.m, loose) : loose;
+template <typename F>
+inline void RhoGcd(const Rho<F>& a, const typename F::Value& value, Gcd<F::Limbs>& g) {
+  constexpr int N = F::Limbs;
+  const typename F::Value v = a.f.Canonical(value);
   if constexpr (N == 1) {
-    g = limbs::Gcd64(v.limb[0], a.m.n.limb[0]);
+    g = limbs::Gcd64(v.limb[0], a.f.m.n.limb[0]);
   } else if constexpr (N == 2) {
-    g = limbs::Gcd128(montgomery::ToU128(v.limb), montgomery::ToU128(a.m.n.limb));
+    g = limbs::Gcd128(montgomery::ToU128(v.limb), montgomery::ToU128(a.f.m.n.limb));
   } else {
-    BigNumber value;
-    limbs::Store(v.limb, N, value);
-    GcdBig(value, a.n, g);
+    BigNumber cell;
+    limbs::Store(v.limb, N, cell);
+    GcdBig(cell, a.n, g);
   }
 }
-template <int N, bool Loose>
-inline void RhoDiffGcd(const RhoFixed<N, Loose>& a, const montgomery::Residue<N>& y,
-                       const montgomery::Residue<N>& x, Gcd<N>& g) {
-  RhoGcd(a, RhoDifference(a, y, x), g);
+template <typename F>
+inline void RhoDiffGcd(const Rho<F>& a, const typename F::Value& y, const typename F::Value& x,
+                       Gcd<F::Limbs>& g) {
+  RhoGcd(a, a.f.Subtract(y, x), g);
 }
 inline bool GcdIsOne(uint64_t g) { return g == 1; }
 inline bool GcdIsOne(unsigned __int128 g) { return g == 1; }
 inline bool GcdIsOne(const BigNumber& g) { return g.length == 2 && g.word[0] == 1; }
-template <int N, bool Loose>
-inline bool GcdIsModulus(const RhoFixed<N, Loose>& a, const Gcd<N>& g) {
+template <typename F>
+inline bool GcdIsModulus(const Rho<F>& a, const Gcd<F::Limbs>& g) {
+  constexpr int N = F::Limbs;
   if constexpr (N == 1) {
-    return g == a.m.n.limb[0];
+    return g == a.f.m.n.limb[0];
   } else if constexpr (N == 2) {
-    return g == montgomery::ToU128(a.m.n.limb);
+    return g == montgomery::ToU128(a.f.m.n.limb);
   } else {
     return CompareBig(g, a.n) == BigEqual;
   }
 }
-inline bool CandidateIsPrime(uint64_t g) { return IsPrime64(g); }
-inline bool CandidateIsPrime(unsigned __int128 g) { return IsProbablePrime(U128ToCell(g)); }
-inline bool CandidateIsPrime(const BigNumber& g) { return IsProbablePrime(g); }
+inline bool CandidateIsPrime(uint64_t g, int) { return IsPrime64(g); }
+inline bool CandidateIsPrime(unsigned __int128 g, int seedCount) {
+  return IsProbablePrime(U128ToCell(g), seedCount);
+}
+inline bool CandidateIsPrime(const BigNumber& g, int seedCount) { return IsProbablePrime(g, seedCount); }
 
 // After a batch gave the gcd g > 1: g itself, or the first step of the batch from ys whose
 // difference to x has a gcd above 1 with n; a candidate must be a probable prime.
@@ -118,7 +105,7 @@ Attempt Conclude(const A& a, const R& x, R ys, int steps, const Poll* poll, G& g
     }
     if (GcdIsModulus(a, g)) return Attempt::Failed;
   }
-  return CandidateIsPrime(g) ? Attempt::Found : Attempt::Failed;
+  return CandidateIsPrime(g, a.seedCount) ? Attempt::Found : Attempt::Failed;
 }
 
 // One attempt from y (the start value in form); `one` is 1 in form.
@@ -158,78 +145,54 @@ template <typename A, typename R, typename G>
 }
 
 // One attempt from the plain start value and shift on the modulus of `a`.
-template <int N, bool Loose>
-Attempt AttemptOn(RhoFixed<N, Loose>& a, uint16_t shift, int period, const Poll* poll, Gcd<N>& g) {
-  montgomery::Residue<N> plain{};
+template <typename F>
+Attempt AttemptOn(Rho<F>& a, uint16_t shift, uint16_t start, int period, const Poll* poll, Gcd<F::Limbs>& g) {
+  typename F::Value plain{};
   plain.limb[0] = shift;
-  a.c = montgomery::ToForm(a.m, plain);
-  plain.limb[0] = parameters.initialValue;
-  return RhoAttempt(a, montgomery::ToForm(a.m, plain), a.m.one, period, poll, g);
+  a.c = montgomery::ToForm(a.f.m, plain);
+  plain.limb[0] = start;
+  return RhoAttempt(a, montgomery::ToForm(a.f.m, plain), a.f.One(), period, poll, g);
 }
 
-// One attempt with the given shift on n of N limbs; factor := the factor found.
-template <int N>
-Attempt AttemptFixed(const BigNumber& n, uint16_t shift, int period, const Poll* poll, BigNumber& factor) {
-  const montgomery::Modulus<N> m = montgomery::ModulusOfCell<N>(n);
-  Gcd<N> g{};
-  const Attempt result = [&] {
-    if constexpr (N == 2 || N == 3) {
-      if (montgomery::HasLooseRoom(m)) {
-        RhoFixed<N, true> a;
-        a.m = m;
-        a.n = n;
-        a.threeN = montgomery::LooseBound(m);
-        return AttemptOn(a, shift, period, poll, g);
+// One attempt with the given shift on n; factor := the factor found.
+Attempt AttemptAnySize(const BigNumber& n, uint16_t shift, const FactorSettings& settings, int period,
+                       const Poll* poll, BigNumber& factor) {
+  return montgomery::WithField(n, montgomery::Policy::LooseWhereRoom, [&](const auto& field) {
+    using F = std::decay_t<decltype(field)>;
+    constexpr int N = F::Limbs;
+    Rho<F> a{field, {}, n, settings.seedCount};
+    Gcd<N> g{};
+    const Attempt result = AttemptOn(a, shift, settings.initialValue, period, poll, g);
+    if (result == Attempt::Found) {
+      if constexpr (N == 1) {
+        factor = U64ToCell(g);
+      } else if constexpr (N == 2) {
+        factor = U128ToCell(g);
+      } else {
+        factor = g;
       }
     }
-    RhoFixed<N> a;
-    a.m = m;
-    a.n = n;
-    return AttemptOn(a, shift, period, poll, g);
-  }();
-  if (result == Attempt::Found) {
-    if constexpr (N == 1) {
-      factor = U64ToCell(g);
-    } else if constexpr (N == 2) {
-      factor = U128ToCell(g);
-    } else {
-      factor = g;
-    }
-  }
-  return result;
-}
-
-Attempt AttemptAnySize(const BigNumber& n, uint16_t shift, int period, const Poll* poll, BigNumber& factor) {
-  uint64_t all[limbs::CellLimbs];
-  switch (limbs::Load(n, all)) {
-    case 1: return AttemptFixed<1>(n, shift, period, poll, factor);
-    case 2: return AttemptFixed<2>(n, shift, period, poll, factor);
-    case 3: return AttemptFixed<3>(n, shift, period, poll, factor);
-    case 4: return AttemptFixed<4>(n, shift, period, poll, factor);
-    case 5: return AttemptFixed<5>(n, shift, period, poll, factor);
-    case 6: return AttemptFixed<6>(n, shift, period, poll, factor);
-    case 7: return AttemptFixed<7>(n, shift, period, poll, factor);
-    default: return AttemptFixed<8>(n, shift, period, poll, factor);
-  }
+    return result;
+  });
 }
 
 }  // namespace
 
-uint16_t FindFactor(const BigNumber& n, uint16_t& shift, BigNumber& factor,
-                    const std::function<bool()>& givenPoll) {
+uint16_t FindFactor(const BigNumber& n, uint16_t& shift, BigNumber& factor, const FactorControl& control) {
   if (n.length == 2 && n.word[0] < 4) return FactorFailed;
   if (n.word[0] % 2 == 0) {
     factor = U64ToCell(2);
     return FactorComplete;
   }
-  const Poll* const poll = givenPoll ? &givenPoll : nullptr;
-  const int period = parameters.gcdPeriod == 0 ? 1 : parameters.gcdPeriod;
+  const Poll* const poll = control.poll ? &control.poll : nullptr;
+  const FactorSettings& settings = control.settings;
+  const int period = settings.gcdPeriod == 0 ? 1 : settings.gcdPeriod;
   for (;;) {
     if (poll && (*poll)()) return FactorInterrupted;
-    const Attempt result = AttemptAnySize(n, shift, period, poll, factor);
+    const Attempt result = AttemptAnySize(n, shift, settings, period, poll, factor);
     if (result == Attempt::Found) return FactorComplete;
     if (result == Attempt::Interrupted) return FactorInterrupted;
-    if (shift >= parameters.shiftBound) return FactorFailed;
+    if (shift >= settings.shiftBound) return FactorFailed;
     ++shift;
   }
 }
@@ -239,13 +202,14 @@ uint64_t SplitComposite64(uint64_t n) {
   if (n % 2 == 0) return 2;
   constexpr int Period = 32;  // gcds are cheap next to the products at one limb
   constexpr uint64_t Shifts = 64;
-  RhoFixed<1> a;
-  a.m = montgomery::MakeModulus(montgomery::Residue<1>{{n}});
-  const montgomery::Residue<1> start = montgomery::ToForm(a.m, montgomery::Residue<1>{{2 % n}});
+  // Below 2^64 the candidates' test is exact, whatever the seeds.
+  Rho<montgomery::ExactField<1>> a{
+      {montgomery::MakeModulus(montgomery::Residue<1>{{n}})}, {}, {}, DefaultSeedCount};
+  const montgomery::Residue<1> start = montgomery::ToForm(a.f.m, montgomery::Residue<1>{{2 % n}});
   for (uint64_t shift = 1; shift <= Shifts; ++shift) {
-    a.c = montgomery::ToForm(a.m, montgomery::Residue<1>{{shift % n}});
+    a.c = montgomery::ToForm(a.f.m, montgomery::Residue<1>{{shift % n}});
     uint64_t g = 0;
-    if (RhoAttempt(a, start, a.m.one, Period, nullptr, g) == Attempt::Found) return g;
+    if (RhoAttempt(a, start, a.f.One(), Period, nullptr, g) == Attempt::Found) return g;
   }
   return 0;
 }

@@ -1,17 +1,18 @@
 #pragma once
 // The factor search for a cofactor without small prime factors: Pollard's rho in Brent's form.
 #include <cstdint>
-#include <functional>
 
 #include "bignum/big_number.h"
+#include "factor/factor_control.h"
 
-// Attempts with the shifts shift, shift + 1, ... up to `shiftBound` (at least one attempt);
-// `shift` keeps the shift of the last attempt. Returns FactorComplete with a probable-prime
-// factor 1 < factor < n, FactorInterrupted when `poll` (called at every step; empty: never)
-// reported Esc, FactorFailed when no attempt gave one. Precondition: n odd and composite.
-// Cost: up to 2^17 steps per attempt.
+// Attempts with the shifts shift, shift + 1, ... up to control.settings.shiftBound (at least
+// one attempt), each from control.settings.initialValue with a gcd per gcdPeriod steps; `shift`
+// keeps the shift of the last attempt. Returns FactorComplete with a probable-prime factor
+// 1 < factor < n (seedCount bases), FactorInterrupted when control.poll (called at every step;
+// empty: never) reported Esc, FactorFailed when no attempt gave one. Precondition: n odd and
+// composite. Cost: up to 2^17 steps per attempt.
 uint16_t FindFactor(const BigNumber& n, uint16_t& shift, BigNumber& factor,
-                    const std::function<bool()>& poll = {});
+                    const FactorControl& control = {});
 
 // A factor 1 < f < n (a probable prime) of a composite n below 2^64 by the same rho on one
 // limb, with the shifts 1, 2, .. 64 in turn from the start value 2; 0 when none gives one.

@@ -9,7 +9,6 @@
 
 #include "bignum/decimal.h"
 #include "bignum/limbs.h"
-#include "console/parameters.h"
 #include "factor/factor_search.h"
 #include "factor/past_rho.h"
 #include "factor/probable_prime.h"
@@ -80,7 +79,7 @@ uint16_t FactoriseRest64(uint64_t cofactor, uint16_t& shift, PastRhoReach reach,
     }
     if (reach.atOnce) return FactorisePastRho(U64ToCell(cofactor), reach.digits, factors, exponents, control);
     BigNumber found;
-    const uint16_t status = FindFactor(U64ToCell(cofactor), shift, found, control.poll);
+    const uint16_t status = FindFactor(U64ToCell(cofactor), shift, found, control);
     if (status == FactorFailed) {
       return FactorisePastRho(U64ToCell(cofactor), reach.digits, factors, exponents, control);
     }
@@ -101,7 +100,7 @@ uint16_t FactoriseRest64(uint64_t cofactor, uint16_t& shift, PastRhoReach reach,
 uint16_t Factorise(const BigNumber& n, FactorTable& factors, ExponentTable& exponents,
                    const FactorControl& control) {
   exponents.entry[0] = 0;
-  uint16_t shift = parameters.initialShift;
+  uint16_t shift = control.settings.initialShift;
   BigNumber cofactor = n;
   if (TrialDivide(cofactor, factors, exponents)) return FactorComplete;
   const PastRhoReach reach = ReachFor(n, control);
@@ -109,12 +108,12 @@ uint16_t Factorise(const BigNumber& n, FactorTable& factors, ExponentTable& expo
     if (FitsU64(cofactor)) {
       return FactoriseRest64(CellToU64(cofactor), shift, reach, factors, exponents, control);
     }
-    if (IsProbablePrime(cofactor)) {
+    if (IsProbablePrime(cofactor, control.settings.seedCount)) {
       return AppendFactor(cofactor, 1, factors, exponents) ? FactorComplete : FactorFailed;
     }
     if (reach.atOnce) return FactorisePastRho(cofactor, reach.digits, factors, exponents, control);
     BigNumber g;
-    const uint16_t status = FindFactor(cofactor, shift, g, control.poll);
+    const uint16_t status = FindFactor(cofactor, shift, g, control);
     if (status == FactorFailed) return FactorisePastRho(cofactor, reach.digits, factors, exponents, control);
     if (status != FactorComplete) return status;
     const uint16_t e = DivideOut(cofactor, g);

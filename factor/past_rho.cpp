@@ -10,10 +10,11 @@
 #include "factor/ecm/ecm.h"
 #include "factor/ecm/pminus1.h"
 #include "factor/factor_search.h"
-#include "factor/factorise.h"
+#include "factor/factor_status.h"
 #include "factor/fermat.h"
 #include "factor/nfs/nfs_job.h"
 #include "factor/perfect_power.h"
+#include "factor/probable_prime.h"
 #include "factor/siqs/siqs.h"
 
 namespace {
@@ -227,7 +228,7 @@ uint16_t FactorPastRho(const BigNumber& n, const FactorControl& control, std::ve
     parts.pop_back();
     for (const BigNumber& p : primes) DivideOut(m, p);
     if (IsOne(m)) continue;
-    if (IsProbablePrime(m)) {
+    if (IsProbablePrime(m, control.settings.seedCount)) {
       primes.push_back(m);
       continue;
     }

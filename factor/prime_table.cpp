@@ -1,5 +1,5 @@
 // The first 1000 primes, the divisors of trial division and the bases of the probable-prime test.
-#include "factor/factorise.h"
+#include "factor/prime_table.h"
 
 const uint16_t PrimeTable[TrialPrimeCount] = {
     2,    3,    5,    7,    11,   13,   17,   19,   23,   29,   31,   37,   41,   43,   47,   53,   59,

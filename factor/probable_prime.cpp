@@ -8,8 +8,7 @@
 #include "bignum/limbs.h"
 #include "bignum/modular.h"
 #include "bignum/montgomery.h"
-#include "console/parameters.h"
-#include "factor/factorise.h"
+#include "factor/prime_table.h"
 #include "factor/strong_lucas.h"
 
 namespace {
@@ -95,9 +94,8 @@ bool ProbablePrimeWide(const BigNumber& n, int bases) {
 
 }  // namespace
 
-int ProbablePrimeBases() {
-  const int k = parameters.seedCount;
-  return k < 1 ? 1 : (k > MaxBases ? MaxBases : k);
+int ProbablePrimeBases(int seedCount) {
+  return seedCount < 1 ? 1 : (seedCount > MaxBases ? MaxBases : seedCount);
 }
 
 bool IsPrime64(uint64_t n) {
@@ -116,13 +114,13 @@ bool IsPrime64(uint64_t n) {
   return StrongTestMany(m, Sinclair + 1, 6, d, s);
 }
 
-bool IsProbablePrime(const BigNumber& n) {
+bool IsProbablePrime(const BigNumber& n, int seedCount) {
   if (FitsU64(n)) return IsPrime64(CellToU64(n));
   if (n.word[0] % 2 == 0) return false;
-  return ProbablePrimeWide(n, ProbablePrimeBases()) && IsStrongLucasProbablePrime(n);
+  return ProbablePrimeWide(n, ProbablePrimeBases(seedCount)) && IsStrongLucasProbablePrime(n);
 }
 
-void NextPrime(BigNumber& n) {
+void NextPrime(BigNumber& n, int seedCount) {
   if (n.length == 2 && n.word[0] <= 2) {
     n = U64ToCell(n.word[0] == 2 ? 3 : 2);
     return;
@@ -142,6 +140,6 @@ void NextPrime(BigNumber& n) {
   }
   do {
     if (!AddSmallBig(v, 2)) return;  // no probable prime left below 2^512: n stays
-  } while (!IsProbablePrime(v));
+  } while (!IsProbablePrime(v, seedCount));
   n = v;
 }

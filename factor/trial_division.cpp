@@ -7,6 +7,7 @@
 
 #include "bignum/limbs.h"
 #include "bignum/montgomery.h"
+#include "factor/prime_table.h"
 
 namespace {
 

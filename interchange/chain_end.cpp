@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bignum/decimal.h"
+#include "console/parameters.h"
 #include "factor/factorise.h"
 #include "factor/known_primes.h"
 
@@ -18,6 +19,7 @@ bool FactoriseTerm(const BigNumber& n, unsigned threads, TermFactors& factors) {
   FactorTable table;
   ExponentTable exponents;
   FactorControl control;  // no poll: only a signal stops it
+  control.settings = FactoringSettings();
   control.threads = threads;
   control.effortDigits = EndStepEffortDigits;
   std::vector<BigNumber> known;

@@ -56,6 +56,15 @@ bool ReadFileBytes(const std::string& name, size_t limit, std::string& bytes, Ca
 }
 
 void WriteFileBytes(const std::string& name, std::string_view bytes, CallSite where) {
+  // A pipe or a device (also through a link: /dev/stdout) is written into as a stream: a file
+  // renamed over it would take the place of the device. A folder fails to open (error 5).
+  if (PathExists(name) && !IsRegularFile(name)) {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) Fail(DosErrorFromErrno(errno, name), where);
+    WriteAll(fd, bytes, where);
+    if (::close(fd) != 0) Fail(ErrorWriteFailed, where);
+    return;
+  }
   // Whole or not at all: a full disk leaves `name` as it was, and no temporary.
   WholeFile whole;
   if (!whole.Begin(name, where)) Fail(ErrorAccessDenied, where);  // another run writes it now

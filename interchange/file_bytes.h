@@ -13,8 +13,9 @@ bool ReadFileBytes(const std::string& name, size_t limit, std::string& bytes,
 
 // Creates or replaces the file `name` with `bytes`, written whole under a temporary name and
 // renamed into place (a symbolic link `name` is replaced, not the file it points to); a
-// failure ends the program (101 for a short write) and leaves `name` as it was. Cost: one pass
-// and one fsync.
+// failure ends the program (101 for a short write) and leaves `name` as it was. A `name` that
+// is a pipe or a device, or a link to one, takes the bytes as a stream and stays. Cost: one
+// pass and one fsync.
 void WriteFileBytes(const std::string& name, std::string_view bytes, CallSite where = CallSite::current());
 
 // `bytes` to standard output, then flushed; a failed write ends the program with 101.

@@ -34,6 +34,15 @@ bool ReadOurChain(const std::string& name, ListedChain& chain, std::string& reas
   return false;
 }
 
+// A file another run writes (a record file, a chain file an a command follows) is not
+// replaced: that run would go on writing the file taken away, and its work be lost. True when
+// it is; else the file is held in `lock` until the new one is in place. A file this user may
+// not write no run of theirs writes: it is replaced as before.
+bool HeldByAnotherRun(const std::string& name, WriterLock& lock) {
+  return PathExists(name) && IsRegularFile(name) && access(name.c_str(), W_OK) == 0 &&
+         lock.Take(name) == WriterLock::InUse;
+}
+
 }  // namespace
 
 int ElfCommand(const std::string& chainFile) {
@@ -62,10 +71,8 @@ int FromElfCommand(const std::string& elfFile, bool force, int32_t startCounting
   if (PathExists(name) && !IsRegularFile(name)) {
     return Refuse("chain file " + name + " is not a regular file");
   }
-  // An a command writing the file would go on writing the one replaced, and its terms be lost.
   WriterLock lock;
-  if (PathExists(name) && lock.Take(name) == WriterLock::InUse)
-    return Refuse(name + " is in use by another run.");
+  if (HeldByAnotherRun(name, lock)) return Refuse(name + " is in use by another run.");
   WriteFileBytes(name, ChainFileText(chain, startCounting, ChainIsClosed(chain)));
   WriteStandardOutput("Chain file " + name + " written with " + std::to_string(chain.size()) +
                       (chain.size() == 1 ? " term.\n" : " terms.\n"));
@@ -83,6 +90,8 @@ int PlotCommand(const std::string& chainFile, const std::string& outFile, unsign
   if (outFile.empty()) {
     WriteStandardOutput(svg);
   } else {
+    WriterLock lock;
+    if (HeldByAnotherRun(outFile, lock)) return Refuse(outFile + " is in use by another run.");
     WriteFileBytes(outFile, svg);
   }
   return 0;

@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "bignum/decimal.h"
+#include "bignum/field.h"
 #include "bignum/limbs.h"
 #include "factor/ecm/primes.h"
 #include "factor/ecm/stage1.h"
 #include "factor/ecm/stage2.h"
 #include "factor/ecm/stage2_plan.h"
-#include "factor/factorise.h"
+#include "factor/factor_status.h"
 #include "factor/joined_threads.h"
 
 const EcmLevel EcmSchedule[EcmLevelCount] = {
@@ -61,33 +62,37 @@ struct Shared {
   std::exception_ptr failure;  // the first exception of a worker (memory), under `mutex`
 };
 
-template <int N>
-ecm::Outcome RunCurve(const montgomery::Modulus<N>& m, const montgomery::Residue<N>& rCubed, Shared& shared,
-                      uint64_t index, montgomery::Residue<N>& factor) {
+template <typename F, int N = F::Limbs>
+ecm::Outcome RunCurve(const F& f, const montgomery::Residue<N>& rCubed, Shared& shared, uint64_t index,
+                      montgomery::Residue<N>& factor) {
   auto abandon = [&shared, index] {
     return shared.stop.load(std::memory_order_relaxed) ||
            shared.found.load(std::memory_order_relaxed) < index;
   };
-  ecm::Curve<N> curve{};
+  ecm::Curve<F> curve{};
   montgomery::Residue<N> x0;
-  ecm::Outcome outcome = ecm::SuyamaCurve(m, rCubed, EcmSigma(shared.firstCurve + index), curve, x0, factor);
+  ecm::Outcome outcome = ecm::SuyamaCurve(f, rCubed, EcmSigma(shared.firstCurve + index), curve, x0, factor);
   if (outcome == ecm::Outcome::Factor) return outcome;
-  if (curve.m == nullptr) return ecm::Outcome::Nothing;  // sigma gave no curve modulo n
+  if (curve.f == nullptr) return ecm::Outcome::Nothing;  // sigma gave no curve modulo n
   ecm::Point<N> q;
   outcome = ecm::StageOne(curve, x0, *shared.multiplier, shared.multiplierBits, q, factor, abandon);
   if (outcome != ecm::Outcome::Nothing) return outcome;
-  return ecm::StageTwo(curve, rCubed, q, *shared.plan, factor, abandon);
+  // Stage two on the exact field: its products are few beside its table work, and one copy of
+  // it per limb count keeps the build small.
+  const montgomery::ExactField<N> exact{f.m};
+  const ecm::Curve<montgomery::ExactField<N>> exactCurve{&exact, curve.a24};
+  return ecm::StageTwo(exactCurve, rCubed, q, *shared.plan, factor, abandon);
 }
 
-template <int N>
-void Work(const montgomery::Modulus<N>& m, Shared& shared) {
+template <typename F, int N = F::Limbs>
+void Work(const F& f, Shared& shared) {
   try {
-    const montgomery::Residue<N> rCubed = ecm::RCubed(m);
+    const montgomery::Residue<N> rCubed = ecm::RCubed(f.m);
     for (;;) {
       const uint64_t index = shared.next.fetch_add(1);
       if (index >= shared.curves || shared.stop.load() || index > shared.found.load()) break;
       montgomery::Residue<N> factor;
-      if (RunCurve(m, rCubed, shared, index, factor) == ecm::Outcome::Factor) {
+      if (RunCurve(f, rCubed, shared, index, factor) == ecm::Outcome::Factor) {
         const std::lock_guard<std::mutex> lock(shared.mutex);
         if (index < shared.found.load()) {
           shared.found.store(index);
@@ -106,23 +111,21 @@ void Work(const montgomery::Modulus<N>& m, Shared& shared) {
   if (shared.running.fetch_sub(1) == 1) shared.finished.notify_all();
 }
 
-// Runs the workers on n's Modulus<N> while the calling thread polls and reports; true when the
+// Runs the workers on the field f while the calling thread polls and reports; true when the
 // poll stopped them.
-template <int N>
-bool RunWorkers(const BigNumber& n, Shared& shared, unsigned threads, const FactorControl& control,
-                int digits) {
-  const montgomery::Modulus<N> modulus = montgomery::ModulusOfCell<N>(n);
+template <typename F>
+bool RunWorkers(const F& field, Shared& shared, unsigned threads, const FactorControl& control, int digits) {
   shared.running = threads;
   JoinedThreads pool(shared.stop);
   // Threads the system cannot give leave their curves to those that started; with none, the
   // calling thread runs the curves itself. The factor found is the same either way.
   unsigned started = 0;
-  while (started < threads && pool.Start([&modulus, &shared] { Work<N>(modulus, shared); })) ++started;
+  while (started < threads && pool.Start([&field, &shared] { Work(field, shared); })) ++started;
   if (started < threads) {
     shared.running.fetch_sub(threads - started);
     if (started == 0) {
       shared.running = 1;
-      Work<N>(modulus, shared);
+      Work(field, shared);
     }
   }
   bool interrupted = false;
@@ -172,17 +175,9 @@ uint16_t EcmFindFactor(const BigNumber& n, const EcmLevel& level, const FactorCo
   const unsigned threads = control.threads < 1 ? 1 : control.threads;
 
   const unsigned workers = threads < level.curves ? threads : level.curves;
-  bool interrupted = false;
-  switch (limbCount) {
-    case 1: interrupted = RunWorkers<1>(n, shared, workers, control, digits); break;
-    case 2: interrupted = RunWorkers<2>(n, shared, workers, control, digits); break;
-    case 3: interrupted = RunWorkers<3>(n, shared, workers, control, digits); break;
-    case 4: interrupted = RunWorkers<4>(n, shared, workers, control, digits); break;
-    case 5: interrupted = RunWorkers<5>(n, shared, workers, control, digits); break;
-    case 6: interrupted = RunWorkers<6>(n, shared, workers, control, digits); break;
-    case 7: interrupted = RunWorkers<7>(n, shared, workers, control, digits); break;
-    default: interrupted = RunWorkers<8>(n, shared, workers, control, digits); break;
-  }
+  const bool interrupted = montgomery::WithField(
+      n, montgomery::Policy::LooseWhereRoom,
+      [&](const auto& field) { return RunWorkers(field, shared, workers, control, digits); });
   if (interrupted) return FactorInterrupted;
   if (shared.found.load() == NoCurve) return FactorFailed;
   factor = shared.factor;

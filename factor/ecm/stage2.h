@@ -18,17 +18,18 @@ constexpr int GiantBlock = 64;
 constexpr int Lanes = 4;
 
 // Factor: `factor` a divisor 1 < f < n found from Q's multiples by the plan's primes.
-template <int N, typename Stop>
-Outcome StageTwo(const Curve<N>& curve, const Residue<N>& rCubed, const Point<N>& stageOnePoint,
+template <typename F, typename Stop, int N = F::Limbs>
+Outcome StageTwo(const Curve<F>& curve, const Residue<N>& rCubed, const Point<N>& stageOnePoint,
                  const Stage2Plan& plan, Residue<N>& factor, Stop&& stop) {
-  const Modulus<N>& m = *curve.m;
+  const F& f = *curve.f;
+  const Modulus<N>& m = f.m;
   std::vector<Residue<N>> scratch;
   auto failedInverse = [&](const Residue<N>& gcd) {
     factor = gcd;
     return IsProperDivisor(m, factor) ? Outcome::Factor : Outcome::Nothing;
   };
   Residue<N> qx;
-  if (!Normalise(m, rCubed, &stageOnePoint, 1, &qx, scratch, factor)) return failedInverse(factor);
+  if (!Normalise(f, rCubed, &stageOnePoint, 1, &qx, scratch, factor)) return failedInverse(factor);
   const Point<N> q{qx, m.one};
 
   // Baby steps: [j] Q for odd j below D / 2, by [j + 2] Q = [j] Q + [2] Q from [j - 2] Q.
@@ -38,7 +39,7 @@ Outcome StageTwo(const Curve<N>& curve, const Residue<N>& rCubed, const Point<N>
   {
     const Point<N> two = Double(curve, q);
     Point<N> previous = q;                          // [j - 2] Q
-    Point<N> current = AddToNormal(m, two, q, qx);  // [3] Q
+    Point<N> current = AddToNormal(f, two, q, qx);  // [3] Q
     size_t next = 0;
     if (plan.babies[next] == 1) {
       babyPoints.push_back(q);
@@ -49,13 +50,13 @@ Outcome StageTwo(const Curve<N>& curve, const Residue<N>& rCubed, const Point<N>
         babyPoints.push_back(current);
         ++next;
       }
-      const Point<N> following = Add(m, current, two, previous);
+      const Point<N> following = Add(f, current, two, previous);
       previous = current;
       current = following;
     }
   }
   std::vector<Residue<N>> babyX(babyPoints.size());
-  if (!Normalise(m, rCubed, babyPoints.data(), static_cast<int>(babyPoints.size()), babyX.data(), scratch,
+  if (!Normalise(f, rCubed, babyPoints.data(), static_cast<int>(babyPoints.size()), babyX.data(), scratch,
                  factor)) {
     return failedInverse(factor);
   }
@@ -69,7 +70,7 @@ Outcome StageTwo(const Curve<N>& curve, const Residue<N>& rCubed, const Point<N>
     Ladder(curve, qx, &d, 64 - __builtin_clzll(d), giantPoint, unused, [] { return false; });
   }
   Residue<N> gx;
-  if (!Normalise(m, rCubed, &giantPoint, 1, &gx, scratch, factor)) return failedInverse(factor);
+  if (!Normalise(f, rCubed, &giantPoint, 1, &gx, scratch, factor)) return failedInverse(factor);
   const Point<N> g{gx, m.one};
   Point<N> current;
   Point<N> following;
@@ -92,15 +93,15 @@ Outcome StageTwo(const Curve<N>& curve, const Residue<N>& rCubed, const Point<N>
     const int count = static_cast<int>(giants - first < GiantBlock ? giants - first : GiantBlock);
     for (int b = 0; b < count; ++b) {
       block[b] = current;
-      const Point<N> after = Add(m, following, g, current);
+      const Point<N> after = Add(f, following, g, current);
       current = following;
       following = after;
     }
-    if (!Normalise(m, rCubed, block, count, blockX, scratch, factor)) {
+    if (!Normalise(f, rCubed, block, count, blockX, scratch, factor)) {
       if (IsProperDivisor(m, factor)) return Outcome::Factor;
       // Some giant point is 0 mod every prime of n, or several share the gcd: one at a time.
       for (int b = 0; b < count; ++b) {
-        if (!Normalise(m, rCubed, block + b, 1, blockX + b, scratch, factor) && IsProperDivisor(m, factor)) {
+        if (!Normalise(f, rCubed, block + b, 1, blockX + b, scratch, factor) && IsProperDivisor(m, factor)) {
           return Outcome::Factor;
         }
       }
@@ -113,14 +114,12 @@ Outcome StageTwo(const Curve<N>& curve, const Residue<N>& rCubed, const Point<N>
     for (int b = 0; b < count; ++b) {
       const uint64_t giant = first + static_cast<uint64_t>(b);
       for (uint32_t k = plan.start[giant]; k < plan.start[giant + 1]; ++k) {
-        lane[next] =
-            montgomery::Multiply(m, lane[next], montgomery::Subtract(m, blockX[b], babyX[plan.pairs[k]]));
+        lane[next] = f.Multiply(lane[next], f.Subtract(blockX[b], babyX[plan.pairs[k]]));
         next = (next + 1) % Lanes;
       }
     }
-    product = montgomery::Multiply(m, montgomery::Multiply(m, lane[0], lane[1]),
-                                   montgomery::Multiply(m, lane[2], lane[3]));
-    factor = GcdWithModulus(m, product);
+    product = f.Multiply(f.Multiply(lane[0], lane[1]), f.Multiply(lane[2], lane[3]));
+    factor = GcdWithModulus(m, f.Canonical(product));
     if (IsProperDivisor(m, factor)) return Outcome::Factor;
     if (factor == m.n) {
       // Every prime of n came in this block: the block again, a gcd after every product.
@@ -128,9 +127,9 @@ Outcome StageTwo(const Curve<N>& curve, const Residue<N>& rCubed, const Point<N>
       for (int b = 0; b < count; ++b) {
         const uint64_t giant = first + static_cast<uint64_t>(b);
         for (uint32_t k = plan.start[giant]; k < plan.start[giant + 1]; ++k) {
-          const Residue<N> term = montgomery::Subtract(m, blockX[b], babyX[plan.pairs[k]]);
-          const Residue<N> tried = montgomery::Multiply(m, product, term);
-          factor = GcdWithModulus(m, tried);
+          const Residue<N> term = f.Subtract(blockX[b], babyX[plan.pairs[k]]);
+          const Residue<N> tried = f.Multiply(product, term);
+          factor = GcdWithModulus(m, f.Canonical(tried));
           if (IsProperDivisor(m, factor)) return Outcome::Factor;
           if (!(factor == m.n)) product = tried;  // a term 0 mod n tells nothing: left out
         }

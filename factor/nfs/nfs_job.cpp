@@ -6,10 +6,11 @@
 #include <sstream>
 
 #include "bignum/decimal.h"
-#include "factor/factorise.h"
+#include "factor/factor_status.h"
 #include "factor/nfs/cado_command.h"
 #include "factor/nfs/cado_log.h"
 #include "factor/nfs/work_folder.h"
+#include "factor/probable_prime.h"
 #include "platform/guarded_process.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #endif
 
+#include "bignum/checked.h"
 #include "factor/siqs/sieve.h"
 
 namespace siqs {
@@ -130,6 +131,7 @@ void SieveWorker::FillBucketsAvx512(int step, const uint32_t* delta) {
   for (int b = 0; b < c_.blocks; ++b) {
     bucketFill_[b] =
         static_cast<uint32_t>(at[b] - (bucket_.data() + static_cast<size_t>(b) * bucketCapacity_));
+    ALIQUEST_CHECK(bucketFill_[b] + 16 <= bucketCapacity_);  // the vector stores' 16 spare entries
   }
 }
 #else
@@ -186,6 +188,7 @@ void SieveWorker::FillBucketsPortable() {
   for (uint32_t k = 0; k < n; ++k) *at[block[k]]++ = entry[k];
   for (int b = 0; b < c_.blocks; ++b) {
     fill[b] = static_cast<uint32_t>(at[b] - (bucket + static_cast<size_t>(b) * capacity));
+    ALIQUEST_CHECK(fill[b] + 16 <= capacity);
   }
 }
 

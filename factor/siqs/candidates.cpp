@@ -210,7 +210,6 @@ void SieveWorker::ScanBlock(int block, std::vector<Relation>& out) {
 }
 
 void SieveWorker::TryCandidate(int block, uint32_t offset, std::vector<Relation>& out) {
-  ++candidates_;
   const uint32_t pos = static_cast<uint32_t>(block) * BlockBytes + offset;
   const int32_t x = static_cast<int32_t>(pos) - static_cast<int32_t>(c_.halfInterval);
   const SignedWide z = ValueAt(pa_, b_, x);

@@ -41,7 +41,6 @@ class ACoefficientSequence {
   // The indices of a's primes for entry i (ascending); empty when the base has no more distinct
   // a values. Cost: amortised a few random draws.
   std::vector<uint32_t> Get(uint32_t index);
-  int PrimesPerA() const { return primes_; }
 
  private:
   bool Generate();  // false when no new a turns up

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bignum/checked.h"
 #include "platform/cpu_features.h"
 
 namespace siqs {
@@ -96,6 +97,7 @@ SieveWorker::SieveWorker(const SieveContext& context)
     bucketCapacity_ += 2 * size_t{BlockBytes / c_.base.prime[i] + 1};
     // Below the interval a prime writes ceil(2M / p) places per root without a branch, the
     // ones past the interval into a spare bucket after the others.
+    ALIQUEST_CHECK((interval - 1) / c_.base.prime[i] + 1 <= 255);  // p >= a block, 2M <= 255 blocks
     hits_[i] = static_cast<uint8_t>((interval - 1) / c_.base.prime[i] + 1);
     spare += 2 * size_t{hits_[i]};
   }

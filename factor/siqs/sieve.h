@@ -49,7 +49,6 @@ class SieveWorker {
   // Sieves the next polynomial of the current a, appending its relations; false once every
   // polynomial of this a is done.
   bool NextPolynomial(std::vector<Relation>& out);
-  uint64_t Candidates() const { return candidates_; }
 
  private:
   // To the next b of the current a: b, and the roots of the primes the bucket fill does not
@@ -82,7 +81,6 @@ class SieveWorker {
   std::vector<uint32_t> candidateOffsets_;      // the candidates of the block being scanned
   std::vector<uint32_t> candidateEntries_;      // and the block's bucket entries at them
   alignas(64) uint8_t sieve_[BlockBytes + 64];  // the 64 bytes past the block take misses
-  uint64_t candidates_ = 0;
 };
 
 }  // namespace siqs

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "factor/factorise.h"
+#include "factor/factor_status.h"
 #include "factor/joined_threads.h"
 #include "factor/siqs/block_lanczos.h"
 #include "factor/siqs/filter.h"

@@ -75,10 +75,18 @@ TEST(OneWriter, ASecondWriterOfARecordFileIsRefusedAndReadersGoOn) {
        menu + "Name of record file: rec\nNumber to examine: 4\n4: Not yet processed.\n> " + refused + "> ",
        ""},
       {"the command line", {"rec"}, "", 65, "", "aliquest: rec is in use by another run.\n"},
+      // A picture put in its place would leave the run writing a file no longer there.
+      {"--plot --out",
+       {"--plot", "12", "--out", "rec"},
+       "",
+       65,
+       "",
+       "aliquest: rec is in use by another run.\n"},
   };
   for (const SecondRun& c : cases) {
     TempFolder folder;
     folder.Write("rec", FreshFile(Bound));
+    folder.Write("12", "   1. 12 = 2^2 * 3\r\n   2. 16 = \r\n");
     BackgroundAliquest first({"--effort", "0"}, folder.path(), "rrec\n\x1b");
     ASSERT_TRUE(first.WaitFor("Continue ? ")) << c.what << first.Transcript();
     const ProgramRun second = RunAliquest(c.arguments, c.input, folder.path());

@@ -2,7 +2,9 @@
 // limit (ulimit -f): the merge's OUT, --from-elf's chain file and --plot's picture. A write cut
 // short ends in the run-time error report 101 and leaves nothing under the target's name (an
 // older file of that name as it was) and no temporary; the same command then works.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -100,6 +102,40 @@ TEST(WholeOutputs, ASymbolicLinkOfTheTargetsNameIsReplacedNotFollowed) {
     EXPECT_EQ(folder.Read("kept"), "not to be written\r\n") << c.what;
     EXPECT_GT(folder.Read(c.target).size(), 1000u) << c.what;
   }
+}
+
+// A picture's target that is no file but a pipe or a device (or a link to one: /dev/stdout, a
+// shell's >(...)) takes the picture as a stream, as standard output does: putting a file in its
+// place would turn /dev/null into a file for everyone. A pipe's reader gets the very bytes
+// that standard output gets; a link to /dev/null stays that link.
+TEST(WholeOutputs, APipeOrADeviceAsThePicturesTargetTakesItAsAStream) {
+  TempFolder folder;
+  folder.Write("138.elf", ElfOf(138));
+  ASSERT_EQ(RunAliquest({"--from-elf", "138.elf"}, "", folder.path()).exitCode, 0);
+  const ProgramRun standard = RunAliquest({"--plot", "138"}, "", folder.path());
+  ASSERT_EQ(standard.exitCode, 0);
+  ASSERT_GT(standard.transcript.size(), 1000u);
+
+  const std::filesystem::path pipe = folder.path() / "pipe.svg";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // Open before the program, so that its open does not wait for a reader.
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const ProgramRun piped = RunAliquest({"--plot", "138", "--out", "pipe.svg"}, "", folder.path());
+  EXPECT_EQ(piped.exitCode, 0) << piped.errors;
+  std::string received;
+  char buffer[4096];
+  for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;)
+    received.append(buffer, static_cast<size_t>(n));
+  close(reader);
+  EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(pipe))) << "the pipe was replaced";
+  EXPECT_TRUE(received == standard.transcript) << "the reader got " << received.size() << " bytes";
+
+  std::filesystem::create_symlink("/dev/null", folder.path() / "null.svg");
+  const ProgramRun nulled = RunAliquest({"--plot", "138", "--out", "null.svg"}, "", folder.path());
+  EXPECT_EQ(nulled.exitCode, 0) << nulled.errors;
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "null.svg")) << "the link was replaced by a file";
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "null.svg.part"));
 }
 
 }  // namespace

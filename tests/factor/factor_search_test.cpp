@@ -22,7 +22,7 @@ uint16_t ExpectSameAsTheStepByStepSearch(const BigNumber& n) {
   BigNumber factor{};
   BigNumber expected{};
   long polls = 0;
-  const uint16_t status = FindFactor(n, shift, factor);
+  const uint16_t status = FindFactor(n, shift, factor, ParametersControl());
   EXPECT_EQ(status, OracleFindFactor(n, expectedShift, expected, polls)) << Text(n);
   EXPECT_EQ(shift, expectedShift) << Text(n);
   if (status == FactorComplete) {
@@ -62,7 +62,7 @@ TEST_F(FactorSearchTest, ShiftOfTheAttemptThatFound) {
   for (const auto& c : cases) {
     uint16_t shift = 1;
     BigNumber factor;
-    EXPECT_EQ(FindFactor(Dec(c.n), shift, factor), FactorComplete) << c.n;
+    EXPECT_EQ(FindFactor(Dec(c.n), shift, factor, ParametersControl()), FactorComplete) << c.n;
     EXPECT_EQ(shift, c.shift) << c.n;
     EXPECT_EQ(Text(factor), c.factor) << c.n;
   }
@@ -86,7 +86,7 @@ TEST_F(FactorSearchTest, AgreesWithTheStepByStepSearch) {
     for (int i = 0; i < words; ++i) m.word[i] = static_cast<uint16_t>(random());
     m.word[words - 1] = static_cast<uint16_t>((m.word[words - 1] >> (16 - topBits)) | (1u << (topBits - 1)));
     parameters.seedCount = 1;  // probable primes are enough here
-    NextPrime(m);
+    NextPrime(m, parameters.seedCount);
     return m;
   };
   for (int round = 0; round < 56; ++round) {
@@ -174,7 +174,7 @@ TEST_F(FactorSearchTest, FailedAttemptsAgreeWithTheStepByStepSearch) {
     BigNumber factor{};
     BigNumber expected{};
     long polls = 0;
-    EXPECT_EQ(FindFactor(n, shift, factor), c.status) << c.n;
+    EXPECT_EQ(FindFactor(n, shift, factor, ParametersControl()), c.status) << c.n;
     EXPECT_EQ(OracleFindFactor(n, expectedShift, expected, polls), c.status) << c.n;
     EXPECT_EQ(shift, c.shift) << c.n;
     EXPECT_EQ(expectedShift, c.shift) << c.n;
@@ -211,7 +211,7 @@ TEST_F(FactorSearchTest, GivesUpAfterTheLastShift) {
     parameters.shiftBound = bound;
     uint16_t shift = 1;
     BigNumber factor;
-    EXPECT_EQ(FindFactor(Dec("65152013"), shift, factor), FactorFailed);
+    EXPECT_EQ(FindFactor(Dec("65152013"), shift, factor, ParametersControl()), FactorFailed);
     EXPECT_EQ(shift, 1);
   }
   // (2^50 + 55) * (2^51 + 21) is out of reach of five attempts of 2^17 steps.

@@ -144,7 +144,7 @@ TEST_F(FactoriseTest, NumbersOfKnownFactorisation) {
   std::vector<BigNumber> lastPrimes;    // left as the last cofactor (a square would not split)
   for (int bits : {14, 20, 24, 28, 60, 100, 200, 300}) {
     BigNumber p = PowerOfTwoPlus(bits, static_cast<int>(random() % 1000));
-    NextPrime(p);
+    NextPrime(p, parameters.seedCount);
     (bits <= 28 ? searchPrimes : lastPrimes).push_back(p);
   }
   parameters = Parameters{};

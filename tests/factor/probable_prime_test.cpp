@@ -53,7 +53,8 @@ TEST_F(ProbablePrimeTest, KnownAnswers) {
   };
   for (const PrimeCase& c : cases) {
     parameters.seedCount = c.seedCount;
-    EXPECT_EQ(IsProbablePrime(Dec(c.n)), c.expected) << c.n << " with " << c.seedCount << " seeds";
+    EXPECT_EQ(IsProbablePrime(Dec(c.n), parameters.seedCount), c.expected)
+        << c.n << " with " << c.seedCount << " seeds";
   }
   EXPECT_TRUE(IsProbablePrime(PowerOfTwoPlus(512, -569)));  // the largest prime below 2^512
   EXPECT_FALSE(IsProbablePrime(PowerOfTwoPlus(512, -567)));
@@ -80,9 +81,9 @@ TEST_F(ProbablePrimeTest, AgreesWithThePlainTestAtEveryWordCount) {
       n.word[0] |= 1;
       const uint16_t seeds = static_cast<uint16_t>(1 + round % 3);
       parameters.seedCount = seeds;
-      if (round % 2 == 1) NextPrime(n);
+      if (round % 2 == 1) NextPrime(n, parameters.seedCount);
       const int bases = n.length <= 4 ? 5 : seeds;
-      ASSERT_EQ(IsProbablePrime(n), OracleProbablePrimeTest(n, seeds)) << Text(n);
+      ASSERT_EQ(IsProbablePrime(n, parameters.seedCount), OracleProbablePrimeTest(n, seeds)) << Text(n);
       if (round % 2 == 1) {
         EXPECT_TRUE(OracleIsProbablePrime(n, bases)) << Text(n);
       }

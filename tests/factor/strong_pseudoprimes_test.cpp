@@ -114,7 +114,7 @@ TEST_F(StrongPseudoprimeTest, NoneIsTakenForAPrime) {
     EXPECT_FALSE(OracleStrongLucas(n)) << text;
     for (uint16_t seeds : {0, 1, 20, 24, 100}) {
       parameters.seedCount = seeds;
-      EXPECT_FALSE(IsProbablePrime(n)) << text << " with " << seeds << " seeds";
+      EXPECT_FALSE(IsProbablePrime(n, parameters.seedCount)) << text << " with " << seeds << " seeds";
     }
     parameters = Parameters{};
     // NextPrime steps over it: from n - 2 it goes past n.
@@ -160,7 +160,7 @@ TEST(StrongLucasTest, WideNumbersAgreeWithTheTextbookForm) {
   std::mt19937_64 random(23);
   auto prime = [&](int bits) {
     BigNumber p = PowerOfTwoPlus(bits - 1, static_cast<int>(random() % 30000));
-    NextPrime(p);  // a probable prime to the code; the textbook form must agree
+    NextPrime(p, parameters.seedCount);  // a probable prime to the code; the textbook form must agree
     return p;
   };
   parameters.seedCount = 1;

@@ -38,6 +38,13 @@ class FactorTest : public ::testing::Test {
   static void Reset() { parameters = Parameters{}; }
 };
 
+// A control with the factoring settings the test has set in `parameters`.
+inline FactorControl ParametersControl() {
+  FactorControl control;
+  control.settings = FactoringSettings();
+  return control;
+}
+
 // The factorisation in the tables as text: "p^e * q".
 inline std::string TablesText(const FactorTable& f, const ExponentTable& e) {
   std::string s;

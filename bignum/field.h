@@ -1,0 +1,112 @@
+#pragma once
+// The arithmetic modulo an odd n as one interface over the Montgomery kernels, and the one place
+// that turns a limb count known at run time into the kernels' compile-time size.
+//
+// A field holds the Modulus<N> and offers Multiply, Square, Add, Subtract, Canonical and One, so
+// that a method is written once and runs on either policy:
+// - ExactField: every value below n, as the kernels of montgomery.h keep them.
+// - LooseField (two and three limbs, n < R / 16): products and squares below 2n from operands
+//   below 4n, no final subtraction; Add leaves the sum unreduced (the caller keeps it below 4n,
+//   as a sum of two products is), Subtract keeps its result below 4n. A value stands for its
+//   residue; Canonical gives the residue below n, for a gcd, an inverse or a comparison.
+// On both, a value from Multiply, Square or Subtract, and a sum of two products, are valid
+// operands of every operation; Canonical's result is a value of either.
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "bignum/big_number.h"
+#include "bignum/checked.h"
+#include "bignum/limbs.h"
+#include "bignum/montgomery.h"
+
+namespace montgomery {
+
+template <int N>
+struct ExactField {
+  static constexpr int Limbs = N;
+  static constexpr bool Loose = false;
+  using Value = Residue<N>;
+  Modulus<N> m;
+
+  MONTGOMERY_INLINE Value Multiply(const Value& a, const Value& b) const {
+    return montgomery::Multiply(m, a, b);
+  }
+  MONTGOMERY_INLINE Value Square(const Value& a) const { return montgomery::Square(m, a); }
+  MONTGOMERY_INLINE Value Add(const Value& a, const Value& b) const { return montgomery::Add(m, a, b); }
+  MONTGOMERY_INLINE Value Subtract(const Value& a, const Value& b) const {
+    return montgomery::Subtract(m, a, b);
+  }
+  MONTGOMERY_INLINE Value Canonical(const Value& a) const { return a; }
+  MONTGOMERY_INLINE const Value& One() const { return m.one; }
+};
+
+template <int N>
+struct LooseField {
+  static constexpr int Limbs = N;
+  static constexpr bool Loose = true;
+  using Value = Residue<N>;
+  Modulus<N> m;
+  Residue<N> fourN;  // the bound of sums and differences
+
+  explicit LooseField(const Modulus<N>& modulus)
+      : m(modulus),
+        fourN(AddUnreduced(AddUnreduced(modulus.n, modulus.n), AddUnreduced(modulus.n, modulus.n))) {}
+
+  MONTGOMERY_INLINE Value Multiply(const Value& a, const Value& b) const { return MultiplyLoose(m, a, b); }
+  MONTGOMERY_INLINE Value Square(const Value& a) const { return SquareLoose(m, a); }
+  MONTGOMERY_INLINE Value Add(const Value& a, const Value& b) const {
+    const Value r = AddUnreduced(a, b);
+    ALIQUEST_CHECK(BelowMultiple(r, m.n, 4));
+    return r;
+  }
+  MONTGOMERY_INLINE Value Subtract(const Value& a, const Value& b) const {
+    return SubtractLoose(a, b, fourN);
+  }
+  MONTGOMERY_INLINE Value Canonical(const Value& a) const { return Tighten(m, a); }
+  MONTGOMERY_INLINE const Value& One() const { return m.one; }
+};
+
+// Which policy a caller takes: the exact kernels only (a test whose values are compared, a
+// power), or the loose ones where the modulus leaves room for them.
+enum class Policy { Exact, LooseWhereRoom };
+
+// The limb counts the kernels are built for: every count from one to eight, each its own size.
+constexpr int MaxFixedLimbs = limbs::CellLimbs;
+
+// f.template operator()<N>() with N the kernel size for a modulus of `count` limbs (1..8), a
+// compile-time constant inside f. The one switch over the sizes.
+template <typename F>
+MONTGOMERY_INLINE decltype(auto) WithLimbCount(int count, F&& f) {
+  ALIQUEST_CHECK(count >= 1 && count <= MaxFixedLimbs);
+  switch (count) {
+    case 1: return f.template operator()<1>();
+    case 2: return f.template operator()<2>();
+    case 3: return f.template operator()<3>();
+    case 4: return f.template operator()<4>();
+    case 5: return f.template operator()<5>();
+    case 6: return f.template operator()<6>();
+    case 7: return f.template operator()<7>();
+    default: return f.template operator()<8>();
+  }
+}
+
+// f(field) with the field of the odd modulus n (n >= 3): ExactField<N>, or LooseField<N> when
+// `policy` allows it and n has the room, N the limb count of n. Returns what f returns (the
+// same type for every field). Cost: the modulus's constants (two long divisions), then f.
+template <typename F>
+decltype(auto) WithField(const BigNumber& n, Policy policy, F&& f) {
+  uint64_t all[limbs::CellLimbs];
+  const int count = limbs::Load(n, all);
+  return WithLimbCount(count, [&]<int N>() -> decltype(auto) {
+    Residue<N> value;
+    for (int i = 0; i < N; ++i) value.limb[i] = all[i];
+    const Modulus<N> m = MakeModulus(value);
+    if constexpr (N == 2 || N == 3) {
+      if (policy == Policy::LooseWhereRoom && HasLooseRoom(m)) return f(LooseField<N>(m));
+    }
+    return f(ExactField<N>{m});
+  });
+}
+
+}  // namespace montgomery
