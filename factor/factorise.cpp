@@ -111,7 +111,12 @@ uint16_t Factorise(const BigNumber& n, FactorTable& factors, ExponentTable& expo
     if (IsProbablePrime(cofactor, control.settings.seedCount)) {
       return AppendFactor(cofactor, 1, factors, exponents) ? FactorComplete : FactorFailed;
     }
-    if (reach.atOnce) return FactorisePastRho(cofactor, reach.digits, factors, exponents, control);
+    // Within a record run's effort the methods past rho split a cofactor quicker than rho's
+    // attempts, which on these sizes mostly give up (the a command keeps rho's order).
+    const bool withinEffort =
+        control.effortDigits < FullEffort && BelowPowerOfTen(cofactor, control.effortDigits);
+    if (reach.atOnce || withinEffort)
+      return FactorisePastRho(cofactor, reach.digits, factors, exponents, control);
     BigNumber g;
     const uint16_t status = FindFactor(cofactor, shift, g, control);
     if (status == FactorFailed) return FactorisePastRho(cofactor, reach.digits, factors, exponents, control);

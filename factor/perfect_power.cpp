@@ -56,18 +56,62 @@ bool IntegerRoot(const BigNumber& n, unsigned k, BigNumber& root) {
   return exact;
 }
 
-unsigned PerfectPower(const BigNumber& n, BigNumber& root) {
+namespace {
+
+bool IsSmallPrime(uint64_t q) {
+  if (q < 2) return false;
+  for (uint64_t d = 2; d * d <= q; ++d) {
+    if (q % d == 0) return false;
+  }
+  return true;
+}
+
+uint64_t PowerMod(uint64_t b, uint64_t e, uint64_t q) {
+  uint64_t r = 1;
+  for (b %= q; e != 0; e >>= 1, b = b * b % q) {
+    if (e & 1) r = r * b % q;
+  }
+  return r;
+}
+
+// False when n is no k-th power (k prime): modulo primes q = 1 mod k only a k-th of the units
+// are k-th powers, so a few q rule out nearly every n that is none. True: n may be one.
+bool MayBePower(const u64 value[L], unsigned k) {
+  constexpr int Screens = 6;
+  int screened = 0;
+  for (uint64_t q = 2 * uint64_t{k} + 1; screened < Screens && q < (1u << 16); q += 2 * uint64_t{k}) {
+    if (!IsSmallPrime(q)) continue;
+    ++screened;
+    uint64_t rest = 0;  // below q < 2^16: the limb's halves go in by word divisions
+    for (int i = limbs::Significant(value, L) - 1; i >= 0; --i) {
+      rest = ((rest << 32) | (value[i] >> 32)) % q;
+      rest = ((rest << 32) | (value[i] & 0xFFFFFFFFu)) % q;
+    }
+    if (rest != 0 && PowerMod(rest, (q - 1) / k, q) != 1) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+unsigned PerfectPower(const BigNumber& n, BigNumber& root, uint64_t noPrimeBelow) {
   BigNumber base = n;
   unsigned exponent = 1;
   u64 value[L];
   limbs::Load(base, value);
+  // A k-th power of a root of at least 2^b bits has at least k b + 1 bits.
+  unsigned rootBits = 1;
+  while (rootBits < 63 && (uint64_t{1} << (rootBits + 1)) <= noPrimeBelow) ++rootBits;
   // Prime k only: a composite k = a b is found as a, then b.
   for (unsigned k = 2;; ++k) {
     bool prime = true;
     for (unsigned d = 2; d * d <= k; ++d) prime = prime && k % d != 0;
     if (!prime) continue;
     limbs::Load(base, value);
-    if (static_cast<unsigned>(limbs::BitLength(value, L)) <= k) break;  // base < 2^k: no k-th power but 1
+    const unsigned bits = static_cast<unsigned>(limbs::BitLength(value, L));
+    if (bits <= k) break;             // base < 2^k: no k-th power but 1
+    if (k * rootBits >= bits) break;  // a k-th power's root would be below noPrimeBelow
+    if (!MayBePower(value, k)) continue;
     BigNumber r;
     while (IntegerRoot(base, k, r)) {
       base = r;

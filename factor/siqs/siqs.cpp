@@ -34,6 +34,8 @@ constexpr int MaxRounds = 4;
 constexpr int DependenciesWanted = 64;
 constexpr int MaxMergeWeight = 20;
 constexpr int KeptExcess = 96;
+// Matrices of fewer rows skip the singleton removal and merges.
+constexpr size_t SmallMatrixRows = 1200;
 // The start vectors of block Lanczos: fixed, so that every run finds the same dependencies.
 constexpr uint64_t LanczosSeed = 0x1A2C'05B1'0C4D'1995ull;
 // Bits a number may have at most: well past 100 digits, and the interval's values stay inside
@@ -254,7 +256,9 @@ uint16_t siqs::SiqsRun(const BigNumber& n, const FactorControl& control, const S
     auto t1 = std::chrono::steady_clock::now();
     uint32_t columns = 0;
     std::vector<MatrixRow> rows = BuildRows(relations, keys, static_cast<uint32_t>(baseSize), columns);
-    if (!ReduceMatrix(rows, columns, MaxMergeWeight, KeptExcess, control.poll)) {
+    // A small matrix is eliminated as it is: the merges would cost more than they save.
+    if (rows.size() >= SmallMatrixRows &&
+        !ReduceMatrix(rows, columns, MaxMergeWeight, KeptExcess, control.poll)) {
       return FactorInterrupted;
     }
     std::vector<std::vector<uint32_t>> dependencies;
