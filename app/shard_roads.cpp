@@ -46,6 +46,7 @@ int ShardAction(const CommandLine& line) {
   shard.effort = line.settings.effortDigits;  // the threads change no target: not recorded
   // As the run uses it: with no effort there is no second look.
   shard.resolveBelow = shard.effort > 0 ? line.settings.resolveBelowDigits : 0;
+  shard.bits = line.bits;
   shard.version = ALIQUEST_VERSION;
   const std::string& name = words[0];
   RecordFileWriter writer;  // held while the shard runs

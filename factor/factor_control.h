@@ -8,8 +8,9 @@
 
 #include "factor/factor_settings.h"
 
-// effortDigits of the a command and of --factor: every composite cofactor goes past rho.
-constexpr int FullEffort = 1000;
+// effortDigits of the a command and of --factor: every composite cofactor goes past rho (a term
+// below 2^4096 has at most 1234 digits).
+constexpr int FullEffort = 1300;
 
 // One report of a long factorisation's stage, for a progress line.
 struct FactorProgress {

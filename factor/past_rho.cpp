@@ -38,8 +38,8 @@ int DecimalDigits(const BigNumber& n) { return static_cast<int>(BigToDecimal(n).
 
 // n mod p for p < 2^32.
 uint32_t Remainder(const BigNumber& n, uint32_t p) {
-  limbs::u64 value[limbs::CellLimbs];
-  const int count = limbs::Load(n, value);
+  limbs::u64 value[limbs::MaxCellLimbs];
+  const int count = limbs::LoadAll(n, value);
   limbs::u64 r = 0;
   for (int i = count - 1; i >= 0; --i) limbs::Div128(r, value[i], p, r);
   return static_cast<uint32_t>(r);

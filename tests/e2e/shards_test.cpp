@@ -441,4 +441,26 @@ TEST_F(Shards, JobsOfGnuParallelMergeToTheOneMachineFile) {
   EXPECT_TRUE(folder_.Read("m.dat") == OneMachine()) << "the merged file differs from the one-machine file";
 }
 
+// --bits is a setting shards share: recorded in FILE.shard, a resumption with another refused,
+// a merge with a shard of another refused; shards of one --bits merge into the plain run's file
+// (no chain of these starts comes near 2^512).
+TEST_F(Shards, TheBitsAreRecordedAndShardsOfOtherBitsAreNotMerged) {
+  MakeShards({{2, 1500}});
+  MakeShards({{1501, Bound}}, {"--bits", "1024"});
+  EXPECT_NE(folder_.Read("s1501.dat.shard").find("\nbits 1024\r\n"), std::string::npos);
+  EXPECT_EQ(folder_.Read("s2.dat.shard").find("bits"), std::string::npos);
+  ProgramRun run = Merge({"s2.dat", "s1501.dat"});
+  EXPECT_EQ(run.exitCode, 65);
+  EXPECT_EQ(run.errors, "aliquest: s1501.dat and s2.dat differ in bits\n");
+  EXPECT_FALSE(Exists("m.dat"));
+  run = RunShard(folder_, {1501, Bound}, {});
+  EXPECT_EQ(run.exitCode, 65);
+  EXPECT_EQ(run.errors, "aliquest: s1501.dat was made with another bits (see s1501.dat.shard)\n");
+  std::filesystem::remove(folder_.path() / "s2.dat");
+  std::filesystem::remove(folder_.path() / "s2.dat.shard");
+  MakeShards({{2, 1500}}, {"--bits", "1024"});
+  ASSERT_EQ(Merge({"s2.dat", "s1501.dat"}).exitCode, 0);
+  EXPECT_TRUE(folder_.Read("m.dat") == OneMachine()) << "the merged file differs from the one-machine file";
+}
+
 }  // namespace
