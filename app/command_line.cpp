@@ -11,7 +11,9 @@
 #include "app/factor_numbers.h"
 #include "app/interchange_options.h"
 #include "app/shard_roads.h"
+#include "bignum/big_number.h"
 #include "factor/nfs/cado_command.h"
+#include "platform/files.h"
 #include "platform/program_path.h"
 #include "platform/runtime_error.h"
 
@@ -105,6 +107,15 @@ std::string TakeTargets(std::string_view value, CommandLine& line) {
   return "";
 }
 
+std::string TakeBits(std::string_view value, CommandLine& line) {
+  long bits = 0;
+  if (!ParseWhole(value, 512, MaxBigNumberBits, bits) || bits % 64 != 0)
+    return "--bits takes a number of bits from 512 to " + std::to_string(MaxBigNumberBits) +
+           " in steps of 64, not '" + std::string(value) + "'";
+  line.bits = static_cast<int>(bits);
+  return "";
+}
+
 std::string TakeTailsFolder(std::string_view value, CommandLine& line) {
   if (value.empty()) return "--share-tails needs a folder";
   line.tailsFolder = std::string(value);
@@ -154,13 +165,17 @@ const Option options[] = {
          std::to_string(MinResolveBelowDigits) + " to " + std::to_string(MaxResolveBelowDigits) +
          " (default " + std::to_string(DefaultResolveBelowDigits) + "; 0, or --effort 0: off)",
      TakeResolveBelow, nullptr},
+    {"bits", "B",
+     "take numbers below 2^B, B from 512 (the default) to " + std::to_string(MaxBigNumberBits) +
+         " in steps of\n64: chain terms, --factor, --elf, --from-elf, --plot and the record run",
+     TakeBits, nullptr},
     {"targets", "N",
      "the s command keeps up to N targets, " + std::to_string(DefaultTargets) + " to " +
          std::to_string(MaxTargets) + " (default " + std::to_string(DefaultTargets) +
          "); a range that meets more stops where the table fills",
      TakeTargets, nullptr},
     {"factor", nullptr,
-     "factor each N (2 <= N < 2^512), one line each, and end; an N of -\n"
+     "factor each N (2 <= N < 2^512, 2^B with --bits), one line each, and\nend; an N of -\n"
      "reads the numbers from standard input, one a line; a part left\n"
      "composite is shown in parentheses and the exit status is then 1",
      nullptr, FactorNumbersAction, "N..."},
@@ -197,6 +212,13 @@ const Option* FindOption(std::string_view name) {
 }
 
 }  // namespace
+
+void ApplyBits(int bits) {
+  SetBigNumberBits(bits);
+  // A line holds a term below 2^B and its factors: at most about 0.6 B characters of digits,
+  // separators and exponents; 255 stays the limit it always was at 512.
+  SetTextLineCapacity(bits == 512 ? 255 : static_cast<size_t>(5 * bits / 4));
+}
 
 std::string ParseCommandLine(int argc, const char* const* argv, CommandLine& line) {
   int i = 1;

@@ -27,7 +27,12 @@ struct CommandLine {
   bool force = false;                           // --force: --from-elf may replace a file
   std::string tailsFolder;                      // --share-tails: where shards pass tails
   bool cadoNfsGiven = false;                    // --cado-nfs was given (settings.cadoNfs, "" for none)
+  int bits = 512;                               // --bits: every number below 2^bits
 };
+
+// The limit --bits sets for the whole run (the numbers' 2^bits and the lines that hold them),
+// before any thread starts.
+void ApplyBits(int bits);
 
 // Whether the job of `line` may factor past the sieve (the menu, the record run, --factor,
 // --shard), and so may use CADO-NFS.

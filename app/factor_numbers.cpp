@@ -75,7 +75,9 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-const char operandRange[] = "a decimal number from 2 to 2^512 - 1";
+std::string OperandRange() {
+  return "a decimal number from 2 to 2^" + std::to_string(BigNumberBits()) + " - 1";
+}
 
 }  // namespace
 
@@ -84,7 +86,7 @@ bool ParseFactorOperand(std::string_view text, BigNumber& n) {
   for (char c : text)
     if (c < '0' || c > '9') return false;
   BigNumber value;
-  if (!DecimalToBig(text, value)) return false;  // 2^512 or more
+  if (!DecimalToBig(text, value)) return false;  // 2^B or more
   if (CompareBig(value, SmallBig(2)) == BigSmaller) return false;
   n = value;
   return true;
@@ -120,7 +122,7 @@ int FactorNumbersAction(const CommandLine& line) {
   for (size_t i = 0; i < line.operands.size(); ++i) {
     if (line.operands[i] == "-") continue;
     if (!ParseFactorOperand(line.operands[i], numbers[i]))
-      return UsageError("'" + line.operands[i] + "' is not " + operandRange);
+      return UsageError("'" + line.operands[i] + "' is not " + OperandRange().c_str());
   }
   bool allComplete = true;
   for (size_t i = 0; i < line.operands.size(); ++i) {
@@ -135,7 +137,7 @@ int FactorNumbersAction(const CommandLine& line) {
       BigNumber n;
       if (!ParseFactorOperand(number, n)) {
         std::fprintf(stderr, "aliquest: standard input, line %ld: '%s' is not %s\n", lineNumber,
-                     std::string(number).c_str(), operandRange);
+                     std::string(number).c_str(), OperandRange().c_str());
         return ExitDataError;
       }
       allComplete = FactorAndPrint(n) && allComplete;

@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
   CommandLine line;
   const std::string reason = ParseCommandLine(argc, argv, line);
   if (!reason.empty()) return UsageError(reason);
+  ApplyBits(line.bits);
   if (const std::string cado = SettleCadoNfs(line); !cado.empty()) return UsageError(cado);
   runSettings = line.settings;
   if (!line.tailsFolder.empty() && line.action != ShardAction)

@@ -27,6 +27,10 @@ void PrimeTest(benchmark::State& state, const char* text) {
   for (auto _ : state) benchmark::DoNotOptimize(IsProbablePrime(n));
 }
 BENCHMARK_CAPTURE(PrimeTest, prime_64_bit, "18446744073709551557")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PrimeTest, prime_100_bit, "1267650600228229401496703205361")  // 2^100 - 15
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PrimeTest, prime_128_bit, "340282366920938463463374607431768211297")  // 2^128 - 159
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(PrimeTest, prime_256_bit,  // 2^256 - 189
                   "115792089237316195423570985008687907853269984665640564039457584007913129639747")
     ->Unit(benchmark::kMicrosecond);

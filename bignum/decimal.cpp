@@ -1,11 +1,13 @@
 // Decimal conversion in chunks of 19 digits (the largest power of ten below 2^64).
 #include "bignum/decimal.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "bignum/limbs.h"
 
 using limbs::CellLimbs;
+using limbs::MaxCellLimbs;
 using limbs::u128;
 using limbs::u64;
 
@@ -15,10 +17,10 @@ constexpr int ChunkDigits = 19;
 }  // namespace
 
 std::string BigToDecimal(const BigNumber& n) {
-  if (n.length == 0 || n.length > 2 * BigWords) return "";
-  u64 x[CellLimbs];
-  int s = limbs::Load(n, x);
-  char digits[ChunkDigits * 9];
+  if (n.length == 0 || n.length > 2 * BigWords + 8 * n.high.Count()) return "";  // a malformed cell
+  u64 x[MaxCellLimbs];
+  int s = limbs::LoadAll(n, x, std::max(CellLimbs, limbs::LimbCount(n)));
+  char digits[ChunkDigits * (MaxCellLimbs + 1)];
   int count = 0;  // digits produced, least significant first
   do {
     u64 rem = 0;
@@ -41,7 +43,8 @@ bool DecimalToBig(std::string_view text, BigNumber& n) {
   while (pos < text.size() && text[pos] == '0') ++pos;
   size_t end = pos;
   while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-  u64 x[CellLimbs] = {};
+  u64 x[MaxCellLimbs + 1];
+  x[0] = 0;  // limbs from s on are written before they are read
   int s = 0;
   while (pos < end) {
     size_t take = (end - pos) % ChunkDigits;
@@ -61,10 +64,11 @@ bool DecimalToBig(std::string_view text, BigNumber& n) {
       carry = static_cast<u64>(p >> 64);
     }
     if (carry != 0) {
-      if (s == CellLimbs) return false;
+      if (s == limbs::LimitLimbs()) return false;
       x[s++] = carry;
     }
   }
-  limbs::Store(x, CellLimbs, n);
+  if (limbs::BitLength(x, s) > BigNumberBits()) return false;
+  limbs::Store(x, s, n);
   return true;
 }

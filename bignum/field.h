@@ -71,14 +71,13 @@ struct LooseField {
 // power), or the loose ones where the modulus leaves room for them.
 enum class Policy { Exact, LooseWhereRoom };
 
-// The limb counts the kernels are built for: every count from one to eight, each its own size.
-constexpr int MaxFixedLimbs = limbs::CellLimbs;
-
-// f.template operator()<N>() with N the kernel size for a modulus of `count` limbs (1..8), a
-// compile-time constant inside f. The one switch over the sizes.
-template <typename F>
+// f.template operator()<N>() with N the residue size for a modulus of `count` limbs (1..64), a
+// compile-time constant inside f: the count itself up to eight (MaxFixedLimbs), then 16, 32 or
+// 64, whose kernels run to the modulus's own count. The one switch over the sizes. Fixed only:
+// the sizes past eight are not built (a layer whose residues hold eight limbs).
+template <bool FixedOnly = false, typename F>
 MONTGOMERY_INLINE decltype(auto) WithLimbCount(int count, F&& f) {
-  ALIQUEST_CHECK(count >= 1 && count <= MaxFixedLimbs);
+  ALIQUEST_CHECK(count >= 1 && count <= (FixedOnly ? MaxFixedLimbs : limbs::MaxCellLimbs));
   switch (count) {
     case 1: return f.template operator()<1>();
     case 2: return f.template operator()<2>();
@@ -87,7 +86,13 @@ MONTGOMERY_INLINE decltype(auto) WithLimbCount(int count, F&& f) {
     case 5: return f.template operator()<5>();
     case 6: return f.template operator()<6>();
     case 7: return f.template operator()<7>();
-    default: return f.template operator()<8>();
+    default:
+      if constexpr (!FixedOnly) {
+        if (count > 32) return f.template operator()<64>();
+        if (count > 16) return f.template operator()<32>();
+        if (count > MaxFixedLimbs) return f.template operator()<16>();
+      }
+      return f.template operator()<MaxFixedLimbs>();
   }
 }
 
@@ -96,17 +101,38 @@ MONTGOMERY_INLINE decltype(auto) WithLimbCount(int count, F&& f) {
 // same type for every field). Cost: the modulus's constants (two long divisions), then f.
 template <typename F>
 decltype(auto) WithField(const BigNumber& n, Policy policy, F&& f) {
-  uint64_t all[limbs::CellLimbs];
-  const int count = limbs::Load(n, all);
+  uint64_t all[limbs::MaxCellLimbs];
+  const int width = limbs::LimbCount(n);
+  const int count = limbs::LoadAll(n, all, width);
   return WithLimbCount(count, [&]<int N>() -> decltype(auto) {
-    Residue<N> value;
-    for (int i = 0; i < N; ++i) value.limb[i] = all[i];
+    Residue<N> value{};
+    for (int i = 0; i < count; ++i) value.limb[i] = all[i];
     const Modulus<N> m = MakeModulus(value);
     if constexpr (N == 2 || N == 3) {
       if (policy == Policy::LooseWhereRoom && HasLooseRoom(m)) return f(LooseField<N>(m));
     }
     return f(ExactField<N>{m});
   });
+}
+
+// base^e on the field f, e the limbs e[0..] of `bits` bits (bits >= 1), by fixed 4-bit windows
+// from the top (table[i] = base^i). Cost: one square per bit and one product per four bits.
+template <typename F>
+typename F::Value Power(const F& f, const typename F::Value& base, const uint64_t* e, int bits) {
+  using Value = typename F::Value;
+  Value table[16];
+  table[0] = f.One();
+  table[1] = base;
+  for (int i = 2; i < 16; ++i) table[i] = f.Multiply(table[i - 1], base);
+  const int windows = (bits + 3) / 4;
+  auto digit = [&](int w) { return static_cast<int>((e[(4 * w) / 64] >> ((4 * w) % 64)) & 15); };
+  Value r = table[digit(windows - 1)];
+  for (int w = windows - 2; w >= 0; --w) {
+    for (int i = 0; i < 4; ++i) r = f.Square(r);
+    const int d = digit(w);
+    if (d != 0) r = f.Multiply(r, table[d]);
+  }
+  return r;
 }
 
 }  // namespace montgomery

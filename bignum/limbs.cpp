@@ -22,13 +22,41 @@ int Load(const BigNumber& n, u64 out[CellLimbs]) {
   return Significant(out, CellLimbs);
 }
 
+int LimbCount(const BigNumber& n) {
+  const int count = n.high.Empty() ? 0 : CellLimbs + n.high.Count();
+  if (count > 0) return count;
+  const int words = n.length / 2;
+  return words <= 4 ? 1 : (words >= BigWords ? CellLimbs : (words + 3) / 4);
+}
+
+int LoadAll(const BigNumber& n, u64* out, int width) {
+  ALIQUEST_CHECK(width >= LimbCount(n) && width <= MaxCellLimbs);
+  if (n.high.Empty()) {
+    if (width >= CellLimbs) {
+      const int s = Load(n, out);
+      for (int i = CellLimbs; i < width; ++i) out[i] = 0;
+      return s;
+    }
+    u64 all[CellLimbs];
+    const int s = Load(n, all);
+    for (int i = 0; i < width; ++i) out[i] = all[i];
+    return s;
+  }
+  std::memcpy(out, n.word, sizeof(u64) * CellLimbs);
+  const int high = n.high.Count();
+  std::memcpy(out + CellLimbs, n.high.Limbs(), sizeof(u64) * high);
+  for (int i = CellLimbs + high; i < width; ++i) out[i] = 0;
+  return Significant(out, CellLimbs + high);
+}
+
 void Store(const u64* a, int count, BigNumber& n) {
   int s = Significant(a, count);
-  ALIQUEST_CHECK(s <= CellLimbs);
-  if (s > CellLimbs) s = CellLimbs;  // precondition broken: never write past the cell
+  ALIQUEST_CHECK(s <= MaxCellLimbs);
+  if (s > MaxCellLimbs) s = MaxCellLimbs;  // precondition broken: never write past the cell
   u64 buffer[CellLimbs] = {};
-  for (int i = 0; i < s; ++i) buffer[i] = a[i];
+  for (int i = 0; i < s && i < CellLimbs; ++i) buffer[i] = a[i];
   std::memcpy(n.word, buffer, sizeof buffer);
+  if (s > CellLimbs || !n.high.Empty()) n.high.Set(a + CellLimbs, s > CellLimbs ? s - CellLimbs : 0);
   if (s == 0) {
     n.length = 2;
     return;
@@ -36,6 +64,8 @@ void Store(const u64* a, int count, BigNumber& n) {
   int topWords = (64 - std::countl_zero(a[s - 1]) + 15) / 16;
   n.length = static_cast<uint16_t>(2 * ((s - 1) * 4 + topWords));
 }
+
+int LimitLimbs() { return BigNumberBits() / 64; }
 
 void MulN(u64* r, const u64* a, int an, const u64* b, int bn) {
   for (int i = 0; i < an + bn; ++i) r[i] = 0;
@@ -57,7 +87,7 @@ int BitLength(const u64* a, int n) {
 }
 
 void DivModN(const u64* u, int m, const u64* v, int n, u64* q, u64* r) {
-  ALIQUEST_CHECK(n >= 1 && n <= m && m <= WideLimbs && v[n - 1] != 0);
+  ALIQUEST_CHECK(n >= 1 && n <= m && m <= MaxDivisionLimbs && v[n - 1] != 0);
   if (n == 1) {
     u64 rem = 0;
     for (int i = m - 1; i >= 0; --i) {
@@ -69,8 +99,8 @@ void DivModN(const u64* u, int m, const u64* v, int n, u64* q, u64* r) {
   }
   // Normalise so that the divisor's top limb has its high bit set.
   int s = std::countl_zero(v[n - 1]);
-  u64 vn[WideLimbs];
-  u64 un[WideLimbs + 1];
+  u64 vn[MaxDivisionLimbs];
+  u64 un[MaxDivisionLimbs + 1];
   for (int i = n - 1; i > 0; --i) vn[i] = s ? (v[i] << s) | (v[i - 1] >> (64 - s)) : v[i];
   vn[0] = v[0] << s;
   un[m] = s ? u[m - 1] >> (64 - s) : 0;

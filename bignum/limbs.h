@@ -15,15 +15,32 @@ namespace limbs {
 using u64 = uint64_t;
 using u128 = unsigned __int128;
 
-constexpr int CellLimbs = 8;                  // 512 bits
-constexpr int WideLimbs = 2 * CellLimbs + 1;  // a double-width product plus one limb
+constexpr int CellLimbs = 8;                            // the limbs a cell holds in place: 512 bits
+constexpr int WideLimbs = 2 * CellLimbs + 1;            // a double-width product plus one limb
+constexpr int MaxCellLimbs = MaxBigNumberBits / 64;     // the largest cell: 4096 bits
+constexpr int MaxDivisionLimbs = 2 * MaxCellLimbs + 1;  // the longest dividend of DivModN
 
-// out[0..7] := the value of n (words above its length read as 0); returns the significant
-// limb count (0 for zero). Tolerates a malformed length. Cost: one 64-byte copy.
+// out[0..7] := the low 512 bits of n (words above its length read as 0); returns the significant
+// limb count among them (0 for zero): the value itself for n below 2^512. Tolerates a malformed
+// length. Cost: one 64-byte copy.
 int Load(const BigNumber& n, u64 out[CellLimbs]);
+// The limbs n's length spans (1 for zero), at most MaxCellLimbs.
+int LimbCount(const BigNumber& n);
+// out[0..width-1] := the value of n, zeros above it; width >= LimbCount(n), at most
+// MaxCellLimbs. Returns the significant limb count (0 for zero). Cost: one copy of `width` limbs.
+int LoadAll(const BigNumber& n, u64* out, int width);
+// The width a cell loads at on its own: its limbs, at least the eight in place.
+inline int Width(const BigNumber& n) {
+  const int count = LimbCount(n);
+  return count > CellLimbs ? count : CellLimbs;
+}
+// LoadAll at the cell's own width: out holds at least Width(n) limbs.
+inline int LoadAll(const BigNumber& n, u64* out) { return LoadAll(n, out, Width(n)); }
 // n := the value of a[0..count-1], normalised, words above the length 0. Precondition: the
-// value is below 2^512 (limbs above the eighth are 0). count may exceed 8 for wide buffers.
+// value has at most MaxCellLimbs limbs (the caller keeps it below the limit).
 void Store(const u64* a, int count, BigNumber& n);
+// The limb count of the limit 2^B (B / 64).
+int LimitLimbs();
 
 // The number of limbs of a[0..count-1] up to the highest non-zero one (0 for zero).
 inline int Significant(const u64* a, int count) {
@@ -76,7 +93,7 @@ inline u64 Div128(u64 hi, u64 lo, u64 d, u64& rem) {
 }
 
 // Long division (Knuth's Algorithm D on 64-bit limbs): u[0..m-1] = q * v + r with
-// r < v. Preconditions: 1 <= n <= m <= WideLimbs, v[n-1] != 0. q gets m - n + 1 limbs,
+// r < v. Preconditions: 1 <= n <= m <= MaxDivisionLimbs, v[n-1] != 0. q gets m - n + 1 limbs,
 // r gets n limbs; either may be null when not wanted; neither may overlap u or v.
 // Cost: about (m - n + 1) * n products.
 void DivModN(const u64* u, int m, const u64* v, int n, u64* q, u64* r);

@@ -16,7 +16,7 @@ namespace {
 // f.template operator()<N>() with N the context's limb count, a compile-time constant inside.
 template <typename F>
 [[gnu::always_inline]] inline void WithLimbs(const ModContext& c, F&& f) {
-  montgomery::WithLimbCount(c.limbs, std::forward<F>(f));
+  montgomery::WithLimbCount<true>(c.limbs, std::forward<F>(f));
 }
 
 void Multiply(const ModContext& c, const u64* a, const u64* b, u64* out) {

@@ -111,6 +111,17 @@ MONTGOMERY_INLINE void SubtractOnceBelow(const u64* t, u64 top, const u64* n, u6
   for (int j = 0; j < N; ++j) out[j] = (t[j] & keep) | (d[j] & ~keep);
 }
 
+// The same over `size` limbs, for the kernels past eight limbs.
+MONTGOMERY_INLINE void SubtractOnceBelowWide(const u64* t, u64 top, const u64* n, u64* out, int size) {
+  u64 d[limbs::MaxCellLimbs];
+  unsigned char borrow = 0;
+  for (int j = 0; j < size; ++j) borrow = SubtractBorrow(borrow, t[j], n[j], d[j]);
+  u64 unused;
+  borrow = SubtractBorrow(borrow, top, 0, unused);
+  const u64 keep = 0 - static_cast<u64>(borrow);
+  for (int j = 0; j < size; ++j) out[j] = (t[j] & keep) | (d[j] & ~keep);
+}
+
 // One limb: (a b + m n) / 2^64 with m = a b (-n^-1) mod 2^64 equals high(a b) - high(m' n) for
 // m' = -m; the low halves cancel.
 MONTGOMERY_INLINE u64 Multiply1(u64 a, u64 b, u64 n, u64 inverse) {
@@ -333,7 +344,18 @@ MONTGOMERY_INLINE void SquareLoose(const u64* a, const u64* n, u64 inverse, u64*
   SquareProductScanning<N>(a, n, inverse, out, top);
 }
 
+// Past eight limbs, one copy for every size (montgomery_wide.cpp): out := a b / R mod n and
+// a a / R mod n for R = 2^(64 size) and a, b < n, over `size` limbs (9..64); out may be a or b.
+// Cost: 2 size^2 + size products, and size (size + 1) / 2 + size^2 for the square.
+void MultiplyWide(const u64* a, const u64* b, const u64* n, u64 inverse, u64* out, int size);
+void SquareWide(const u64* a, const u64* n, u64 inverse, u64* out, int size);
+
 }  // namespace kernel
+
+// The limb counts with a kernel of their own, unrolled at compile time; past them the residue
+// types of 16, 32 and 64 limbs carry moduli of 9 to 64 limbs, their kernels run to the
+// modulus's own count (Modulus::size).
+constexpr int MaxFixedLimbs = limbs::CellLimbs;
 
 // out := a b / R mod n on N limbs; a, b < n; inverse = -n^-1 mod 2^64; out may be a or b.
 // Cost: 2 N^2 products.
@@ -405,16 +427,21 @@ struct Modulus {
   u64 inverse;          // -n^-1 mod 2^64
   Residue<N> one;       // R mod n
   Residue<N> rSquared;  // R^2 mod n
+  int size = N;         // the limbs of n (R = 2^(64 size)); below N only past MaxFixedLimbs
 };
 
 // The modulus n with its constants. Precondition: n odd, n >= 3, top limb non-zero. Cost: one
 // 128-bit division at one limb, 128 doublings at two, two long divisions above.
 template <int N>
 inline Modulus<N> MakeModulus(const Residue<N>& n) {
-  ALIQUEST_CHECK((n.limb[0] & 1) == 1 && n.limb[N - 1] != 0 && (N > 1 || n.limb[0] >= 3));
   Modulus<N> m;
   m.n = n;
   m.inverse = 0 - InverseMod2To64(n.limb[0]);
+  if constexpr (N > MaxFixedLimbs) {
+    m.size = limbs::Significant(n.limb, N);
+  }
+  ALIQUEST_CHECK((n.limb[0] & 1) == 1 && n.limb[m.size - 1] != 0 && (m.size > 1 || n.limb[0] >= 3) &&
+                 (N <= MaxFixedLimbs || m.size > MaxFixedLimbs));
   if constexpr (N == 1) {
     m.one.limb[0] = (0 - n.limb[0]) % n.limb[0];
     m.rSquared.limb[0] = static_cast<u64>((static_cast<u128>(m.one.limb[0]) * m.one.limb[0]) % n.limb[0]);
@@ -424,15 +451,19 @@ inline Modulus<N> MakeModulus(const Residue<N>& n) {
     m.rSquared = m.one;  // R, doubled 128 times: R^2
     for (int i = 0; i < 128; ++i) AddLimbs<2>(m.rSquared.limb, m.rSquared.limb, n.limb, m.rSquared.limb);
   } else {
+    const int size = m.size;
     u64 power[2 * N + 1] = {};
-    power[N] = 1;
-    limbs::DivModN(power, N + 1, n.limb, N, nullptr, m.one.limb);
-    power[N] = 0;
-    power[2 * N] = 1;
-    limbs::DivModN(power, 2 * N + 1, n.limb, N, nullptr, m.rSquared.limb);
+    power[size] = 1;
+    m.one = Residue<N>{};
+    limbs::DivModN(power, size + 1, n.limb, size, nullptr, m.one.limb);
+    power[size] = 0;
+    power[2 * size] = 1;
+    m.rSquared = Residue<N>{};
+    limbs::DivModN(power, 2 * size + 1, n.limb, size, nullptr, m.rSquared.limb);
   }
   return m;
 }
+
 // From three limbs on, the product stays one call: inlined into long formulas (a curve's
 // doubling and addition), its unrolled columns would crowd out the registers.
 template <int N>
@@ -450,8 +481,11 @@ MONTGOMERY_INLINE Residue<N> Multiply(const Modulus<N>& m, const Residue<N>& a, 
   Residue<N> r;
   if constexpr (N <= 2) {
     MultiplyLimbs<N>(a.limb, b.limb, m.n.limb, m.inverse, r.limb);
-  } else {
+  } else if constexpr (N <= MaxFixedLimbs) {
     MultiplyCall<N>(a.limb, b.limb, m.n.limb, m.inverse, r.limb);
+  } else {
+    kernel::MultiplyWide(a.limb, b.limb, m.n.limb, m.inverse, r.limb, m.size);
+    for (int i = m.size; i < N; ++i) r.limb[i] = 0;
   }
   ALIQUEST_CHECK(BelowMultiple(r, m.n, 1));
   return r;
@@ -462,8 +496,11 @@ MONTGOMERY_INLINE Residue<N> Square(const Modulus<N>& m, const Residue<N>& a) {
   Residue<N> r;
   if constexpr (N <= 2) {
     SquareLimbs<N>(a.limb, m.n.limb, m.inverse, r.limb);
-  } else {
+  } else if constexpr (N <= MaxFixedLimbs) {
     SquareCall<N>(a.limb, m.n.limb, m.inverse, r.limb);
+  } else {
+    kernel::SquareWide(a.limb, m.n.limb, m.inverse, r.limb, m.size);
+    for (int i = m.size; i < N; ++i) r.limb[i] = 0;
   }
   ALIQUEST_CHECK(BelowMultiple(r, m.n, 1));
   return r;
@@ -472,14 +509,32 @@ template <int N>
 MONTGOMERY_INLINE Residue<N> Add(const Modulus<N>& m, const Residue<N>& a, const Residue<N>& b) {
   ALIQUEST_CHECK(BelowMultiple(a, m.n, 1) && BelowMultiple(b, m.n, 1));
   Residue<N> r;
-  AddLimbs<N>(a.limb, b.limb, m.n.limb, r.limb);
+  if constexpr (N <= MaxFixedLimbs) {
+    AddLimbs<N>(a.limb, b.limb, m.n.limb, r.limb);
+  } else {
+    u64 t[N];
+    unsigned char carry = 0;
+    for (int j = 0; j < m.size; ++j) carry = kernel::AddCarry(carry, a.limb[j], b.limb[j], t[j]);
+    kernel::SubtractOnceBelowWide(t, carry, m.n.limb, r.limb, m.size);
+    for (int i = m.size; i < N; ++i) r.limb[i] = 0;
+  }
   return r;
 }
 template <int N>
 MONTGOMERY_INLINE Residue<N> Subtract(const Modulus<N>& m, const Residue<N>& a, const Residue<N>& b) {
   ALIQUEST_CHECK(BelowMultiple(a, m.n, 1) && BelowMultiple(b, m.n, 1));
   Residue<N> r;
-  SubtractLimbs<N>(a.limb, b.limb, m.n.limb, r.limb);
+  if constexpr (N <= MaxFixedLimbs) {
+    SubtractLimbs<N>(a.limb, b.limb, m.n.limb, r.limb);
+  } else {
+    unsigned char borrow = 0;
+    for (int j = 0; j < m.size; ++j) borrow = kernel::SubtractBorrow(borrow, a.limb[j], b.limb[j], r.limb[j]);
+    const u64 mask = 0 - static_cast<u64>(borrow);  // all ones when a < b: add n back
+    unsigned char carry = 0;
+    for (int j = 0; j < m.size; ++j)
+      carry = kernel::AddCarry(carry, r.limb[j], m.n.limb[j] & mask, r.limb[j]);
+    for (int i = m.size; i < N; ++i) r.limb[i] = 0;
+  }
   return r;
 }
 // Loose residues (two and three limbs, n < R / 16; `HasLooseRoom`): values below 4n stand for

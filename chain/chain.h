@@ -18,7 +18,7 @@ struct Chain {
   uint16_t chainCount = 0;
 };
 
-// A complete factorisation whose next term would be 2^512 or more (next is left unchanged).
+// A complete factorisation whose next term would be 2^B or more (next is left unchanged).
 constexpr uint16_t StepTooLarge = 3;
 
 // Factors `term` (>= 1) into `factorisation` and, when complete, next := sigma(term) - term.
@@ -56,7 +56,10 @@ bool BigToInt32(const BigNumber& n, int32_t& value);
 
 // The bytes of n's cell, a key that is equal exactly for equal numbers (cells are normalised).
 inline std::string TermKey(const BigNumber& n) {
-  return std::string(reinterpret_cast<const char*>(n.word), n.length);
+  if (n.high.Empty()) return std::string(reinterpret_cast<const char*>(n.word), n.length);
+  std::string key(reinterpret_cast<const char*>(n.word), sizeof n.word);
+  key.append(reinterpret_cast<const char*>(n.high.Limbs()), n.length - sizeof n.word);
+  return key;
 }
 
 // True when n has a record in a file of upper bound `bound` (n <= bound).

@@ -68,7 +68,7 @@ struct ChainFileEnds {
   bool endsInLine = false;  // the last byte is no line end: a process killed during a head
 };
 
-// Far more than a term line needs (a term and at most 511 factors below 2^512 take some 700
+// Far more than a term line needs (a term below 2^4096 and its factors take a few thousand
 // characters); a longer line is no term line.
 constexpr size_t LongestTermLine = size_t{1} << 16;
 
@@ -214,7 +214,7 @@ void ComputeChainCommand(const std::function<bool()>& searchPoll, int effortDigi
   std::string separator;  // what goes into the file before the first head
   ListedStart listed;     // what a continued file lists of its last term's factors
   ScreenWrite("Enter the start number: ");
-  std::string termText = ReadDigitString(255);
+  std::string termText = ReadDigitString(TextLineCapacity());
   uint16_t termIndex = static_cast<uint16_t>(parameters.startCounting - 1);
   if (termText.empty() || termText == "1") return;  // "0" and zeros arrive empty
   BigNumber current;

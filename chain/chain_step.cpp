@@ -8,17 +8,27 @@
 #include "factor/known_primes.h"
 #include "platform/console.h"
 
+namespace {
+
+// The next term from the term's whole factorisation; `next` stays as it was when it is too large.
+uint16_t NextFromFactors(const BigNumber& term, BigNumber& next, const FactorTable& factors,
+                         const ExponentTable& exponents) {
+  BigNumber sigma;
+  BigNumber candidate;
+  if (!DivisorSum(term, sigma, candidate, factors, exponents)) return StepTooLarge;
+  next = candidate;
+  return FactorComplete;
+}
+
+}  // namespace
+
 uint16_t ChainStep(const BigNumber& term, BigNumber& next, Factorisation& factorisation,
                    const FactorControl& control) {
   FactorTable& factors = factorisation.factors;
   ExponentTable& exponents = factorisation.exponents;
   const uint16_t status = Factorise(term, factors, exponents, control);
   if (status != FactorComplete) return status;
-  BigNumber sigma;
-  BigNumber candidate;
-  if (!DivisorSum(term, sigma, candidate, factors, exponents)) return StepTooLarge;
-  next = candidate;
-  return FactorComplete;
+  return NextFromFactors(term, next, factors, exponents);
 }
 
 uint16_t ChainStepFromListed(const BigNumber& term, const TermFactors& listed, bool complete, BigNumber& next,
@@ -38,11 +48,7 @@ uint16_t ChainStepFromListed(const BigNumber& term, const TermFactors& listed, b
     status = FactoriseWithKnownPrimes(term, known, factors, exponents, control);
     if (status != FactorComplete) return status;
   }
-  BigNumber sigma;
-  BigNumber candidate;
-  if (!DivisorSum(term, sigma, candidate, factors, exponents)) return StepTooLarge;
-  next = candidate;
-  return FactorComplete;
+  return NextFromFactors(term, next, factors, exponents);
 }
 
 bool FindRing(const Chain& chain, BigNumber& x) {

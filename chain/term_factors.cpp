@@ -36,8 +36,8 @@ bool ParsePrimePower(std::string_view piece, BigNumber& prime, uint32_t& exponen
   return exponent >= 1 && exponent <= 65535;
 }
 
-// Factors of at least 2 whose exponents add up to more than this multiply to 2^512 or more.
-constexpr uint32_t MostFactorsBelowTheLimit = 511;
+// Factors of at least 2 whose exponents add up to more than B - 1 multiply to 2^B or more.
+uint32_t MostFactorsBelowTheLimit() { return static_cast<uint32_t>(BigNumberBits() - 1); }
 
 }  // namespace
 
@@ -54,7 +54,7 @@ bool ParseTermFactors(std::string_view text, TermFactors& factors) {
     uint32_t exponent = 0;
     if (!ParsePrimePower(piece, prime, exponent)) return false;
     factorCount += exponent;
-    if (factorCount > MostFactorsBelowTheLimit) return false;
+    if (factorCount > MostFactorsBelowTheLimit()) return false;
     bool merged = false;
     for (PrimePower& known : factors) {
       if (CompareBig(known.prime, prime) != BigEqual) continue;
@@ -111,7 +111,7 @@ FactorsCheck CheckTermFactors(const BigNumber& term, const TermFactors& factors,
 }
 
 bool NextTermFrom(const BigNumber& term, const TermFactors& factors, BigNumber& next) {
-  // Distinct primes that multiply to a number below 2^512 always fit the tables.
+  // Distinct primes that multiply to a number below 2^B always fit the tables.
   if (factors.size() > static_cast<size_t>(FactorCapacity)) return false;
   FactorTable table;
   ExponentTable exponents;

@@ -17,10 +17,10 @@ using TermFactors = std::vector<PrimePower>;
 
 // Reads "p^e * q * ..." (blanks around "*" and at the ends are allowed; an exponent of 1 may
 // be left out). A prime given twice is one entry with the exponents added, in the place it
-// first stood. False for any other text, a number of 2^512 or more, an exponent of 0 or
-// above 65535, or more than 511 factors counted with their exponents (their product would be
-// 2^512 or more). The empty text gives no factors. Cost: linear in the text, at most 511
-// comparisons per factor.
+// first stood. False for any other text, a number of 2^B or more (BigNumberBits()), an exponent
+// of 0 or above 65535, or more than B - 1 factors counted with their exponents (their product
+// would be 2^B or more). The empty text gives no factors. Cost: linear in the text, at most
+// B - 1 comparisons per factor.
 bool ParseTermFactors(std::string_view text, TermFactors& factors);
 
 // The text of ShowFactorisation for `factors`, in their order: "2^2 * 3 * 23".

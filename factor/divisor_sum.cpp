@@ -1,8 +1,9 @@
 // DivisorSum: sigma(n) as the product of 1 + p + .. + p^e over the prime powers of the tables,
-// formed exactly in ten limbs (sigma(n) < 2^516 for every n below 2^512), so that a sum
-// sigma(n) - n of 2^512 or more is reported instead of being cut.
+// formed exactly in two limbs more than the limit (sigma(n) < 2^(B + 4) for every n below 2^B),
+// so that a sum sigma(n) - n of 2^B or more is reported instead of being cut.
 #include "factor/divisor_sum.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -10,23 +11,33 @@
 
 namespace {
 
-constexpr int SumLimbs = 10;
+constexpr int SumLimbs = limbs::MaxCellLimbs + 2;
 
+// A value of at most SumLimbs limbs; limbs at and above `count` are not read.
 struct SumValue {
   uint64_t limb[SumLimbs];
   int count;  // limbs in use, at least 1
 };
 
 SumValue SumFromCell(const BigNumber& n) {
-  SumValue v{};
-  const int used = limbs::Load(n, v.limb);
+  SumValue v;
+  const int used = limbs::LoadAll(n, v.limb);
   v.count = used < 1 ? 1 : used;
   return v;
 }
 
-// a := a * b + add; false when the result needs more than SumLimbs limbs.
-bool MultiplyAdd(SumValue& a, const SumValue& b, uint64_t add) {
-  uint64_t out[2 * SumLimbs] = {};
+SumValue SumOne() {
+  SumValue v;
+  v.limb[0] = 1;
+  v.count = 1;
+  return v;
+}
+
+// a := a * b + add; false when the result needs more than `most` limbs.
+bool MultiplyAdd(SumValue& a, const SumValue& b, uint64_t add, int most) {
+  uint64_t out[2 * SumLimbs];
+  const int width = a.count + b.count;
+  std::fill(out, out + width, uint64_t{0});
   out[0] = add;
   for (int i = 0; i < a.count; ++i) {
     uint64_t carry = 0;
@@ -40,45 +51,48 @@ bool MultiplyAdd(SumValue& a, const SumValue& b, uint64_t add) {
       carry = out[k] < carry ? 1 : 0;
     }
   }
-  int count = a.count + b.count;
+  int count = width;
   while (count > 1 && out[count - 1] == 0) --count;
-  if (count > SumLimbs) return false;
-  std::memcpy(a.limb, out, sizeof a.limb);
+  if (count > most) return false;
+  std::memcpy(a.limb, out, sizeof(uint64_t) * static_cast<size_t>(count));
   a.count = count;
   return true;
 }
 
-// |a - b| into a cell; false when it is 2^512 or more.
+// |a - b| into a cell; false when it is 2^B or more.
 bool DifferenceToCell(const SumValue& a, const SumValue& b, BigNumber& out) {
+  const int width = std::max(a.count, b.count);
+  auto limb = [](const SumValue& v, int i) { return i < v.count ? v.limb[i] : uint64_t{0}; };
   const SumValue* large = &a;
   const SumValue* small = &b;
-  for (int i = SumLimbs - 1; i >= 0; --i) {
-    if (a.limb[i] != b.limb[i]) {
-      if (a.limb[i] < b.limb[i]) std::swap(large, small);
+  for (int i = width - 1; i >= 0; --i) {
+    if (limb(a, i) != limb(b, i)) {
+      if (limb(a, i) < limb(b, i)) std::swap(large, small);
       break;
     }
   }
   uint64_t d[SumLimbs];
   uint64_t borrow = 0;
-  for (int i = 0; i < SumLimbs; ++i) {
-    const uint64_t s = small->limb[i] + borrow;
-    borrow = (s < borrow || large->limb[i] < s) ? 1 : 0;
-    d[i] = large->limb[i] - s;
+  for (int i = 0; i < width; ++i) {
+    const uint64_t s = limb(*small, i) + borrow;
+    borrow = (s < borrow || limb(*large, i) < s) ? 1 : 0;
+    d[i] = limb(*large, i) - s;
   }
-  if (d[8] != 0 || d[9] != 0) return false;
-  limbs::Store(d, limbs::CellLimbs, out);
+  if (limbs::BitLength(d, width) > BigNumberBits()) return false;
+  limbs::Store(d, width, out);
   return true;
 }
 
-// The cell of a (cut to 2^512 - 1 when larger).
+// The cell of a (cut to 2^B - 1 when larger).
 void SumToCell(const SumValue& a, BigNumber& out) {
-  if (a.count > limbs::CellLimbs) {
-    uint64_t all[limbs::CellLimbs];
+  const int limit = limbs::LimitLimbs();
+  if (limbs::BitLength(a.limb, a.count) > BigNumberBits()) {
+    uint64_t all[limbs::MaxCellLimbs];
     std::memset(all, 0xFF, sizeof all);
-    limbs::Store(all, limbs::CellLimbs, out);
+    limbs::Store(all, limit, out);
     return;
   }
-  limbs::Store(a.limb, limbs::CellLimbs, out);
+  limbs::Store(a.limb, a.count, out);
 }
 
 }  // namespace
@@ -86,9 +100,8 @@ void SumToCell(const SumValue& a, BigNumber& out) {
 bool DivisorSum(const BigNumber& n, BigNumber& sigma, BigNumber& next, const FactorTable& factors,
                 const ExponentTable& exponents) {
   const SumValue value = SumFromCell(n);
-  SumValue s{};
-  s.limb[0] = 1;
-  s.count = 1;
+  const int most = limbs::LimitLimbs() + 2;
+  SumValue s = SumOne();
   if (n.length == 2 && n.word[0] == 1) {
     sigma = n;
     next = U64ToCell(0);
@@ -97,13 +110,11 @@ bool DivisorSum(const BigNumber& n, BigNumber& sigma, BigNumber& next, const Fac
   const int count = exponents.entry[0] < FactorCapacity ? exponents.entry[0] : FactorCapacity;
   for (int i = 1; i <= count; ++i) {
     const SumValue p = SumFromCell(factors.cell[i]);
-    SumValue t{};  // 1 + p + .. + p^e, by t := t * p + 1
-    t.limb[0] = 1;
-    t.count = 1;
+    SumValue t = SumOne();  // 1 + p + .. + p^e, by t := t * p + 1
     for (int e = 0; e < exponents.entry[i]; ++e) {
-      if (!MultiplyAdd(t, p, 1)) return false;
+      if (!MultiplyAdd(t, p, 1, most)) return false;
     }
-    if (!MultiplyAdd(s, t, 0)) return false;
+    if (!MultiplyAdd(s, t, 0, most)) return false;
   }
   if (!DifferenceToCell(s, value, next)) return false;
   SumToCell(s, sigma);

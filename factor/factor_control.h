@@ -8,8 +8,9 @@
 
 #include "factor/factor_settings.h"
 
-// effortDigits of the a command and of --factor: every composite cofactor goes past rho.
-constexpr int FullEffort = 1000;
+// effortDigits of the a command and of --factor: every composite cofactor goes past rho (a term
+// below 2^4096 has at most 1234 digits).
+constexpr int FullEffort = 1300;
 
 // One report of a long factorisation's stage, for a progress line.
 struct FactorProgress {
@@ -40,6 +41,8 @@ struct PretestRow {
   uint32_t curves[PretestLevels];
 };
 
+struct SmallPlan;
+
 struct FactorControl {
   // True when the user asked to stop (Esc). Called only from the thread that called the
   // factorisation; empty: never stopped.
@@ -59,6 +62,9 @@ struct FactorControl {
   // The work before the quadratic sieve, rows ascending by digits; empty: the program's own
   // table, measured on the cofactors chains meet (benchmarks try others).
   std::vector<PretestRow> pretests;
+  // The plans of the composite cofactors below 10^45 (factor/small_split.h), rows ascending by
+  // digits; null or empty: the program's own (benchmarks try others).
+  const std::vector<SmallPlan>* smallPlans = nullptr;
   // Stage reports of the methods past rho, from the calling thread; empty: none.
   std::function<void(const FactorProgress&)> progress;
   // The number field sieve; nullptr or no program: none.

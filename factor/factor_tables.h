@@ -4,8 +4,8 @@
 
 #include "bignum/big_number.h"
 
-// Every number below 2^512 has at most 75 distinct prime factors.
-constexpr int FactorCapacity = 76;
+// Every number below 2^512 has at most 75 distinct prime factors, below 2^4096 at most 418.
+constexpr int FactorCapacity = 420;
 struct FactorTable {
   BigNumber cell[FactorCapacity + 1];  // cells 1..FactorCapacity
 };

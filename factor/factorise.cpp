@@ -29,16 +29,20 @@ uint16_t DivideOut(BigNumber& cofactor, const BigNumber& g) {
   }
 }
 
-// True when n < 10^digits (digits >= 0). Cost: one comparison after the first call.
+// True when n < 10^digits (digits >= 0). Cost: one comparison after the first call (a count of
+// the digits past 10^155).
 bool BelowPowerOfTen(const BigNumber& n, int digits) {
   static const std::vector<BigNumber> powers = [] {
-    // 10^0 .. 10^153; every cell lies below 10^154.
+    // 10^0 .. 10^154; every cell below 2^512 lies below 10^155.
     std::vector<BigNumber> table;
     BigNumber power;
-    for (std::string text = "1"; DecimalToBig(text, power); text += '0') table.push_back(power);
+    for (std::string text = "1"; text.size() <= 155 && DecimalToBig(text, power); text += '0') {
+      table.push_back(power);
+    }
     return table;
   }();
-  return static_cast<size_t>(digits) >= powers.size() || CompareBig(n, powers[digits]) == BigSmaller;
+  if (static_cast<size_t>(digits) < powers.size()) return CompareBig(n, powers[digits]) == BigSmaller;
+  return n.high.Empty() || static_cast<int>(BigToDecimal(n).size()) <= digits;
 }
 
 // How far past rho the cofactors of n go, and whether rho is passed over (every method).
@@ -111,7 +115,12 @@ uint16_t Factorise(const BigNumber& n, FactorTable& factors, ExponentTable& expo
     if (IsProbablePrime(cofactor, control.settings.seedCount)) {
       return AppendFactor(cofactor, 1, factors, exponents) ? FactorComplete : FactorFailed;
     }
-    if (reach.atOnce) return FactorisePastRho(cofactor, reach.digits, factors, exponents, control);
+    // Within a record run's effort the methods past rho split a cofactor quicker than rho's
+    // attempts, which on these sizes mostly give up (the a command keeps rho's order).
+    const bool withinEffort =
+        control.effortDigits < FullEffort && BelowPowerOfTen(cofactor, control.effortDigits);
+    if (reach.atOnce || withinEffort)
+      return FactorisePastRho(cofactor, reach.digits, factors, exponents, control);
     BigNumber g;
     const uint16_t status = FindFactor(cofactor, shift, g, control);
     if (status == FactorFailed) return FactorisePastRho(cofactor, reach.digits, factors, exponents, control);

@@ -12,8 +12,8 @@ constexpr int ModulusCount = sizeof(Moduli) / sizeof(Moduli[0]);
 
 // x mod m for m < 2^32.
 uint32_t Remainder(const BigNumber& x, uint32_t m) {
-  limbs::u64 value[limbs::CellLimbs];
-  const int count = limbs::Load(x, value);
+  limbs::u64 value[limbs::MaxCellLimbs];
+  const int count = limbs::LoadAll(x, value);
   limbs::u64 r = 0;
   for (int i = count - 1; i >= 0; --i) limbs::Div128(r, value[i], m, r);
   return static_cast<uint32_t>(r);

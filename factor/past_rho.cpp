@@ -16,6 +16,7 @@
 #include "factor/perfect_power.h"
 #include "factor/probable_prime.h"
 #include "factor/siqs/siqs.h"
+#include "factor/small_split.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ int DecimalDigits(const BigNumber& n) { return static_cast<int>(BigToDecimal(n).
 
 // n mod p for p < 2^32.
 uint32_t Remainder(const BigNumber& n, uint32_t p) {
-  limbs::u64 value[limbs::CellLimbs];
-  const int count = limbs::Load(n, value);
+  limbs::u64 value[limbs::MaxCellLimbs];
+  const int count = limbs::LoadAll(n, value);
   limbs::u64 r = 0;
   for (int i = count - 1; i >= 0; --i) limbs::Div128(r, value[i], p, r);
   return static_cast<uint32_t>(r);
@@ -177,6 +178,10 @@ uint16_t SplitByNfs(const BigNumber& m, int digits, const FactorControl& control
 // sieve's size on, when there is one, its pretest and then it (which adds every prime of m to `primes`).
 uint16_t Split(const BigNumber& m, const FactorControl& given, BigNumber& factor,
                std::vector<BigNumber>& primes) {
+  if (!NfsTakes(given, SmallSplitDigits)) {
+    const int small = DecimalDigits(m);
+    if (small <= SmallSplitDigits) return SmallSplit(m, small, given, factor);
+  }
   if (FitsU64(m)) {
     const uint64_t f = SplitComposite64(CellToU64(m));
     factor = U64ToCell(f);
@@ -222,7 +227,8 @@ std::vector<PretestRow> PretestTable() { return {std::begin(sizeRows), std::end(
 
 uint16_t FactorPastRho(const BigNumber& n, const FactorControl& control, std::vector<BigNumber>& primes) {
   std::vector<BigNumber> parts{n};
-  DivideSmallPrimes(parts.front(), primes);
+  // Below SmallSplitDigits rho finds these primes in a few hundred steps.
+  if (DecimalDigits(n) > SmallSplitDigits) DivideSmallPrimes(parts.front(), primes);
   while (!parts.empty()) {
     BigNumber m = parts.back();
     parts.pop_back();
@@ -234,7 +240,7 @@ uint16_t FactorPastRho(const BigNumber& n, const FactorControl& control, std::ve
     }
     if (control.poll && control.poll()) return FactorInterrupted;
     BigNumber root;
-    if (PerfectPower(m, root) > 1) {
+    if (PerfectPower(m, root, 7920) > 1) {
       parts.push_back(root);
       continue;
     }

@@ -5,8 +5,10 @@
 // any set of fixed bases can be built (Arnault), and no composite is known to pass both.
 #include "factor/probable_prime.h"
 
+#include <type_traits>
+
+#include "bignum/field.h"
 #include "bignum/limbs.h"
-#include "bignum/modular.h"
 #include "bignum/montgomery.h"
 #include "factor/prime_table.h"
 #include "factor/strong_lucas.h"
@@ -67,29 +69,30 @@ bool StrongTestMany(const Modulus64& m, const uint64_t* base, int count, uint64_
   return true;
 }
 
+// The strong tests to the first `bases` table primes for an odd n above 2^64, on n's field.
 bool ProbablePrimeWide(const BigNumber& n, int bases) {
-  ModContext context;
-  ModSetup(context, n);
   BigNumber d;
   DecrementBig(n, d);
   const uint16_t s = HalveWhileEven(d);
-  ModResidue zero{};
-  ModResidue minusOne;
-  ModSubtract(context, zero, context.one, minusOne);
-  for (int i = 0; i < bases; ++i) {
-    ModResidue base;
-    ModResidue x;
-    ModToForm(context, U64ToCell(PrimeTable[i]), base);
-    ModPow(context, base, d, x);
-    if (ModEqual(context, x, context.one) || ModEqual(context, x, minusOne)) continue;
-    bool passed = false;
-    for (int j = 1; j < s && !passed; ++j) {
-      ModSquare(context, x, x);
-      passed = ModEqual(context, x, minusOne);
+  uint64_t e[limbs::MaxCellLimbs];
+  const int bits = limbs::BitLength(e, limbs::LoadAll(d, e));
+  return montgomery::WithField(n, montgomery::Policy::Exact, [&](const auto& f) {
+    using Value = typename std::decay_t<decltype(f)>::Value;
+    const Value minusOne = f.Subtract(Value{}, f.One());
+    for (int i = 0; i < bases; ++i) {
+      Value base{};
+      base.limb[0] = PrimeTable[i];  // below n
+      Value x = montgomery::Power(f, montgomery::ToForm(f.m, base), e, bits);
+      if (x == f.One() || x == minusOne) continue;
+      bool passed = false;
+      for (int j = 1; j < s && !passed; ++j) {
+        x = f.Square(x);
+        passed = x == minusOne;
+      }
+      if (!passed) return false;
     }
-    if (!passed) return false;
-  }
-  return true;
+    return true;
+  });
 }
 
 }  // namespace

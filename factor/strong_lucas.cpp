@@ -4,16 +4,20 @@
 #include "factor/strong_lucas.h"
 
 #include <cstdint>
+#include <type_traits>
 
-#include "bignum/modular.h"
+#include "bignum/field.h"
+#include "bignum/limbs.h"
 #include "factor/perfect_power.h"
 
 namespace {
 
 // n mod m for a small m.
 uint32_t Remainder(const BigNumber& n, uint32_t m) {
+  uint64_t value[limbs::MaxCellLimbs];
+  const int count = limbs::LoadAll(n, value);
   uint64_t r = 0;
-  for (int i = n.length / 2 - 1; i >= 0; --i) r = ((r << 16) | n.word[i]) % m;
+  for (int i = count - 1; i >= 0; --i) limbs::Div128(r, value[i], m, r);
   return static_cast<uint32_t>(r);
 }
 
@@ -51,12 +55,45 @@ bool IsSmallPrime(uint32_t m) {
   return true;
 }
 
-bool Bit(const BigNumber& d, int i) { return (d.word[i / 16] >> (i % 16)) & 1; }
+bool Bit(const uint64_t* d, int i) { return (d[i / 64] >> (i % 64)) & 1; }
 
-int BitLength(const BigNumber& d) {
-  int top = d.length / 2 - 1;
-  while (top > 0 && d.word[top] == 0) --top;
-  return 16 * top + (d.word[top] == 0 ? 0 : 32 - __builtin_clz(d.word[top]));
+// The strong Lucas test proper, on n's field: the ladder to V_d, then V_(d 2^r) for r < s.
+template <typename F>
+bool LucasOnField(const F& f, int64_t q, const uint64_t* d, int bits, int s) {
+  using Value = typename F::Value;
+  const Value zero{};
+  Value plain{};
+  plain.limb[0] = static_cast<uint64_t>(q < 0 ? -q : q);
+  Value qForm = montgomery::ToForm(f.m, plain);
+  if (q < 0) qForm = f.Subtract(zero, qForm);
+  const Value two = f.Add(f.One(), f.One());
+
+  Value v = two;          // V_k, from k = 0
+  Value vNext = f.One();  // V_(k+1); V_1 = P = 1
+  Value qk = f.One();     // Q^k
+  for (int i = bits - 1; i >= 0; --i) {
+    // V_(2k+1) = V_k V_(k+1) - P Q^k in either case.
+    const Value t = f.Subtract(f.Multiply(v, vNext), qk);
+    if (Bit(d, i)) {  // k := 2k + 1: V_(2k+2) = V_(k+1)^2 - 2 Q^(k+1)
+      v = t;
+      const Value qk1 = f.Multiply(qk, qForm);
+      vNext = f.Subtract(f.Subtract(f.Square(vNext), qk1), qk1);
+      qk = f.Multiply(qk, qk1);
+    } else {  // k := 2k: V_2k = V_k^2 - 2 Q^k
+      vNext = t;
+      v = f.Subtract(f.Subtract(f.Square(v), qk), qk);
+      qk = f.Square(qk);
+    }
+  }
+  // U_d = 0 exactly when 2 V_(d+1) = V_d.
+  if (f.Add(vNext, vNext) == v) return true;
+  for (int r = 0; r < s; ++r) {
+    if (v == zero) return true;
+    if (r + 1 == s) break;
+    v = f.Subtract(f.Subtract(f.Square(v), qk), qk);  // V_2k = V_k^2 - 2 Q^k
+    qk = f.Square(qk);
+  }
+  return false;
 }
 
 }  // namespace
@@ -86,49 +123,8 @@ bool IsStrongLucasProbablePrime(const BigNumber& n) {
   if (!AddSmallBig(d, 1)) return false;  // n = 2^512 - 1 = 3 * ...
   const uint16_t s = HalveWhileEven(d);
 
-  ModContext c;
-  ModSetup(c, n);
-  const ModResidue zero{};
-  ModResidue qForm;
-  ModToForm(c, SmallBig(static_cast<uint64_t>(q < 0 ? -q : q)), qForm);
-  if (q < 0) ModSubtract(c, zero, qForm, qForm);
-  ModResidue two;
-  ModAdd(c, c.one, c.one, two);
-
-  ModResidue v = two;        // V_k, from k = 0
-  ModResidue vNext = c.one;  // V_(k+1); V_1 = P = 1
-  ModResidue qk = c.one;     // Q^k
-  ModResidue t;
-  for (int i = BitLength(d) - 1; i >= 0; --i) {
-    // V_(2k+1) = V_k V_(k+1) - P Q^k in either case.
-    ModMultiply(c, v, vNext, t);
-    ModSubtract(c, t, qk, t);
-    if (Bit(d, i)) {  // k := 2k + 1: V_(2k+2) = V_(k+1)^2 - 2 Q^(k+1)
-      v = t;
-      ModResidue qk1;
-      ModMultiply(c, qk, qForm, qk1);
-      ModSquare(c, vNext, vNext);
-      ModSubtract(c, vNext, qk1, vNext);
-      ModSubtract(c, vNext, qk1, vNext);
-      ModMultiply(c, qk, qk1, qk);
-    } else {  // k := 2k: V_2k = V_k^2 - 2 Q^k
-      vNext = t;
-      ModSquare(c, v, v);
-      ModSubtract(c, v, qk, v);
-      ModSubtract(c, v, qk, v);
-      ModSquare(c, qk, qk);
-    }
-  }
-  // U_d = 0 exactly when 2 V_(d+1) = V_d.
-  ModAdd(c, vNext, vNext, t);
-  if (ModEqual(c, t, v)) return true;
-  for (int r = 0; r < s; ++r) {
-    if (ModEqual(c, v, zero)) return true;
-    if (r + 1 == s) break;
-    ModSquare(c, v, v);  // V_2k = V_k^2 - 2 Q^k
-    ModSubtract(c, v, qk, v);
-    ModSubtract(c, v, qk, v);
-    ModSquare(c, qk, qk);
-  }
-  return false;
+  uint64_t e[limbs::MaxCellLimbs];
+  const int bits = limbs::BitLength(e, limbs::LoadAll(d, e));
+  return montgomery::WithField(n, montgomery::Policy::Exact,
+                               [&](const auto& f) { return LucasOnField(f, q, e, bits, s); });
 }

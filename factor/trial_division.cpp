@@ -3,6 +3,7 @@
 // numbers are reduced modulo p from their 32-bit pieces and a table of 2^(32 j) mod p.
 #include "factor/trial_division.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "bignum/limbs.h"
@@ -11,7 +12,8 @@
 
 namespace {
 
-constexpr int CellPieces = 16;  // 32-bit pieces of a cell
+constexpr int CellPieces = 16;                       // 32-bit pieces of 512 bits
+constexpr int WidePieces = 2 * limbs::MaxCellLimbs;  // and of the widest cell
 
 struct TrialTables {
   uint64_t inverse[TrialPrimeCount];            // p^-1 mod 2^64
@@ -41,10 +43,38 @@ const TrialTables& Tables() {
   return tables;
 }
 
+// 2^(32 j) mod p for the pieces of a cell past 2^512, built when the first such cell comes
+// (256 KB the runs below 2^512 never hold).
+struct WideTrialTables {
+  uint16_t piece[TrialPrimeCount][WidePieces];
+};
+
+const WideTrialTables& WideTables() {
+  static const WideTrialTables* const tables = [] {
+    auto* t = new WideTrialTables;
+    for (int i = 0; i < TrialPrimeCount; ++i) {
+      const uint64_t p = PrimeTable[i];
+      uint64_t power = 1;
+      for (int j = 0; j < WidePieces; ++j) {
+        t->piece[i][j] = static_cast<uint16_t>(power);
+        power = (power << 32) % p;
+      }
+    }
+    return t;
+  }();
+  return *tables;
+}
+
+// The powers 2^(32 j) mod p of table entry i for a cell of `count` pieces.
+const uint16_t* PiecePowers(const TrialTables& t, int count, int i) {
+  return count <= CellPieces ? t.piece[i] : WideTables().piece[i];
+}
+
 // n mod p for table entry i, from the 32-bit pieces of a cell.
-uint64_t CellModPrime(const TrialTables& t, const uint32_t piece[CellPieces], int count, int i) {
-  uint64_t sum = 0;  // below 16 * 2^32 * 2^13
-  for (int j = 0; j < count; ++j) sum += static_cast<uint64_t>(piece[j]) * t.piece[i][j];
+uint64_t CellModPrime(const TrialTables& t, const uint32_t* piece, int count, int i) {
+  const uint16_t* const power = PiecePowers(t, count, i);
+  uint64_t sum = 0;  // below 128 * 2^32 * 2^13
+  for (int j = 0; j < count; ++j) sum += static_cast<uint64_t>(piece[j]) * power[j];
   return sum % PrimeTable[i];
 }
 
@@ -109,10 +139,11 @@ bool TrialDivide(BigNumber& n, FactorTable& factors, ExponentTable& exponents) {
     return complete;
   }
   const TrialTables& t = Tables();
-  uint64_t limb[limbs::CellLimbs];
-  int count = limbs::Load(n, limb);
-  uint32_t piece[CellPieces];
-  std::memcpy(piece, limb, sizeof piece);
+  uint64_t limb[limbs::MaxCellLimbs];
+  const int width = std::max(limbs::CellLimbs, limbs::LimbCount(n));
+  int count = limbs::LoadAll(n, limb, width);
+  uint32_t piece[WidePieces];
+  std::memcpy(piece, limb, sizeof(uint64_t) * static_cast<size_t>(width));
   int pieces = 2 * count;
   for (int i = 0; i < TrialPrimeCount; ++i) {
     if (CellModPrime(t, piece, pieces, i) != 0) continue;
@@ -121,7 +152,7 @@ bool TrialDivide(BigNumber& n, FactorTable& factors, ExponentTable& exponents) {
     do {  // a wide n is never 0, so this ends
       DivideLimbs(limb, count, PrimeTable[i]);
       ++e;
-      std::memcpy(piece, limb, sizeof piece);
+      std::memcpy(piece, limb, sizeof(uint64_t) * static_cast<size_t>(width));
       pieces = 2 * count;
       rest = count == 1 ? limb[0] % PrimeTable[i] : CellModPrime(t, piece, pieces, i);
     } while (rest == 0);

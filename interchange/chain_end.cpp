@@ -85,7 +85,8 @@ std::string ChainEndText(const ChainEnd& end, const std::string& last) {
     case ChainEndKind::Ring:
       return "ends in a ring of " + std::to_string(end.ringLength) + " terms, smallest " +
              ShortNumber(BigToDecimal(end.smallest));
-    case ChainEndKind::TooLarge: return "stops: the next term is 2^512 or more";
+    case ChainEndKind::TooLarge:
+      return "stops: the next term is 2^" + std::to_string(BigNumberBits()) + " or more";
     case ChainEndKind::Open: return "open: the next term is " + ShortNumber(BigToDecimal(end.next));
     case ChainEndKind::Unfinished: break;
   }

@@ -10,7 +10,7 @@ enum class ChainEndKind {
   Prime,       // the last term is prime: its next term is 1
   Perfect,     // the last term is its own next term
   Ring,        // the next term is an earlier term: the chain has closed into a ring
-  TooLarge,    // the next term would be 2^512 or more
+  TooLarge,    // the next term would be 2^B or more (BigNumberBits())
   Open,        // the next term is new: the chain goes on
   Unfinished,  // the last term could not be factored
 };

@@ -45,9 +45,8 @@ LineKind ReadElfLine(std::string_view line, ListedTerm& term) {
   return LineKind::Term;
 }
 
-// Terms are below 2^TermLimitBits; --bits can take them up to 2^MostTermBits, in steps of 64.
-constexpr size_t TermLimitBits = 512;
-constexpr size_t MostTermBits = 4096;
+// Terms are below 2^B (BigNumberBits()); --bits can take them up to 2^MostTermBits, in steps of 64.
+constexpr size_t MostTermBits = MaxBigNumberBits;
 
 // The bit length of a decimal digit string, exactly up to MostTermBits (the digits into 32-bit
 // words, nine at a time); MostTermBits + 1 for any longer one. Cost: quadratic in the digits,
@@ -81,7 +80,7 @@ size_t DecimalBits(std::string_view digits) {
 // The --bits a file needs whose largest term has `bits` bits (its terms below 2^B), or 0 when
 // none takes it.
 size_t BitsTaking(size_t bits) {
-  const size_t b = std::max(TermLimitBits, (bits + 63) / 64 * 64);
+  const size_t b = std::max(static_cast<size_t>(BigNumberBits()), (bits + 63) / 64 * 64);
   return b > MostTermBits ? 0 : b;
 }
 
@@ -168,7 +167,7 @@ bool ReadElfListing(std::string_view bytes, ListedChain& chain, std::string& rea
   }
   if (!tooLarge.empty()) {
     const size_t needed = BitsTaking(mostBits);
-    reason = tooLarge + " is 2^" + std::to_string(TermLimitBits) + " or more; " +
+    reason = tooLarge + " is 2^" + std::to_string(BigNumberBits()) + " or more; " +
              (needed == 0 ? "no --bits takes the file (it holds a term of 2^" + std::to_string(MostTermBits) +
                                 " or more)"
                           : "the file needs --bits " + std::to_string(needed));

@@ -506,7 +506,16 @@ void TextInput::Rewind(CallSite where) {
   std::rewind(file_);
 }
 
-bool TextInput::ReadLine(std::string& line, CallSite where) { return ReadLineUpTo(line, 255, where); }
+namespace {
+size_t textLineCapacity = 255;
+}  // namespace
+
+void SetTextLineCapacity(size_t capacity) { textLineCapacity = capacity; }
+size_t TextLineCapacity() { return textLineCapacity; }
+
+bool TextInput::ReadLine(std::string& line, CallSite where) {
+  return ReadLineUpTo(line, textLineCapacity, where);
+}
 
 bool TextInput::ReadLineUpTo(std::string& line, size_t capacity, CallSite where) {
   line.clear();

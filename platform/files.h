@@ -179,7 +179,12 @@ bool LastByteIsLineEnd(const std::string& name, CallSite where = CallSite::curre
 // name, another path, a hard or a symbolic link). Cost: two stat calls.
 bool NamesOneFile(const std::string& a, const std::string& b);
 
-// A text file read line by line, CR LF or LF; lines are cut to 255 characters.
+// The longest line a text file's reader and a typed term take: 255 characters unless set once
+// at the start, before any thread (longer when the program's numbers are).
+void SetTextLineCapacity(size_t capacity);
+size_t TextLineCapacity();
+
+// A text file read line by line, CR LF or LF; lines are cut to TextLineCapacity() characters.
 class TextInput {
  public:
   TextInput() = default;
@@ -190,8 +195,9 @@ class TextInput {
   void Open(const std::string& name, CallSite where = CallSite::current());
   void Close();
   void Rewind(CallSite where = CallSite::current());
-  bool ReadLine(std::string& line, CallSite where = CallSite::current());  // false at end of file
-  // ReadLine with lines cut to `capacity` characters instead of 255.
+  // False at end of file; lines cut to TextLineCapacity() characters.
+  bool ReadLine(std::string& line, CallSite where = CallSite::current());
+  // ReadLine with lines cut to `capacity` characters instead.
   bool ReadLineUpTo(std::string& line, size_t capacity, CallSite where = CallSite::current());
 
  private:

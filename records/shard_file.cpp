@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bignum/big_number.h"
 #include "console/prompts.h"
 #include "platform/files.h"
 #include "platform/runtime_error.h"
@@ -19,12 +20,12 @@ namespace {
 
 constexpr std::string_view Heading = "aliquest shard";
 
-// The settings in the order they are written, after the range: the eight parameters and the
-// effort and the size below which every method is used, all that two shards must share to be
-// merged.
+// The settings in the order they are written, after the range: the eight parameters, the
+// effort, the size below which every method is used and the terms' limit, all that two shards
+// must share to be merged.
 constexpr const char* settingKeys[] = {"seedCount",      "initialShift", "initialValue",  "gcdPeriod",
                                        "chainfileSaved", "saveInterval", "startCounting", "shiftBound",
-                                       "effort",         "resolveBelow"};
+                                       "effort",         "resolveBelow", "bits"};
 constexpr int SettingCount = sizeof settingKeys / sizeof settingKeys[0];
 
 int64_t SettingValue(const ShardDescription& s, int k) {
@@ -39,13 +40,22 @@ int64_t SettingValue(const ShardDescription& s, int k) {
     case 6: return p.startCounting;
     case 7: return p.shiftBound;
     case 8: return s.effort;
-    default: return s.resolveBelow;
+    case 9: return s.resolveBelow;
+    default: return s.bits;
   }
 }
+
+constexpr int ResolveBelowKey = 9;
+constexpr int BitsKey = 10;
 
 // Sets setting k to v; false when v is outside the setting's type.
 bool SetSetting(ShardDescription& s, int k, int64_t v) {
   Parameters& p = s.parameters;
+  if (k == BitsKey) {
+    if (v < 512 || v > MaxBigNumberBits || v % 64 != 0) return false;
+    s.bits = static_cast<int>(v);
+    return true;
+  }
   if (k == 6 || k == 8 || k == 9) {
     if (v < (k == 6 ? INT32_MIN : 0) || v > INT32_MAX) return false;
     if (k == 6)
@@ -63,11 +73,14 @@ bool SetSetting(ShardDescription& s, int k, int64_t v) {
   return true;
 }
 
-constexpr int ResolveBelowKey = 9;
-
-// Every setting is written but resolveBelow 0, which stays out so that a run without the second
-// look is described as before it existed (a missing line reads as 0).
-bool Written(const ShardDescription& s, int k) { return k != ResolveBelowKey || s.resolveBelow != 0; }
+// Every setting is written but resolveBelow 0 and bits 512, which stay out so that a run without
+// the second look or --bits is described as before they existed (a missing line reads as 0 and
+// 512).
+bool Written(const ShardDescription& s, int k) {
+  if (k == ResolveBelowKey) return s.resolveBelow != 0;
+  if (k == BitsKey) return s.bits != 512;
+  return true;
+}
 
 bool ParseInteger(std::string_view text, int64_t& value) {
   const char* end = text.data() + text.size();
@@ -119,6 +132,7 @@ bool ReadShardDescription(const std::string& name, ShardDescription& shard, std:
   };
   if (!in.ReadLine(line) || line != Heading) return refuse("it does not begin \"aliquest shard\"");
   shard.resolveBelow = 0;
+  shard.bits = 512;
   // Every key once, in the order written.
   std::vector<std::string> keys{"low", "high"};
   for (const char* key : settingKeys) keys.emplace_back(key);
@@ -126,8 +140,9 @@ bool ReadShardDescription(const std::string& name, ShardDescription& shard, std:
   bool lineRead = false;  // the line read is still to be matched (after an absent optional key)
   int lineNumber = 1;
   for (size_t k = 0; k < keys.size(); ++k) {
-    // Descriptions made before the second look had no resolveBelow line: their runs had none.
-    const bool optional = keys[k] == "resolveBelow";
+    // Descriptions made before the second look had no resolveBelow line: their runs had none;
+    // a run without --bits has no bits line.
+    const bool optional = keys[k] == "resolveBelow" || keys[k] == "bits";
     if (!lineRead) {
       if (!in.ReadLine(line)) {
         if (optional) continue;
@@ -138,7 +153,6 @@ bool ReadShardDescription(const std::string& name, ShardDescription& shard, std:
     lineRead = false;
     const size_t blank = line.find(' ');
     if (optional && line.substr(0, blank) != keys[k]) {
-      shard.resolveBelow = 0;
       lineRead = true;
       continue;
     }

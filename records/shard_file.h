@@ -14,6 +14,7 @@ struct ShardDescription {
   Parameters parameters;
   int effort = 0;        // how far past rho the run's factorisations go
   int resolveBelow = 0;  // terms below 10^resolveBelow get every method (0: none)
+  int bits = 512;        // the terms' limit 2^bits (--bits)
   std::string version;   // the program's version
 };
 

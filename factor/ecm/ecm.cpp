@@ -156,8 +156,8 @@ bool RunWorkers(const F& field, Shared& shared, unsigned threads, const FactorCo
 
 uint16_t EcmFindFactor(const BigNumber& n, const EcmLevel& level, const FactorControl& control,
                        BigNumber& factor, uint64_t firstCurve) {
-  uint64_t all[limbs::CellLimbs];
-  const int limbCount = limbs::Load(n, all);
+  uint64_t all[limbs::MaxCellLimbs];
+  const int limbCount = limbs::LoadAll(n, all);
   if (limbCount == 0 || (all[0] & 1) == 0 || (limbCount == 1 && all[0] < 3) || level.curves == 0 ||
       level.b1 < 2) {
     return FactorFailed;

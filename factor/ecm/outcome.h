@@ -21,8 +21,8 @@ montgomery::Residue<N> GcdWithModulus(const montgomery::Modulus<N>& m, const mon
   limbs::Store(m.n.limb, N, n);
   BigNumber g;
   GcdBig(x, n, g);
-  uint64_t all[limbs::CellLimbs];
-  limbs::Load(g, all);
+  uint64_t all[limbs::MaxCellLimbs];
+  limbs::LoadAll(g, all, limbs::LimbCount(n) > N ? limbs::LimbCount(n) : N);
   montgomery::Residue<N> r;
   for (int i = 0; i < N; ++i) r.limb[i] = all[i];
   return r;

@@ -98,8 +98,8 @@ uint16_t PMinus1On(const F& f, uint64_t b1, uint64_t b2, const FactorControl& co
 
 uint16_t PMinus1FindFactor(const BigNumber& n, uint64_t b1, uint64_t b2, const FactorControl& control,
                            BigNumber& factor) {
-  uint64_t all[limbs::CellLimbs];
-  const int limbCount = limbs::Load(n, all);
+  uint64_t all[limbs::MaxCellLimbs];
+  const int limbCount = limbs::LoadAll(n, all);
   if (limbCount == 0 || (all[0] & 1) == 0 || (limbCount == 1 && all[0] < 5) || b1 < 2) return FactorFailed;
   return montgomery::WithField(n, montgomery::Policy::LooseWhereRoom,
                                [&](const auto& field) { return PMinus1On(field, b1, b2, control, factor); });

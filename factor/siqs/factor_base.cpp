@@ -1,5 +1,7 @@
 #include "factor/siqs/factor_base.h"
 
+#include <cmath>
+
 #include "factor/siqs/native64.h"
 
 namespace siqs {
@@ -20,9 +22,10 @@ uint32_t BuildFactorBase(const Wide& kN, const Wide& n, int size, FactorBase& ba
   base.inverse = {0, 0};
   base.bound = {0, 0};
   base.inverse64 = {0, 0};
-  // Odd primes by a growing sieve of Eratosthenes; a segment of 2^20 numbers covers every
-  // size the table asks for, and it doubles when not.
-  uint32_t limit = 1u << 16;
+  // Odd primes by a growing sieve of Eratosthenes, from a limit that about half the primes
+  // below it fill (the base takes the primes with (kN / p) = 1), doubled when they do not.
+  uint32_t limit = 1024;
+  while (limit < (1u << 30) && limit / std::log(static_cast<double>(limit)) < 2.4 * size) limit *= 2;
   while (static_cast<int>(base.prime.size()) < size) {
     std::vector<bool> composite(limit + 1, false);
     base.prime.resize(2);

@@ -47,7 +47,25 @@ uint32_t InverseModSmall(uint32_t a, uint32_t m) {
   return static_cast<uint32_t>(t0);
 }
 
-uint64_t Legendre(uint64_t a, uint64_t p) { return PowMod64(a % p, (p - 1) / 2, p); }
+uint64_t Legendre(uint64_t a, uint64_t p) {
+  // The Jacobi symbol by reciprocity, which for a prime p is the Legendre symbol.
+  uint64_t x = a % p;
+  uint64_t y = p;
+  int sign = 1;
+  while (x != 0) {
+    const int twos = __builtin_ctzll(x);
+    x >>= twos;
+    // (2 / y) = -1 for y = 3, 5 mod 8.
+    if ((twos & 1) != 0 && ((y & 7) == 3 || (y & 7) == 5)) sign = -sign;
+    // (x / y) = -(y / x) when both are 3 mod 4.
+    if ((x & 3) == 3 && (y & 3) == 3) sign = -sign;
+    const uint64_t t = y % x;
+    y = x;
+    x = t;
+  }
+  if (y != 1) return 0;
+  return sign == 1 ? 1 : p - 1;
+}
 
 uint64_t SquareRootModPrime(uint64_t a, uint64_t p) {
   a %= p;

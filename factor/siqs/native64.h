@@ -5,6 +5,9 @@
 namespace siqs {
 
 inline uint64_t MulMod64(uint64_t a, uint64_t b, uint64_t m) {
+  // Factors and modulus below 2^32 (the factor base's primes): the product fits a word, and a
+  // word's division is several times quicker than the 128-bit one.
+  if (((a | b | m) >> 32) == 0) return a * b % m;
   return static_cast<uint64_t>(static_cast<unsigned __int128>(a) * b % m);
 }
 
@@ -30,7 +33,8 @@ uint64_t InverseMod64(uint64_t a, uint64_t m);
 // A t with t^2 = a mod p for an odd prime p and a a square mod p (Tonelli-Shanks); 0 for a = 0.
 // Cost: about log2(p)^2 products.
 uint64_t SquareRootModPrime(uint64_t a, uint64_t p);
-// The Legendre symbol (a / p) as 1, p - 1 or 0, for an odd prime p.
+// The Legendre symbol (a / p) as 1, p - 1 or 0, for an odd prime p. Cost: a Jacobi symbol's
+// reciprocity steps, about log2(p) word operations.
 uint64_t Legendre(uint64_t a, uint64_t p);
 
 }  // namespace siqs

@@ -34,6 +34,8 @@ constexpr int MaxRounds = 4;
 constexpr int DependenciesWanted = 64;
 constexpr int MaxMergeWeight = 20;
 constexpr int KeptExcess = 96;
+// Matrices of fewer rows skip the singleton removal and merges.
+constexpr size_t SmallMatrixRows = 1200;
 // The start vectors of block Lanczos: fixed, so that every run finds the same dependencies.
 constexpr uint64_t LanczosSeed = 0x1A2C'05B1'0C4D'1995ull;
 // Bits a number may have at most: well past 100 digits, and the interval's values stay inside
@@ -254,7 +256,9 @@ uint16_t siqs::SiqsRun(const BigNumber& n, const FactorControl& control, const S
     auto t1 = std::chrono::steady_clock::now();
     uint32_t columns = 0;
     std::vector<MatrixRow> rows = BuildRows(relations, keys, static_cast<uint32_t>(baseSize), columns);
-    if (!ReduceMatrix(rows, columns, MaxMergeWeight, KeptExcess, control.poll)) {
+    // A small matrix is eliminated as it is: the merges would cost more than they save.
+    if (rows.size() >= SmallMatrixRows &&
+        !ReduceMatrix(rows, columns, MaxMergeWeight, KeptExcess, control.poll)) {
       return FactorInterrupted;
     }
     std::vector<std::vector<uint32_t>> dependencies;
@@ -282,15 +286,20 @@ uint16_t siqs::SiqsRun(const BigNumber& n, const FactorControl& control, const S
       statistics->sieveSeconds += std::chrono::duration<double>(t1 - t0).count();
       statistics->algebraSeconds += std::chrono::duration<double>(t2 - t1).count();
     }
+    // A relation is in a dependency when an odd number of its rows hold it: a parity per
+    // relation, where merging the rows' sorted sets would grow with rows times relations.
+    std::vector<uint8_t> odd(relations.size());
     for (const auto& dependency : dependencies) {
       if (control.poll && control.poll()) return FactorInterrupted;
-      std::vector<uint32_t> set;
+      std::fill(odd.begin(), odd.end(), 0);
       for (size_t k = 0; k < dependency.size(); ++k) {
         if (control.poll && k % 64 == 63 && control.poll()) return FactorInterrupted;
-        set = SymmetricDifference(set, rows[dependency[k]].relations);
+        for (const uint32_t i : rows[dependency[k]].relations) odd[i] ^= 1;
       }
       std::vector<const Relation*> chosen;
-      for (uint32_t i : set) chosen.push_back(relations[i]);
+      for (size_t i = 0; i < odd.size(); ++i) {
+        if (odd[i]) chosen.push_back(relations[i]);
+      }
       const Wide f = FactorFromDependency(context, chosen, values, control.poll, stopped);
       if (stopped) return FactorInterrupted;
       if (!IsZero(f)) {

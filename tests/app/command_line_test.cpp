@@ -105,6 +105,20 @@ TEST(CommandLine, ResolveBelowTakesZeroOrTwentyToTheTermLimit) {
   }
 }
 
+TEST(CommandLine, BitsFrom512To4096InStepsOf64) {
+  EXPECT_EQ(Parse({}).line.bits, 512);
+  for (const int bits : {512, 576, 1024, 4032, 4096}) {
+    const Parsed parsed = Parse({"--bits", std::to_string(bits)});
+    EXPECT_EQ(parsed.reason, "") << bits;
+    EXPECT_EQ(parsed.line.bits, bits);
+  }
+  for (const char* bad : {"448", "0", "600", "4160", "1024x", "", "-512"}) {
+    EXPECT_EQ(Parse({"--bits", bad}).reason,
+              std::string("--bits takes a number of bits from 512 to 4096 in steps of 64, not '") + bad + "'")
+        << bad;
+  }
+}
+
 TEST(CommandLine, ParsingLeavesTheProgramsSettingsAlone) {
   const RunSettings before = runSettings;
   EXPECT_EQ(Parse({"--threads", "7", "--effort", "9"}).reason, "");
@@ -122,7 +136,10 @@ TEST(CommandLine, UsageShowsEveryOptionItTakes) {
     std::string option = usage.substr(at + 3, usage.find(' ', at + 3) - at - 3);
     const bool takesValue = usage[at + 3 + option.size() + 1] != ' ';
     // A value every option takes, but for those whose least value is above 1.
-    const std::string value = option == "--resolve-below" ? "20" : option == "--targets" ? "10000" : "1";
+    const std::string value = option == "--resolve-below" ? "20"
+                              : option == "--targets"     ? "10000"
+                              : option == "--bits"        ? "1024"
+                                                          : "1";
     EXPECT_EQ(
         Parse(takesValue ? std::vector<std::string>{option, value} : std::vector<std::string>{option}).reason,
         "")

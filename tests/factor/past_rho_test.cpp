@@ -142,6 +142,24 @@ TEST_F(FactorisePastRho, EffortBoundsTheCofactorsDigits) {
                                                     " * " + Text(CompareBig(p, q) == BigSmaller ? q : p));
 }
 
+TEST_F(FactorisePastRho, WithinTheEffortOrJustPastItTheSameTables) {
+  // 4 * 8009 p q: rho's prime 8009 and a cofactor p q past rho when the effort is one digit
+  // short of 8009 p q; all of it past rho at once when the effort reaches it. Same tables.
+  const BigNumber p = SeededPrime(14, 22);
+  const BigNumber q = SeededPrime(16, 23);
+  const BigNumber n = Product({SmallBig(4), SmallBig(8009), p, q});
+  const int digits = static_cast<int>(Text(Product({SmallBig(8009), p, q})).size());
+  const BigNumber& low = CompareBig(p, q) == BigSmaller ? p : q;
+  const BigNumber& high = CompareBig(p, q) == BigSmaller ? q : p;
+  for (int effort : {digits - 1, digits, digits + 10}) {
+    FactorControl control;
+    control.effortDigits = effort;
+    ASSERT_EQ(Factorise(n, f.factors, f.exponents, control), FactorComplete) << effort;
+    EXPECT_EQ(TablesText(f.factors, f.exponents), "2^2 * 8009 * " + Text(low) + " * " + Text(high)) << effort;
+    ExpectCompleteTable(n, f, 1);
+  }
+}
+
 TEST_F(FactorisePastRho, EscStopsWithTheFactorsFoundSoFar) {
   // A C70 keeps the methods past rho busy far longer than the test: Esc as soon as one of
   // them reports, or at the first poll past rho.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ const PowerCase powers[] = {
     {"2", 511},
     {"6", 198},
     {"65537", 31},
+    {"11", 5},  // 11 = 1 mod 5: the screen's first prime divides the number
+    {"77", 3},  // 7 = 1 mod 3 likewise
 };
 
 TEST(PerfectPower, PowersOfKnownPrimesAndTheirNeighbours) {
@@ -64,6 +67,11 @@ TEST(PerfectPower, PowersOfKnownPrimesAndTheirNeighbours) {
     // The largest exponent: 6^198 has root 6, 2^511 root 2; 7927^39 is no square.
     EXPECT_EQ(PerfectPower(n, root), c.k);
     EXPECT_EQ(Text(root), c.base);
+    if (CompareBig(base, SmallBig(7920)) == BigLarger) {
+      // The caller's promise of no prime below the bound leaves the exponent the same.
+      EXPECT_EQ(PerfectPower(n, root, 7920), c.k);
+      EXPECT_EQ(Text(root), c.base);
+    }
     // n - 1 and n + 1 are no k-th powers; the root of n - 1 is one less.
     for (int delta : {-1, 1}) {
       const BigNumber near = Plus(n, delta);
@@ -89,6 +97,34 @@ TEST(PerfectPower, NearMissesAreNotPowers) {
   ASSERT_TRUE(ReferencePower(pq, 4, n));
   EXPECT_EQ(PerfectPower(n, root), 4u);
   EXPECT_EQ(CompareBig(root, pq), BigEqual);
+}
+
+// Fixed-seed bases from 7921 to 2^24 to every exponent that fits 512 bits, with and without the
+// bound on the primes: the root to the exponent found gives the number back (word by word), the
+// exponent is a multiple of the one used, and one more prime factor makes it no power.
+TEST(PerfectPower, RandomPowersWithAndWithoutTheBoundOnThePrimes) {
+  std::mt19937_64 rng(2026);
+  const BigNumber extra = Dec("2147483647");
+  for (int i = 0; i < 40; ++i) {
+    const BigNumber base = SmallBig(7921 + rng() % ((1u << 24) - 7921));
+    for (unsigned k = 2; k < 130; k += 1 + static_cast<unsigned>(rng() % 7)) {
+      BigNumber n;
+      if (!ReferencePower(base, k, n)) break;
+      SCOPED_TRACE(Text(base) + "^" + std::to_string(k));
+      for (uint64_t bound : {uint64_t{2}, uint64_t{7920}}) {
+        BigNumber root;
+        const unsigned e = PerfectPower(n, root, bound);
+        EXPECT_EQ(e % k, 0u) << e;
+        BigNumber back;
+        ASSERT_TRUE(ReferencePower(root, e, back));
+        EXPECT_EQ(CompareBig(back, n), BigEqual);
+        if (n.length > 30) continue;  // the reference product takes up to 32 words
+        BigNumber times{};
+        literal::MultiplyBig(n, extra, times);
+        EXPECT_EQ(PerfectPower(times, root, bound), 1u);
+      }
+    }
+  }
 }
 
 TEST(PerfectPower, FloorRootsOfEveryKind) {

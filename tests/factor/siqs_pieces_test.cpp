@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "bignum/decimal.h"
 #include "factor/factorise.h"
@@ -14,6 +17,7 @@
 #include "factor/siqs/factor_base.h"
 #include "factor/siqs/filter.h"
 #include "factor/siqs/linear_algebra.h"
+#include "factor/siqs/multiplier.h"
 #include "factor/siqs/native64.h"
 #include "factor/siqs/parameters.h"
 #include "factor/siqs/polynomial.h"
@@ -82,6 +86,77 @@ TEST(SiqsSquareRoot, WordReductionAndInverseMatchPlainRemainders) {
     }
   }
   EXPECT_EQ(InverseModSmall(6, 9), 0u);  // not invertible
+}
+
+// a^e mod p by plain 128-bit products.
+uint64_t PlainPower(uint64_t a, uint64_t e, uint64_t p) {
+  uint64_t r = 1 % p;
+  for (a %= p; e != 0; e >>= 1) {
+    if (e & 1) r = static_cast<uint64_t>(static_cast<unsigned __int128>(r) * a % p);
+    a = static_cast<uint64_t>(static_cast<unsigned __int128>(a) * a % p);
+  }
+  return r;
+}
+
+// The symbol against the squares listed one by one for small primes, and against Euler's
+// criterion for large ones; the word product's quick path for operands below 2^32 against the
+// 128-bit remainder on both sides of that bound.
+TEST(SiqsSquareRoot, LegendreSymbolAndWordProductMatchPlainArithmetic) {
+  for (uint64_t p = 3; p < 400; p += 2) {
+    if (!IsPrimeByTrial(p)) continue;
+    std::set<uint64_t> squares;
+    for (uint64_t x = 1; x < p; ++x) squares.insert(x * x % p);
+    for (uint64_t a = 0; a < 2 * p; ++a) {
+      const uint64_t expected = a % p == 0 ? 0 : squares.count(a % p) != 0 ? 1 : p - 1;
+      ASSERT_EQ(Legendre(a, p), expected) << a << " " << p;
+    }
+  }
+  std::mt19937_64 rng(10);
+  for (uint64_t p :
+       {65537ull, 4294967291ull, 1000000007ull, 2305843009213693951ull, 18446744073709551557ull}) {
+    for (int i = 0; i < 200; ++i) {
+      const uint64_t a = rng();
+      ASSERT_EQ(Legendre(a, p), PlainPower(a, (p - 1) / 2, p)) << a << " " << p;
+    }
+  }
+  for (int i = 0; i < 2000; ++i) {
+    const int bits = 30 + i % 5;  // 30..34: the quick path and past it
+    const uint64_t mask = (uint64_t{1} << bits) - 1;
+    const uint64_t m = (rng() & mask) | 1, a = rng() & mask, b = rng() & mask;
+    ASSERT_EQ(MulMod64(a, b, m), static_cast<uint64_t>(static_cast<unsigned __int128>(a) * b % m))
+        << a << " " << b;
+  }
+}
+
+// The multiplier's value against its definition, each symbol by Euler's criterion: the
+// expected log of the small primes in a sieve value of kN, less half log k; k past the
+// table of small k too.
+TEST(SiqsMultiplier, ValueIsTheKnuthSchroeppelSumByEulersCriterion) {
+  std::mt19937_64 rng(11);
+  std::vector<uint32_t> primes;
+  for (uint32_t p = 3; p < 1000; p += 2) {
+    if (IsPrimeByTrial(p)) primes.push_back(p);
+  }
+  for (int i = 0; i < 6; ++i) {
+    BigNumber big{};
+    ASSERT_TRUE(DecimalToBig(std::to_string(rng() | 1) + std::to_string(rng()), big));
+    const Wide n = WideFromBig(big);
+    for (uint32_t k : {1u, 3u, 5u, 7u, 11u, 15u, 43u, 97u, 101u, 1155u}) {
+      double expected = -0.5 * std::log(static_cast<double>(k));
+      const uint64_t kn8 = k * (n.limb[0] & 7) & 7;
+      expected += (kn8 == 1 ? 2.0 : kn8 == 5 ? 1.0 : 0.5) * std::log(2.0);
+      for (uint32_t p : primes) {
+        const uint64_t r = uint64_t{k} % p * ModSmall(n, p) % p;
+        const double lp = std::log(static_cast<double>(p));
+        if (r == 0) {
+          expected += lp / p;
+        } else if (PlainPower(r, (p - 1) / 2, p) == 1) {
+          expected += 2 * lp / (p - 1);
+        }
+      }
+      EXPECT_NEAR(KnuthSchroeppel(k, n), expected, 1e-9) << k;
+    }
+  }
 }
 
 BigNumber Big(const std::string& text) {

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/run_program.h"
+
 // The cado-nfs.py the tests run: $ALIQUEST_CADO_NFS; "" when it names no executable file.
 inline std::string CadoNfsForTests() {
   const char* path = std::getenv("ALIQUEST_CADO_NFS");
@@ -103,13 +105,7 @@ class LiveProgram {
       }
       if (chdir(folder.c_str()) != 0) _exit(126);
       for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-      std::vector<std::string> copies(arguments);
-      std::string binary = ALIQUEST_BINARY;
-      std::vector<char*> argv{binary.data()};
-      for (std::string& argument : copies) argv.push_back(argument.data());
-      argv.push_back(nullptr);
-      execv(binary.c_str(), argv.data());
-      _exit(127);
+      ExecAliquest(arguments);
     }
     if (ptyRows == 0) {
       close(input[0]);

@@ -113,6 +113,42 @@ TEST_F(ShardDescriptionFile, TheSecondLookIsWrittenWhenOnAndReadAsOffWhenMissing
   EXPECT_EQ(reason, "bad.shard is not a shard description: the resolveBelow value \"x\" is not valid");
 }
 
+// --bits is written only when raised, after resolveBelow, with or without that line.
+TEST_F(ShardDescriptionFile, TheBitsAreWrittenWhenRaisedAndReadAs512WhenMissing) {
+  for (const int resolveBelow : {0, 40}) {
+    ShardDescription raised = Sample();
+    raised.resolveBelow = resolveBelow;
+    raised.bits = 1024;
+    WriteShardDescription("raised.shard", raised);
+    ShardDescription read;
+    std::string reason;
+    ASSERT_TRUE(ReadShardDescription("raised.shard", read, reason)) << reason;
+    EXPECT_EQ(read.bits, 1024);
+    EXPECT_EQ(read.resolveBelow, resolveBelow);
+    EXPECT_EQ(ShardDifference(read, raised), "");
+    EXPECT_NE(ShardSettingsText(raised).find("\nbits 1024\nversion "), std::string::npos);
+  }
+  EXPECT_EQ(ShardSettingsText(Sample()).find("bits"), std::string::npos);
+  {
+    std::ofstream out("plain.shard", std::ios::binary | std::ios::trunc);
+    out << goodText;
+  }
+  ShardDescription read;
+  read.bits = 2048;
+  std::string reason;
+  ASSERT_TRUE(ReadShardDescription("plain.shard", read, reason)) << reason;
+  EXPECT_EQ(read.bits, 512);
+  for (const char* bad : {"600", "448", "8192", "x"}) {
+    {
+      std::ofstream out("bad.shard", std::ios::binary | std::ios::trunc);
+      out << Edited("effort 0\n", std::string("effort 0\nbits ") + bad + "\n");
+    }
+    EXPECT_FALSE(ReadShardDescription("bad.shard", read, reason)) << bad;
+    EXPECT_EQ(reason, std::string("bad.shard is not a shard description: the bits value \"") + bad +
+                          "\" is not valid");
+  }
+}
+
 TEST_F(ShardDescriptionFile, LineEndsOfEitherKindAreRead) {
   std::string crlf;
   for (const char c : std::string(goodText)) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -144,6 +180,7 @@ TEST_F(ShardDescriptionFile, EverySettingButTheRangeIsCompared) {
       {"shiftBound", [](ShardDescription& s) { --s.parameters.shiftBound; }},
       {"effort", [](ShardDescription& s) { ++s.effort; }},
       {"resolveBelow", [](ShardDescription& s) { s.resolveBelow = 35; }},
+      {"bits", [](ShardDescription& s) { s.bits = 1024; }},
       {"version", [](ShardDescription& s) { s.version += "+"; }},
       {"", [](ShardDescription& s) { s.low = 2, s.high = 5; }},
   };

@@ -30,14 +30,7 @@ BackgroundAliquest::BackgroundAliquest(const std::vector<std::string>& arguments
       close(fd);
     if (chdir(folder.c_str()) != 0) _exit(126);
     setenv("ALIQUEST_CONSOLE", "stream", 1);
-    std::vector<char*> argv;
-    std::string binary = ALIQUEST_BINARY;
-    argv.push_back(binary.data());
-    std::vector<std::string> copies(arguments);
-    for (auto& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
+    ExecAliquest(arguments);
   }
   close(toChild[0]);
   close(fromChild[1]);

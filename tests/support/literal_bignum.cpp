@@ -58,7 +58,7 @@ Wide ToWide(const BigNumber& n) {
 
 bool FromWide(const Wide& w, BigNumber& n) {
   if (w.length > 2 * BigWords) return false;
-  std::memset(&n, 0, sizeof n);
+  n = BigNumber{};
   n.length = w.length;
   for (int i = 0; i < w.length / 2; ++i) n.word[i] = w.word[i];
   return true;

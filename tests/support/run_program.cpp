@@ -68,14 +68,7 @@ ProgramRun Run(const std::vector<std::string>& arguments, std::string_view input
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
     setenv("ALIQUEST_CONSOLE", "stream", 1);
-    std::vector<char*> argv;
-    std::string binary = ALIQUEST_BINARY;
-    argv.push_back(binary.data());
-    std::vector<std::string> copies(arguments);
-    for (auto& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
+    ExecAliquest(arguments);
   }
   close(toChild[0]);
   close(fromChild[1]);
@@ -228,4 +221,14 @@ void TempFolder::Write(const std::string& name, std::string_view bytes) const {
 ProgramRun RunAliquestKilledAfter(const std::vector<std::string>& arguments, std::string_view input,
                                   const std::filesystem::path& folder, std::chrono::milliseconds after) {
   return Run(arguments, input, folder, after, std::nullopt);
+}
+
+void ExecAliquest(const std::vector<std::string>& arguments) {
+  std::string binary = ALIQUEST_BINARY;
+  std::vector<std::string> copies(arguments);
+  std::vector<char*> argv{binary.data()};
+  for (std::string& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  execv(binary.c_str(), argv.data());
+  _exit(127);
 }

@@ -47,6 +47,10 @@ ProgramRun RunAliquestWritingTo(const std::vector<std::string>& arguments, std::
 ProgramRun RunAliquestKilledAfter(const std::vector<std::string>& arguments, std::string_view input,
                                   const std::filesystem::path& folder, std::chrono::milliseconds after);
 
+// In a forked child: replaces the process by the built aliquest with `arguments` (exit 127
+// where that fails).
+[[noreturn]] void ExecAliquest(const std::vector<std::string>& arguments);
+
 // A fresh empty folder, removed with its contents at the end of the test.
 class TempFolder {
  public:
