@@ -1,8 +1,9 @@
 // Speed of P-1 and ECM on one thread: the time of one curve (stage one and two) at B1 = 11000
-// and 50000 on a C60 without small factors, with our B2 = 100 B1 and with GMP-ECM's default B2
-// for the side-by-side of bench/ecm_vs_gmpecm.sh; the expected time to a p20 and a p25 as the
-// time per curve times the schedule's curve count (a counter); and P-1 once per cofactor. Wall
-// time drives the runs; the CPU column is the whole process's, the workers' included.
+// and 50000 on a C60 without small factors, and at B1 = 50000 and 250000 on a C100 (stage one
+// alone, our B2 = 100 B1, GMP-ECM's default B2) for the side-by-side of bench/ecm_vs_gmpecm.sh;
+// the expected time to a p20 and a p25 as the time per curve times the schedule's curve count
+// (a counter); and P-1 once per cofactor. Wall time drives the runs; the CPU column is the whole process's,
+// the workers' included.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -8,10 +8,14 @@
 # Suyama's curves without the Brent-Suyama extension (ours). Expected time = curves x time.
 # GMP-ECM is only the anchor to compare with; it is installed here when missing (Debian's
 # gmp-ecm) and never used by the program.
-# Usage: bench/ecm_vs_gmpecm.sh [BUILD_DIR] [CURVES]   (default build/bench: cmake --preset bench)
+# ROUNDS rounds, each level's two sides in turn within a round. BEFORE, when set, names a
+# second bench build (an older tree's) timed in the same turns.
+# Usage: bench/ecm_vs_gmpecm.sh [BUILD_DIR] [CURVES] [ROUNDS]   (default build/bench, 10, 2)
 set -eu
 build=${1:-build/bench}
 curves=${2:-10}
+rounds=${3:-2}
+before=${BEFORE:-}
 here=$(dirname "$0")
 n=5056194116189135413158527005345092732174012029779799044586705569409368971017714137572470714730615247
 
@@ -31,9 +35,9 @@ gmp() {
   done
   echo "$total $curves" | awk '{printf "%.1f", $1 / $2}'
 }
-# Our ms per curve at B1 $1, B2 = 100 B1 (ecm_bench's C100 case), median of three.
+# Our ms per curve at B1 $1, B2 = 100 B1 (ecm_bench's C100 case) by the build $2, median of three.
 ours() {
-  "$build/bench/ecm_bench" "--benchmark_filter=EcmCurve100/b1_$1_b2_$(($1 * 100))/" \
+  "$2/bench/ecm_bench" "--benchmark_filter=EcmCurve100/b1_$1_b2_$(($1 * 100))/" \
     --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null |
     awk '/_median/ {print $2}'
 }
@@ -42,14 +46,20 @@ expected() {  # digits b1 b2 smoothness -> curves
 }
 
 echo "date: $(date -u '+%Y-%m-%d %H:%M') UTC, load $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-5s %-8s %12s %12s %10s %10s %12s %12s %7s\n' level B1 "GMP ms" "ours ms" "GMP crv" "our crv" "GMP exp s" "our exp s" ratio
-for level in "25 50000 12746592" "30 250000 128992510"; do
-  set -- $level
-  g=$(gmp "$2")
-  o=$(ours "$2")
-  gc=$(expected "$1" "$2" "$3" 1.95)
-  oc=$(expected "$1" "$2" $(($2 * 100)) 2.6)
-  echo "$1 $2 $g $o $gc $oc" | awk '{ge = $3 * $5 / 1000; oe = $4 * $6 / 1000;
-    printf "p%-4s %-8s %12.1f %12.1f %10.0f %10.0f %12.1f %12.1f %7.2f\n", $1, $2, $3, $4, $5, $6, ge, oe, oe / ge}'
+printf '%-5s %-8s %12s %12s %10s %10s %12s %12s %7s %12s\n' level B1 "GMP ms" "ours ms" "GMP crv" "our crv" "GMP exp s" "our exp s" ratio "before ms"
+round=0
+while [ "$round" -lt "$rounds" ]; do
+  for level in "25 50000 12746592" "30 250000 128992510"; do
+    set -- $level
+    g=$(gmp "$2")
+    o=$(ours "$2" "$build")
+    b=-
+    if [ -n "$before" ]; then b=$(ours "$2" "$before"); fi
+    gc=$(expected "$1" "$2" "$3" 1.95)
+    oc=$(expected "$1" "$2" $(($2 * 100)) 2.6)
+    echo "$1 $2 $g $o $gc $oc $b" | awk '{ge = $3 * $5 / 1000; oe = $4 * $6 / 1000;
+      printf "p%-4s %-8s %12.1f %12.1f %10.0f %10.0f %12.1f %12.1f %7.2f %12s\n", $1, $2, $3, $4, $5, $6, ge, oe, oe / ge, $7}'
+  done
+  round=$((round + 1))
 done
 echo "load at the end $(cut -d' ' -f1-3 /proc/loadavg)"
