@@ -9,7 +9,7 @@
 // Only the row of the size changes (for cofactors up to --band digits longer); the parts a split
 // leaves keep the program's rows.
 // Usage: pretest_tune --digits=60,70 [--samples=20] [--semiprimes=5] [--threads=1] [--band=5]
-//        [--lock=FILE: held around each timed factorisation]
+//        [--lock=FILE: held around each timed set of numbers]
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -114,8 +114,9 @@ double MeanTime(const Settings& s, const std::vector<BigNumber>& numbers, const 
   control.threads = s.threads;
   control.pretests = PlanWith(row, s.band);
   double total = 0;
+  // One hold for the whole set: a lock asked per number loses every turn to a longer run.
+  const Lock lock(s.lock);
   for (const BigNumber& n : numbers) {
-    const Lock lock(s.lock);
     std::vector<BigNumber> primes;
     const auto t0 = std::chrono::steady_clock::now();
     const uint16_t status = FactorPastRho(n, control, primes);

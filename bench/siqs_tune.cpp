@@ -81,6 +81,13 @@ siqs::SiqsParameters Tune(const Settings& s, int digits) {
       [](siqs::SiqsParameters& p) { return p.largePrimeFactor *= 1.5, true; },
       [](siqs::SiqsParameters& p) { return p.largePrimeFactor > 10 && (p.largePrimeFactor /= 1.5, true); },
       [](siqs::SiqsParameters& p) { return p.doubleLarge = !p.doubleLarge, true; },
+      // Double large primes want more candidates, single ones fewer: alone either change
+      // rarely pays where both together do.
+      [](siqs::SiqsParameters& p) {
+        p.doubleLarge = !p.doubleLarge;
+        p.thresholdSlack += p.doubleLarge ? 0.4 : -0.4;
+        return p.thresholdSlack > 1.0;
+      },
       [](siqs::SiqsParameters& p) { return p.thresholdSlack += 0.1, true; },
       [](siqs::SiqsParameters& p) { return p.thresholdSlack > 1.05 && (p.thresholdSlack -= 0.1, true); },
   };

@@ -29,7 +29,8 @@ RunEnd RunCado(const NfsSettings& nfs, const std::string& decimal, NfsWorkFolder
                const FactorControl& control, CadoLog& log, std::string& answer, std::string& reason) {
   GuardedProcess process;
   const unsigned threads = std::max(control.threads, 1u);
-  const std::vector<std::string> arguments = CadoArguments(nfs, decimal, folder.path(), threads, relations);
+  const std::vector<std::string> arguments =
+      CadoArguments(nfs, decimal, folder.jobPath(), threads, relations);
   // Its square root runs as many OpenMP threads as there are processors unless told.
   reason = process.Start(arguments, folder.path(), {folder.LockDescriptor()},
                          {"OMP_NUM_THREADS=" + std::to_string(threads)});

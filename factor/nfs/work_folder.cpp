@@ -4,11 +4,14 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/program_path.h"
 
 namespace {
 
@@ -47,6 +50,18 @@ uint64_t NumberOr0(const std::string& text) {
   return value;
 }
 
+// CADO-NFS hands its paths to shells and to its own parameter files unquoted: a blank, a
+// quote, $&;#()|\ and the like in the work folder's path end the job ("Client Launcher: DEAD",
+// "Program run on server failed"). These characters were seen to work, and bytes past ASCII.
+bool CadoCanWorkIn(const std::string& path) {
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 || std::isalnum(byte) || std::strchr("/._-+,=:@%~", c) != nullptr) continue;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string NfsFolderName(const std::string& decimal) {
@@ -75,11 +90,47 @@ NfsWorkFolder::Opened NfsWorkFolder::Open(const std::string& base, const std::st
       reason = "cannot lock " + jobFile + ": " + std::strerror(errno);
       return Opened::Failed;
   }
-  if (!ReadJobFile(decimal, reason)) {
+  if (!ReadJobFile(decimal, reason) || !MakeJobPath(reason)) {
     lock_.Release();
     return Opened::Failed;
   }
   return Opened::Ready;
+}
+
+// The link is named by the folder's own name and a hash of its whole path, so that each folder
+// has its own and a resumed job is given the path it had. Only the holder of the folder's lock
+// makes or replaces it.
+bool NfsWorkFolder::MakeJobPath(std::string& reason) {
+  jobPath_.clear();
+  if (CadoCanWorkIn(path_)) return true;
+  const std::string cache = CacheFolder();
+  const std::filesystem::path links = std::filesystem::path(cache) / "nfs-links";
+  char hash[9];
+  std::snprintf(hash, sizeof hash, "%08x", Fnv1a(path_));
+  const std::filesystem::path link = links / (std::filesystem::path(path_).filename().string() + "-" + hash);
+  if (cache.empty() || cache[0] != '/' || !CadoCanWorkIn(link.string())) {
+    reason = "CADO-NFS cannot work in " + path_ +
+             " (its commands take no blank, quote or shell character in a path), nor through a link in the "
+             "cache folder";
+    return false;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(links, error);
+  if (!error && std::filesystem::is_symlink(std::filesystem::symlink_status(link, error)) &&
+      std::filesystem::read_symlink(link, error) == path_) {
+    jobPath_ = link.string();
+    return true;
+  }
+  error.clear();
+  std::filesystem::remove(link, error);  // a link to another place, or what a crash left
+  if (!error) std::filesystem::create_directory_symlink(path_, link, error);
+  if (error) {
+    reason =
+        "cannot make the link " + link.string() + " to the work folder " + path_ + ": " + error.message();
+    return false;
+  }
+  jobPath_ = link.string();
+  return true;
 }
 
 bool NfsWorkFolder::ReadJobFile(const std::string& decimal, std::string& reason) {
@@ -129,6 +180,7 @@ void NfsWorkFolder::Empty() {
 
 void NfsWorkFolder::Remove() {
   std::error_code error;
+  if (!jobPath_.empty()) std::filesystem::remove(jobPath_, error);  // the link, not what it names
   std::filesystem::remove_all(path_, error);
   lock_.Release();
 }

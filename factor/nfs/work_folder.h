@@ -16,11 +16,15 @@ class NfsWorkFolder {
   enum class Opened { Ready, Busy, Failed };
 
   // Makes the folder of `decimal` under `base` (made too when missing) or finds the one an
-  // earlier run left, and locks it. Busy when another run holds it; Failed (reason set) when it
-  // cannot be made or holds another number's job. Cost: a few system calls.
+  // earlier run left, and locks it (and links it, see jobPath). Busy when another run holds it; Failed
+  // (reason set) when it cannot be made or holds another number's job. Cost: a few system calls.
   Opened Open(const std::string& base, const std::string& decimal, std::string& reason);
   // The folder, an absolute path.
   const std::string& path() const { return path_; }
+  // The path CADO-NFS is given for it: the folder itself, or a link to it from the cache folder
+  // when the folder's path holds a character CADO-NFS's commands cannot take (a blank, a quote,
+  // one of $&;#()|\ ...).
+  const std::string& jobPath() const { return jobPath_.empty() ? path_ : jobPath_; }
   // The lock's descriptor, for the guardian to hold on.
   int LockDescriptor() const { return lock_.Descriptor(); }
   // The relations the next attempt asks for (0: as CADO-NFS chooses) and how many attempts
@@ -31,13 +35,15 @@ class NfsWorkFolder {
   bool Record(uint64_t relationsWanted, int attempts);
   // Removes CADO-NFS's files, keeping the job file and the lock: a fresh start.
   void Empty();
-  // Removes the folder with everything in it and lets the lock go.
+  // Removes the folder with everything in it (and its link) and lets the lock go.
   void Remove();
 
  private:
   bool ReadJobFile(const std::string& decimal, std::string& reason);
+  bool MakeJobPath(std::string& reason);
 
   std::string path_;
+  std::string jobPath_;  // the link, when there is one
   std::string number_;
   FileLock lock_;
   uint64_t relationsWanted_ = 0;

@@ -1,9 +1,10 @@
 #include "factor/siqs/filter.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <numeric>
-#include <set>
+#include <queue>
 #include <unordered_map>
 
 namespace siqs {
@@ -116,14 +117,17 @@ bool ReduceMatrix(std::vector<MatrixRow>& rows, uint32_t columnCount, int maxMer
       if (tracked[c]) rowsOf[c].push_back(i);
     }
   }
-  std::set<std::pair<uint32_t, uint32_t>> queue;  // (weight, column) of tracked columns
+  // (weight, column) of tracked columns, lightest first. An entry goes stale when its column's
+  // weight changes (the new weight has its own entry) and is dropped when it comes up: cheaper
+  // than an ordered set's erase and insert at every change, in the same order.
+  using Entry = std::pair<uint32_t, uint32_t>;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
   for (uint32_t c = 0; c < columnCount; ++c) {
     if (tracked[c] && !rowsOf[c].empty()) queue.emplace(rowsOf[c].size(), c);
   }
   std::vector<bool> alive(rows.size(), true);
   auto toggle = [&](uint32_t c, uint32_t row) {
     auto& list = rowsOf[c];
-    queue.erase({static_cast<uint32_t>(list.size()), c});
     auto it = std::find(list.begin(), list.end(), row);
     if (it != list.end()) {
       list.erase(it);
@@ -141,8 +145,13 @@ bool ReduceMatrix(std::vector<MatrixRow>& rows, uint32_t columnCount, int maxMer
   for (uint64_t step = 1; !queue.empty(); ++step) {
     // A merge of heavy columns takes tens of microseconds: a poll every 256 of them.
     if (stop && step % 256 == 0 && stop()) return false;
-    const auto [w, c] = *queue.begin();
+    const auto [w, c] = queue.top();
+    if (rowsOf[c].size() != w) {
+      queue.pop();
+      continue;
+    }
     if (w > static_cast<uint32_t>(maxMerge)) break;
+    queue.pop();
     std::vector<uint32_t> list = rowsOf[c];
     if (w == 1) {
       removeRow(list[0]);

@@ -286,15 +286,20 @@ uint16_t siqs::SiqsRun(const BigNumber& n, const FactorControl& control, const S
       statistics->sieveSeconds += std::chrono::duration<double>(t1 - t0).count();
       statistics->algebraSeconds += std::chrono::duration<double>(t2 - t1).count();
     }
+    // A relation is in a dependency when an odd number of its rows hold it: a parity per
+    // relation, where merging the rows' sorted sets would grow with rows times relations.
+    std::vector<uint8_t> odd(relations.size());
     for (const auto& dependency : dependencies) {
       if (control.poll && control.poll()) return FactorInterrupted;
-      std::vector<uint32_t> set;
+      std::fill(odd.begin(), odd.end(), 0);
       for (size_t k = 0; k < dependency.size(); ++k) {
         if (control.poll && k % 64 == 63 && control.poll()) return FactorInterrupted;
-        set = SymmetricDifference(set, rows[dependency[k]].relations);
+        for (const uint32_t i : rows[dependency[k]].relations) odd[i] ^= 1;
       }
       std::vector<const Relation*> chosen;
-      for (uint32_t i : set) chosen.push_back(relations[i]);
+      for (size_t i = 0; i < odd.size(); ++i) {
+        if (odd[i]) chosen.push_back(relations[i]);
+      }
       const Wide f = FactorFromDependency(context, chosen, values, control.poll, stopped);
       if (stopped) return FactorInterrupted;
       if (!IsZero(f)) {

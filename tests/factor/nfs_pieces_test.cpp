@@ -249,4 +249,87 @@ TEST(NfsWorkFolder, NamedByTheNumberLockedAndKeptAcrossRuns) {
   EXPECT_NE(reason.find("holds the job of another number"), std::string::npos) << reason;
 }
 
+// The cache folder for one test, given back at its end.
+class CacheHome {
+ public:
+  explicit CacheHome(const std::string& path) {
+    if (const char* was = std::getenv("XDG_CACHE_HOME")) was_ = was, had_ = true;
+    setenv("XDG_CACHE_HOME", path.c_str(), 1);
+  }
+  ~CacheHome() { had_ ? setenv("XDG_CACHE_HOME", was_.c_str(), 1) : unsetenv("XDG_CACHE_HOME"); }
+  CacheHome(const CacheHome&) = delete;
+  CacheHome& operator=(const CacheHome&) = delete;
+
+ private:
+  std::string was_;
+  bool had_ = false;
+};
+
+// CADO-NFS's commands break on a blank, a quote or a shell character in the work folder's path
+// (seen: "Client Launcher: DEAD", "Program run on server failed"): such a folder is given to it
+// through a link from the cache folder, the same link each time, removed with the folder.
+TEST(NfsWorkFolder, APathCadoNfsCannotTakeIsGivenThroughALink) {
+  const std::string n = Product("681092640371450121373005886183", "835669974621838295113641580439");
+  TempFolder base;
+  const CacheHome cache((base.path() / "cache").string());
+  const std::filesystem::path links = base.path() / "cache" / "aliquest" / "nfs-links";
+  const auto taken = [](const std::string& path) {
+    return path.find_first_not_of(
+               "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+,=:@%~") ==
+           std::string::npos;
+  };
+  ASSERT_TRUE(taken(base.path().string())) << "the test's own folder";
+  std::string reason;
+  for (const std::string plain : {"chains", "run-2.1+x@y,z=1:%~"}) {
+    NfsWorkFolder folder;
+    ASSERT_EQ(folder.Open((base.path() / plain).string(), n, reason), NfsWorkFolder::Opened::Ready) << reason;
+    EXPECT_EQ(folder.jobPath(), folder.path()) << plain;
+    folder.Remove();
+  }
+  for (const std::string bad : {"my chains", "it's", "say \"x\"", "$HOME", "a&b", "a;b", "no#1", "(1)", "a|b",
+                                "back\\slash", "tab\there", "new\nline", "`x`", "a*?"}) {
+    std::string first;
+    {
+      NfsWorkFolder folder;
+      ASSERT_EQ(folder.Open((base.path() / bad).string(), n, reason), NfsWorkFolder::Opened::Ready) << reason;
+      first = folder.jobPath();
+      EXPECT_NE(first, folder.path()) << bad;
+      EXPECT_TRUE(taken(first)) << first;
+      EXPECT_EQ(std::filesystem::path(first).parent_path(), links);
+      EXPECT_TRUE(std::filesystem::is_symlink(first)) << first;
+      EXPECT_EQ(std::filesystem::canonical(first), std::filesystem::canonical(folder.path())) << bad;
+    }
+    // Kept with the folder for the next run, and given again as it was: CADO-NFS resumes by it.
+    NfsWorkFolder again;
+    ASSERT_EQ(again.Open((base.path() / bad).string(), n, reason), NfsWorkFolder::Opened::Ready) << reason;
+    EXPECT_EQ(again.jobPath(), first) << bad;
+    again.Remove();
+    EXPECT_FALSE(std::filesystem::exists(again.path())) << bad;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(first))) << bad;
+  }
+
+  // A link of that name that points elsewhere (a folder moved, a crash) is made again.
+  NfsWorkFolder moved;
+  const std::string spaced = (base.path() / "my chains").string();
+  ASSERT_EQ(moved.Open(spaced, n, reason), NfsWorkFolder::Opened::Ready) << reason;
+  const std::string link = moved.jobPath();
+  moved.Remove();
+  std::filesystem::create_directory_symlink(base.path(), link);
+  ASSERT_EQ(moved.Open(spaced, n, reason), NfsWorkFolder::Opened::Ready) << reason;
+  EXPECT_EQ(moved.jobPath(), link);
+  EXPECT_EQ(std::filesystem::canonical(link), std::filesystem::canonical(moved.path()));
+  moved.Remove();
+
+  // With no cache folder CADO-NFS could take either, the job is refused with the reason, and the
+  // folder's lock is let go.
+  {
+    const CacheHome spacedCache((base.path() / "the cache").string());
+    NfsWorkFolder refused;
+    EXPECT_EQ(refused.Open(spaced, n, reason), NfsWorkFolder::Opened::Failed);
+    EXPECT_NE(reason.find("CADO-NFS cannot work in " + spaced + "/nfs-c60-"), std::string::npos) << reason;
+  }
+  NfsWorkFolder after;
+  EXPECT_EQ(after.Open(spaced, n, reason), NfsWorkFolder::Opened::Ready) << reason;
+}
+
 }  // namespace

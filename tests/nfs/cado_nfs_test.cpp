@@ -232,6 +232,37 @@ TEST(CadoNfsProgram, AStoppedJobResumesFromItsFolder) {
                                              q + "\r\n   2. " + next + " = " + next + "\r\n\r\n");
 }
 
+// A chain file in a folder whose path holds blanks, quotes and shell characters, as users name
+// their folders: CADO-NFS's own commands break on such a path, so the job runs there through a
+// link from the cache folder; the factors come, the folder and the link go.
+TEST(CadoNfsProgram, AFolderWhosePathHoldsBlanksAndQuotesTakesTheJob) {
+  SKIP_WITHOUT_CADO_NFS();
+  TempFolder folder;
+  const std::filesystem::path chains = folder.path() / "chains of 'p q' & \"more\" (1; $x)";
+  ASSERT_TRUE(std::filesystem::create_directory(chains));
+  const std::filesystem::path links = folder.path() / "cache" / "aliquest" / "nfs-links";
+  LiveProgram program(Through(), chains, {{"XDG_CACHE_HOME", (folder.path() / "cache").string()}});
+  ASSERT_TRUE(program.Started());
+  program.Type("a" + n + "\nyq");
+  EXPECT_TRUE(program.WaitUntil(
+      [&] {
+        const std::vector<std::filesystem::path> jobs = JobFolders(chains);
+        return jobs.size() == 1 && RelationsIn(ReadText(jobs[0] / "c60.log")) > 0;
+      },
+      180))
+      << "the job sieves beside the chain file";
+  EXPECT_EQ(program.Finish(300), 0) << program.errors;
+  const std::string next = NextTerm();
+  EXPECT_NE(
+      program.output.find("   1. " + n + " = " + p + " * " + q + "\n   2. " + next + " = " + next + "\n"),
+      std::string::npos)
+      << program.output;
+  EXPECT_TRUE(JobFolders(chains).empty()) << "removed when the factors are in";
+  std::error_code error;
+  EXPECT_TRUE(std::filesystem::is_empty(links, error)) << "the link removed with it";
+  EXPECT_EQ(Listed(ProcessesHolding(links.string())), "");
+}
+
 TEST(CadoNfsProgram, ASecondRunFindsTheJobLockedAndSaysSo) {
   SKIP_WITHOUT_CADO_NFS();
   TempFolder folder;
