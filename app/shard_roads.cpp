@@ -52,9 +52,18 @@ int ShardAction(const CommandLine& line) {
   RecordFileWriter writer;  // held while the shard runs
   if (const std::string reason = PrepareShard(name, shard, writer); !reason.empty()) return Refuse(reason);
   std::unique_ptr<TailsExchange> exchange;
+  // Said on standard error once, before the screen or after it: publishing that stopped (a
+  // full disk) costs time only.
+  auto sayStop = [&exchange] {
+    if (!exchange) return;
+    if (const std::string notice = exchange->StopNotice(); !notice.empty()) {
+      std::fprintf(stderr, "aliquest: %s\n", notice.c_str());
+    }
+  };
   if (!line.tailsFolder.empty()) {
     const std::string own = std::filesystem::path(name).filename().string();
     exchange = std::make_unique<TailsExchange>(line.tailsFolder, own, ShardSettingsText(shard));
+    sayStop();
   }
   recordRunTailsExchange = exchange.get();
   InitConsoleSettings();
@@ -64,6 +73,7 @@ int ShardAction(const CommandLine& line) {
   BuildRecordsFrom(shard.low);
   DisplayGuardExitStep();
   recordRunTailsExchange = nullptr;
+  sayStop();
   return 0;
 }
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -47,6 +48,9 @@ namespace {
 // worker busy while one chain holds up the writing, few enough that the chains waiting to be
 // written stay small.
 constexpr int64_t Window = 1 << 16;
+// Workers that wait for the window are woken when it has moved this far (or reaches the end):
+// one wake-up for a batch of start numbers, not one for each.
+constexpr int64_t WakeBatch = 1 << 10;
 // A chain this long is a ring too long for the ring test: its terms are no longer kept.
 constexpr size_t MaxKeptTerms = 100000;
 constexpr std::string_view NoSteps = "         ";
@@ -67,6 +71,14 @@ class RecordedSet {
   // Acquire: a record seen here is on disk, readable from any thread.
   bool Has(int64_t n) const { return (words_[n >> 6].load(std::memory_order_acquire) >> (n & 63) & 1) != 0; }
   void Add(int64_t n) { words_[n >> 6].fetch_or(uint64_t{1} << (n & 63), std::memory_order_release); }
+  // The lowest number in from..end-1 without a record, or `end`: a word of the set at a step.
+  int64_t NextWithout(int64_t from, int64_t end) const {
+    for (int64_t n = from; n < end; n = (n | 63) + 1) {
+      const uint64_t without = ~words_[n >> 6].load(std::memory_order_acquire) >> (n & 63);
+      if (without != 0) return std::min(end, n + std::countr_zero(without));
+    }
+    return end;
+  }
 
  private:
   std::unique_ptr<std::atomic<uint64_t>[]> words_;
@@ -120,7 +132,8 @@ class ParallelRun {
   void TakeEnded(int64_t next);
   void WriteAhead(int64_t next);
   void CompactAhead();
-  void Advance(int64_t next);
+  void Advance(int64_t next, bool discard);
+  bool WindowWakeDue(int64_t least) const;
 
   const int64_t first_;
   const int32_t bound_;
@@ -134,12 +147,13 @@ class ParallelRun {
   KnownTails tails_{KnownTails::DefaultCapacity * 4};
 
   std::atomic<int> state_{Running};
-  std::mutex mutex_;                 // guards slots_, nextStart_, commitPoint_, toForget_, failure_
+  std::mutex mutex_;  // guards slots_, nextStart_, commitPoint_, windowWaiters_, toForget_, failure_
   std::condition_variable workCv_;   // workers: the window moved, the run resumed or stopped
   std::condition_variable endedCv_;  // the calling thread: a path ended
   std::vector<Slot> slots_;          // start number n in slot n % Window
   int64_t nextStart_;
   int64_t commitPoint_;
+  int windowWaiters_ = 0;  // workers waiting for the window to move
   // Written chains whose tails are to be kept and terms forgotten, by the next free worker.
   std::vector<std::shared_ptr<RunPath>> toForget_;
   std::exception_ptr failure_;
@@ -153,7 +167,6 @@ class ParallelRun {
   std::vector<std::shared_ptr<RunPath>> unsettled_;
   std::vector<std::shared_ptr<RunPath>> writtenAhead_;  // not yet passed by the writing
   RecordsAhead ahead_;
-  bool aheadKept_ = false;
   uint64_t nextCompaction_ = uint64_t{1} << 20;  // entries at which the side file is compacted
   std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point lastProgress_ = began_;
@@ -214,20 +227,30 @@ void ParallelRun::Worker(unsigned id) {
       std::shared_ptr<RunPath> written;
       {
         std::unique_lock lock(mutex_);
-        workCv_.wait(lock, [this] {
-          return state_ == Stopped || (state_ == Running && (!toForget_.empty() || nextStart_ > bound_ ||
-                                                             nextStart_ < commitPoint_ + Window));
-        });
-        if (state_ == Stopped) return;
-        if (!toForget_.empty()) {
-          written = std::move(toForget_.back());
-          toForget_.pop_back();
-        } else {
+        for (;;) {
+          if (state_ == Stopped) return;
+          if (state_ == Paused) {
+            workCv_.wait(lock);
+            continue;
+          }
+          if (!toForget_.empty()) {
+            written = std::move(toForget_.back());
+            toForget_.pop_back();
+            break;
+          }
+          // Numbers with a record are passed over in one step, as many as the window holds.
+          const int64_t limit = std::min<int64_t>(commitPoint_ + Window, int64_t{bound_} + 1);
+          nextStart_ = recorded_.NextWithout(nextStart_, limit);
           if (nextStart_ > bound_) return;
-          const int64_t n = nextStart_++;
-          if (recorded_.Has(n)) continue;
-          path = std::make_shared<RunPath>(n);
-          slots_[n % Window] = {true, path};
+          if (nextStart_ < limit) {
+            const int64_t n = nextStart_++;
+            path = std::make_shared<RunPath>(n);
+            slots_[n % Window] = {true, path};
+            break;
+          }
+          ++windowWaiters_;
+          workCv_.wait(lock);
+          --windowWaiters_;
         }
       }
       if (written) {
@@ -420,7 +443,7 @@ void ParallelRun::TakeEnded(int64_t next) {
 // While the writing waits for the chain of `next`: the records of every chain settled beyond
 // it go to the side file, so that a kill loses only the chains in flight.
 void ParallelRun::WriteAhead(int64_t next) {
-  if (!aheadKept_) return;
+  if (!ahead_.Kept()) return;  // none, or given up on a full disk
   TakeEnded(next);
   AheadRecords records;
   std::vector<int32_t> members;
@@ -454,20 +477,34 @@ void ParallelRun::CompactAhead() {
   nextCompaction_ = std::max<uint64_t>(nextCompaction_, 2 * ahead_.Entries());
 }
 
-// Frees the slot of the number before `next` and moves the window on.
-void ParallelRun::Advance(int64_t next) {
-  bool windowWasFull = false;
+// Frees the slots of the start numbers below `next` and moves the window on; with `discard`,
+// their paths (of numbers written meanwhile) are let go once settled.
+void ParallelRun::Advance(int64_t next, bool discard) {
+  bool wake = false;
   {
     const std::lock_guard lock(mutex_);
-    slots_[(next - 1) % Window] = {};
-    windowWasFull = nextStart_ >= commitPoint_ + Window;
+    for (int64_t n = commitPoint_; n < std::min(next, nextStart_); ++n) {
+      Slot& slot = slots_[n % Window];
+      if (discard && slot.path) discarded_.push_back(std::move(slot.path));
+      slot = {};
+    }
     commitPoint_ = next;
+    wake = WindowWakeDue(WakeBatch);
   }
-  if (windowWasFull) workCv_.notify_all();  // only then can a worker be waiting for it
+  if (wake) workCv_.notify_all();
+}
+
+// Under mutex_: whether workers wait for the window and it has room for `least` start numbers,
+// or for all that are left.
+bool ParallelRun::WindowWakeDue(int64_t least) const {
+  if (windowWaiters_ == 0) return false;
+  const int64_t left = int64_t{bound_} + 1 - nextStart_;
+  const int64_t room = std::min(commitPoint_ + Window, int64_t{bound_} + 1) - nextStart_;
+  return room > 0 && room >= std::min(least, left);
 }
 
 ParallelRunEnd ParallelRun::Run(int64_t& stoppedAt) {
-  aheadKept_ = ahead_.Begin(bound_);
+  ahead_.Begin(bound_);
   try {
     for (unsigned id = 0; id < workerStart_.size(); ++id) {
       threads_.emplace_back([this, id] { Worker(id); });
@@ -477,6 +514,7 @@ ParallelRunEnd ParallelRun::Run(int64_t& stoppedAt) {
     // none, it ends as out of memory.
     if (threads_.empty()) Fail(ErrorOutOfMemory);
   }
+  int64_t nextTakeEnded = first_;
   for (int64_t n = first_;; ++n) {
     ForgetDiscarded();
     ReportProgress(n);
@@ -486,15 +524,16 @@ ParallelRunEnd ParallelRun::Run(int64_t& stoppedAt) {
       return ParallelRunEnd::EndOfFile;
     }
     // Bounded: the paths ended meanwhile that the writing has passed are let go.
-    if ((n & 4095) == 0) TakeEnded(n);
+    if (n >= nextTakeEnded) {
+      TakeEnded(n);
+      nextTakeEnded = n + 4096;
+    }
     if (recorded_.Has(n)) {
-      std::shared_ptr<RunPath> path;
-      {
-        const std::lock_guard lock(mutex_);
-        path = slots_[n % Window].path;
-      }
-      if (path) discarded_.push_back(path);
-      Advance(n + 1);
+      // Every number up to the next one without a record is passed over at once: written
+      // before the run or meanwhile, by this thread alone, so no record can appear among them.
+      const int64_t next = recorded_.NextWithout(n, int64_t{bound_} + 1);
+      Advance(next, true);
+      n = next - 1;
       continue;
     }
     ConsoleWriteInt(n, 8);
@@ -507,6 +546,8 @@ ParallelRunEnd ParallelRun::Run(int64_t& stoppedAt) {
     for (;;) {
       {
         std::unique_lock lock(mutex_);
+        // Workers idle for want of room carry on while this thread waits.
+        if (WindowWakeDue(1)) workCv_.notify_all();
         const bool ready = endedCv_.wait_for(lock, CoordinatorTick, [&] {
           if (failure_) return true;
           const Slot& slot = slots_[n % Window];
@@ -527,7 +568,7 @@ ParallelRunEnd ParallelRun::Run(int64_t& stoppedAt) {
       }
     }
     Commit(path);
-    Advance(n + 1);
+    Advance(n + 1, false);
   }
 }
 

@@ -202,9 +202,7 @@ void RecordRun::Run(int32_t lowestStart) {
   for (;; ++currentNumber) {
     memberList_.clear();
     chain_.chainCount = 0;
-    while (currentNumber <= upperBound && IsProcessed(static_cast<int32_t>(currentNumber))) {
-      ++currentNumber;
-    }
+    currentNumber = NextNotProcessed(currentNumber, upperBound);
     if (currentNumber > upperBound) {
       ConsoleWriteLine("End of file reached.");
       return;

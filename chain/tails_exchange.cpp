@@ -6,10 +6,13 @@
 #include "chain/tails_exchange.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -51,6 +54,25 @@ uint32_t Crc32(uint32_t crc, const unsigned char* bytes, size_t size) {
 uint32_t Crc32(uint32_t crc, std::string_view bytes) {
   return Crc32(crc, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
+
+// The write errors of a folder that has no room left (rather than a folder that is wrong).
+bool OutOfRoom(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+// Writes all of `bytes` at the file's end (a write the disk takes only part of is carried on,
+// to learn why it stops); 0, or the error that stopped it.
+int WriteWhole(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+// Best effort: a file that cannot be cut back keeps a cut entry, which readers wait on.
+bool CutBack(int fd, off_t size) { return ftruncate(fd, size) == 0; }
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -122,15 +144,39 @@ TailsExchange::TailsExchange(const std::string& folder, const std::string& name,
   }
   peers_[ownPath_].foreign = true;  // its earlier entries are given from earlier_, once
   fd_ = open(ownPath_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) Fail(ErrorAccessDenied);
-  if (ftruncate(fd_, static_cast<off_t>(keep)) != 0) Fail(ErrorWriteFailed);
-  if (keep == 0 &&
-      pwrite(fd_, heading_.data(), heading_.size(), 0) != static_cast<ssize_t>(heading_.size())) {
-    Fail(ErrorWriteFailed);
+  if (fd_ < 0) {
+    if (!OutOfRoom(errno)) Fail(ErrorAccessDenied);
+    StopPublishing(errno);
+    return;
+  }
+  if (ftruncate(fd_, static_cast<off_t>(keep)) != 0) {
+    StopPublishing(errno);
+    return;
+  }
+  if (keep == 0) {
+    if (const int failed = WriteWhole(fd_, heading_); failed != 0) {
+      unlink(ownPath_.c_str());  // it holds nothing
+      StopPublishing(failed);
+      return;
+    }
   }
   close(fd_);
   fd_ = open(ownPath_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd_ < 0) Fail(ErrorAccessDenied);
+}
+
+void TailsExchange::StopPublishing(int error) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  stopReason_ = std::strerror(error);
+  stopToSay_ = true;
+}
+
+std::string TailsExchange::StopNotice() {
+  const std::lock_guard lock(writeMutex_);
+  if (!stopToSay_) return "";
+  stopToSay_ = false;
+  return "going on without publishing tails in " + folder_ + ": " + stopReason_;
 }
 
 TailsExchange::~TailsExchange() {
@@ -151,7 +197,16 @@ void TailsExchange::Publish(const std::vector<std::pair<std::string, KnownTail>>
   }
   if (bytes.empty()) return;
   const std::lock_guard lock(writeMutex_);
-  if (write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) Fail(ErrorWriteFailed);
+  if (fd_ < 0) return;  // publishing stopped
+  struct stat before {};
+  const bool sized = fstat(fd_, &before) == 0;
+  const int error = WriteWhole(fd_, bytes);
+  if (error == 0) return;
+  // The folder only saves time: a disk that fills stops the publishing, not the run. The part
+  // of the write that went in is cut off, so that the file ends with a whole entry (a cut one
+  // would only be taken for a write in progress).
+  if (sized) CutBack(fd_, before.st_size);
+  StopPublishing(error);
 }
 
 void TailsExchange::ReadFrom(const std::string& path, Peer& peer,

@@ -28,8 +28,13 @@ class TailsExchange {
   TailsExchange(const TailsExchange&) = delete;
   TailsExchange& operator=(const TailsExchange&) = delete;
 
-  // Appends the tails (keys as KnownTails holds them) to the own file in one write.
+  // Appends the tails (keys as KnownTails holds them) to the own file in one write. When a
+  // write there fails (a full disk, a quota, a size limit), publishing stops and the run goes
+  // on: what the others publish is still taken in.
   void Publish(const std::vector<std::pair<std::string, KnownTail>>& entries);
+  // Once, after publishing stopped: "going on without publishing tails in DIR: REASON"; else
+  // empty.
+  std::string StopNotice();
   // At most every `everyMs`, from one thread at a time: gives `take` every whole entry of the
   // folder's files (the own file once, at the first call) not given before. Damaged or foreign
   // files are passed over. Cost: a folder listing and the bytes appended since the last call.
@@ -42,14 +47,17 @@ class TailsExchange {
   };
   void ReadFrom(const std::string& path, Peer& peer,
                 const std::function<void(const std::string&, const KnownTail&)>& take);
+  void StopPublishing(int error);
 
   std::string folder_;
   std::string ownPath_;
   std::string heading_;
   uint32_t headingCrc_ = 0;  // where each entry's check starts
-  int fd_ = -1;
-  std::mutex writeMutex_;  // one append at a time
-  std::mutex takeMutex_;   // one reader at a time; guards peers_
+  int fd_ = -1;              // the own file; -1 once publishing stopped
+  std::mutex writeMutex_;    // one append at a time; guards fd_ and the stop
+  std::string stopReason_;
+  bool stopToSay_ = false;
+  std::mutex takeMutex_;  // one reader at a time; guards peers_
   std::map<std::string, Peer> peers_;
   std::vector<std::pair<std::string, KnownTail>> earlier_;  // the own file's, from a killed run
   const int64_t everyMs_;

@@ -160,6 +160,30 @@ bool IsProcessed(int32_t n) {
   return recordFile.Read() >= 0;
 }
 
+int64_t NextNotProcessed(int64_t from, int32_t bound) {
+  int64_t n = from;
+  // Most start numbers are open or near one: looked at one by one.
+  for (int k = 0; k < 64 && n <= bound; ++k, ++n) {
+    if (!IsProcessed(static_cast<int32_t>(n))) return n;
+  }
+  // A long processed stretch (a resumed run): a block a read, within the records the file holds.
+  const int64_t last = std::min<int64_t>(bound, recordFile.Count() - 1);
+  std::vector<int32_t> block(1 << 14);
+  while (n <= last) {
+    const auto count =
+        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block.size()), last - n + 1));
+    recordFile.Seek(n);
+    recordFile.ReadBlock(block.data(), count);
+    for (size_t i = 0; i < count; ++i) {
+      if (block[i] < 0) return n + static_cast<int64_t>(i);
+    }
+    n += static_cast<int64_t>(count);
+  }
+  // Past the file's end, if it is short of its bound: the one-by-one look fails there.
+  while (n <= bound && IsProcessed(static_cast<int32_t>(n))) ++n;
+  return n;
+}
+
 void ReadRecord(int32_t& value, int32_t n) {
   CheckRecordNumber(n);
   recordFile.Seek(n);

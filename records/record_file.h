@@ -55,6 +55,9 @@ bool IsRecordFile(const std::string& name);
 std::string RecordFileRefusal(const std::string& name);
 
 bool IsProcessed(int32_t n);
+// The lowest number in from..bound that is not processed, or bound + 1: a block of records a
+// read, for a run resumed over a long processed stretch.
+int64_t NextNotProcessed(int64_t from, int32_t bound);
 void ReadRecord(int32_t& value, int32_t n);
 // The record of n, from any thread while the calling thread writes others. Cost: one read.
 int32_t ReadRecordAt(int32_t n);

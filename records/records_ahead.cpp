@@ -2,8 +2,10 @@
 #include "records/records_ahead.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -57,20 +59,29 @@ void AppendEntries(std::vector<unsigned char>& bytes, const AheadRecords& record
   }
 }
 
-void WriteAll(int fd, const std::vector<unsigned char>& bytes) {
+// False when the bytes could not all be written (a full disk, a quota, a file-size limit).
+bool WriteAll(int fd, const std::vector<unsigned char>& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Fail(ErrorWriteFailed);
+    if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
+  return true;
 }
 
-// The whole file, or nothing when it cannot be read.
+// The whole file, or nothing when it cannot be read or is no regular file (a pipe or a device
+// of that name is never waited on or read without end).
 bool ReadWhole(const std::string& name, std::vector<unsigned char>& bytes) {
-  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    errno = EEXIST;  // there, and not ours
+    return false;
+  }
   unsigned char buffer[1 << 16];
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -89,12 +100,19 @@ bool IsSideFile(const std::vector<unsigned char>& bytes, int32_t& bound) {
   return Get32(bytes.data() + 12) == Check(0x41484541u, static_cast<uint32_t>(bound), 0);
 }
 
+// True when `bytes` are the start of a side file's heading (an empty file too): what a run cut
+// off before its heading was whole leaves, which holds no record.
+bool IsCutHeading(const std::vector<unsigned char>& bytes) {
+  return bytes.empty() || (bytes.size() < HeadingBytes &&
+                           std::memcmp(bytes.data(), Magic, std::min(bytes.size(), sizeof Magic)) == 0);
+}
+
 // True when `name` is missing or a side file (which may then be replaced or removed).
 bool OursOrMissing(const std::string& name) {
   std::vector<unsigned char> bytes;
   if (!ReadWhole(name, bytes)) return errno == ENOENT;
   int32_t bound = 0;
-  return IsSideFile(bytes, bound);
+  return IsSideFile(bytes, bound) || IsCutHeading(bytes);
 }
 
 }  // namespace
@@ -111,8 +129,11 @@ bool RecordsAhead::Begin(int32_t bound) {
   if (!OursOrMissing(name_)) return false;
   fd_ = open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
   if (fd_ < 0) return false;  // a folder that takes no new file: the run goes on without
-  WriteAll(fd_, Heading(bound));
   entries_ = 0;
+  if (!WriteAll(fd_, Heading(bound))) {
+    Remove();
+    return false;
+  }
   return true;
 }
 
@@ -120,7 +141,12 @@ void RecordsAhead::Append(const AheadRecords& records) {
   if (fd_ < 0 || records.empty()) return;
   std::vector<unsigned char> bytes;
   AppendEntries(bytes, records, bound_);
-  WriteAll(fd_, bytes);
+  // The side file only guards against a kill: the records stay in memory until the writing
+  // reaches them, so a run whose disk fills goes on without it.
+  if (!WriteAll(fd_, bytes)) {
+    Remove();
+    return;
+  }
   entries_ += records.size();
 }
 
@@ -131,8 +157,7 @@ void RecordsAhead::Rewrite(const AheadRecords& records) {
   if (fd < 0) return;  // the old file stays, and grows
   std::vector<unsigned char> bytes = Heading(bound_);
   AppendEntries(bytes, records, bound_);
-  WriteAll(fd, bytes);
-  if (std::rename(part.c_str(), name_.c_str()) != 0) {
+  if (!WriteAll(fd, bytes) || std::rename(part.c_str(), name_.c_str()) != 0) {
     close(fd);
     unlink(part.c_str());
     return;
@@ -154,6 +179,10 @@ int64_t TakeInRecordsAhead() {
   std::vector<unsigned char> bytes;
   if (!ReadWhole(name, bytes)) return 0;
   int32_t bound = 0;
+  if (IsCutHeading(bytes)) {
+    unlink(name.c_str());
+    return 0;
+  }
   if (!IsSideFile(bytes, bound)) return 0;  // not ours: left alone
   int64_t taken = 0;
   if (bound == ReadRecordAt(1)) {
@@ -177,5 +206,5 @@ void RemoveRecordsAhead(const std::string& recordName) {
   const std::string name = RecordsAheadName(recordName);
   std::vector<unsigned char> bytes;
   int32_t bound = 0;
-  if (ReadWhole(name, bytes) && IsSideFile(bytes, bound)) unlink(name.c_str());
+  if (ReadWhole(name, bytes) && (IsSideFile(bytes, bound) || IsCutHeading(bytes))) unlink(name.c_str());
 }

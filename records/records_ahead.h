@@ -25,13 +25,17 @@ class RecordsAhead {
   ~RecordsAhead();  // closes it; the file stays
 
   // Starts an empty side file beside the bound record file of bound `bound`. False (and nothing
-  // is written later) when a file of that name is there and not a side file.
+  // is written later) when a file of that name is there and not a side file, or when the side
+  // file cannot be made or written.
   bool Begin(int32_t bound);
-  // Appends the records in one write. Error 101 when it cannot be written.
+  // Appends the records in one write. When that fails (a full disk), what was written of the
+  // side file is removed and nothing is written later: the run goes on without it.
   void Append(const AheadRecords& records);
   // Replaces the side file by one that holds only `records` (written whole under NAME.part,
-  // then renamed over it).
+  // then renamed over it); when that cannot be written the old one stays.
   void Rewrite(const AheadRecords& records);
+  // Whether the side file is still kept.
+  bool Kept() const { return fd_ >= 0; }
   // Removes the side file: what it held is in the record file, or is to be dropped.
   void Remove();
   // Entries appended since Begin or the last Rewrite.

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -16,6 +18,8 @@
 #include "tests/support/record_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/shared_fixture.h"
+#include "tests/support/small_aliquot.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -58,6 +62,17 @@ std::string SideFile(int32_t bound, const std::vector<std::pair<int32_t, int32_t
     put(Mix(static_cast<uint32_t>(n), static_cast<uint32_t>(value), static_cast<uint32_t>(bound)));
   }
   return bytes;
+}
+
+// A resumed run's file: every record of 2..bound processed (a made-up target of each number)
+// but for `open`, which are NotProcessed.
+std::vector<int32_t> MostlyProcessed(int32_t bound, const std::vector<int32_t>& open) {
+  std::vector<int32_t> records(bound + 1);
+  records[0] = 2;
+  records[1] = bound;
+  for (int32_t m = 2; m <= bound; ++m) records[m] = 2 + static_cast<int32_t>(int64_t{m} * 7919 % 99991);
+  for (const int32_t n : open) records[n] = -1;
+  return records;
 }
 
 // The file and transcript of one worker over 2..Bound.
@@ -214,6 +229,111 @@ TEST(RecordRunThreads, EscStopsTheWorkersAndTheRunResumes) {
   const size_t from = reference.transcript.find("\n       3 ");
   ASSERT_NE(from, std::string::npos);
   EXPECT_EQ(resumed.transcript, " \n" + reference.transcript.substr(from));
+}
+
+// A run resumed over a file whose records are nearly all written passes over them in steps; it
+// must still take up every number left, each in its turn, whatever the workers: the window of
+// start numbers moves over long written stretches, across its own size and the set's words.
+TEST(RecordRunThreads, AResumedRunOverAMostlyProcessedFileGivesTheFileOfOneWorker) {
+  constexpr int32_t bound = 200000;  // three windows of start numbers
+  std::vector<int32_t> open;
+  for (int32_t n = 2; n < 300; ++n) open.push_back(n);  // where a killed run began
+  for (int32_t n = 65530; n < 65600; ++n) open.push_back(n);
+  for (int32_t n = 131000; n < 131200; ++n) open.push_back(n);
+  std::mt19937 random(20261225);
+  for (int k = 0; k < 400; ++k) open.push_back(2 + static_cast<int32_t>(random() % (bound - 1)));
+  open.push_back(bound);
+  const std::vector<int32_t> before = MostlyProcessed(bound, open);
+  std::vector<bool> isOpen(bound + 1, false);
+  for (const int32_t n : open) isOpen[n] = true;
+
+  std::optional<std::vector<int32_t>> oneWorker;
+  std::string oneWorkerTranscript;
+  for (const char* threads : {"1", "2", "8", "15"}) {
+    SCOPED_TRACE(threads);
+    TempFolder folder;
+    folder.Write("r.dat", RecordBytes(before));
+    const ProgramRun run =
+        RunAliquest({"--threads", threads, "--effort", "0", "r.dat"}, "", folder.path(), 300);
+    ASSERT_EQ(run.exitCode, 0) << run.transcript;
+    EXPECT_NE(run.transcript.find("End of file reached."), std::string::npos);
+    const std::vector<int32_t> after = RecordValues(folder.Read("r.dat"));
+    ASSERT_EQ(after.size(), before.size());
+    if (!oneWorker) {
+      // Independent of the run: a written record stays, and a number left open gets the target
+      // of its next term when that has a record, or is its own end (a prime, a perfect number).
+      int checked = 0;
+      for (int32_t n = 2; n <= bound; ++n) {
+        if (!isOpen[n]) {
+          ASSERT_EQ(after[n], before[n]) << n;
+          continue;
+        }
+        ASSERT_GE(after[n], 0) << n;
+        const uint64_t next = small_aliquot::Next(static_cast<uint64_t>(n));
+        if (next == 1 || next == static_cast<uint64_t>(n)) {
+          EXPECT_EQ(after[n], n) << n;
+          ++checked;
+        } else if (next <= static_cast<uint64_t>(bound) && !isOpen[next]) {
+          EXPECT_EQ(after[n], before[next]) << n;
+          ++checked;
+        }
+      }
+      EXPECT_GT(checked, 300);
+      oneWorker = after;
+      oneWorkerTranscript = run.transcript;
+      continue;
+    }
+    EXPECT_EQ(after, *oneWorker);
+    EXPECT_EQ(run.transcript, oneWorkerTranscript);
+  }
+}
+
+// The side file only guards the chains in flight against a kill, so a disk that fills (another
+// user's files) must not end the run: with no room for it, or room for its heading alone (the
+// second look up to 35 digits holds the writing long enough for records to go ahead), the run
+// ends with the file and the lines of one worker, and leaves no side file.
+TEST(RecordRunThreads, ARunWhoseDiskIsFullGoesOnWithoutItsSideFile) {
+  const std::vector<std::string> settings = {"--resolve-below", "35", "r.dat"};
+  auto withThreads = [&settings](const char* threads) {
+    std::vector<std::string> arguments = {"--threads", threads};
+    arguments.insert(arguments.end(), settings.begin(), settings.end());
+    return arguments;
+  };
+  TempFolder folder;
+  folder.Write("r.dat", FreshFile(KillBound));
+  const ProgramRun reference = RunAliquest(withThreads("1"), "", folder.path(), 300);
+  ASSERT_EQ(reference.exitCode, 0);
+  const std::string oneWorker = folder.Read("r.dat");
+  struct Case {
+    const char* what;
+    size_t room;
+  };
+  for (const Case& c : {Case{"no room at all", 0}, Case{"room for the heading", 4096}}) {
+    SCOPED_TRACE(c.what);
+    SmallDisk disk(folder.path() / c.what, 64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+    {
+      TempFolder staging;  // the record file is made in full before the disk is filled
+      staging.Write("r.dat", FreshFile(KillBound));
+      std::filesystem::copy_file(staging.path() / "r.dat", disk.path() / "r.dat");
+    }
+    ASSERT_EQ(disk.FillLeaving(c.room), c.room);
+    const ProgramRun run = RunAliquest(withThreads("8"), "", disk.path(), 300);
+    EXPECT_EQ(run.exitCode, 0) << run.transcript.substr(0, 200);
+    EXPECT_TRUE(run.transcript == reference.transcript);  // the lines of one worker
+    std::ifstream file(disk.path() / "r.dat", std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(file), {}) == oneWorker);
+    EXPECT_FALSE(std::filesystem::exists(disk.path() / "r.dat.ahead"));
+  }
+  // What a run cut off before the side file's heading was whole leaves (an empty file, part of
+  // the heading; a full disk left it so before) is taken for a side file and removed.
+  for (const std::string& cut : {std::string(), std::string("AQAHEA")}) {
+    folder.Write("r.dat", FreshFile(KillBound));
+    folder.Write("r.dat.ahead", cut);
+    EXPECT_EQ(RunAliquest(withThreads("2"), "", folder.path(), 300).exitCode, 0);
+    EXPECT_EQ(folder.Read("r.dat"), oneWorker);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "r.dat.ahead")) << cut.size();
+  }
 }
 
 }  // namespace

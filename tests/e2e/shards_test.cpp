@@ -21,6 +21,7 @@
 #include "tests/support/record_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/shared_fixture.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -46,14 +47,18 @@ std::string FreshFile(int32_t bound) {
   return RecordBytes(records);
 }
 
-ProgramRun RunShard(const TempFolder& folder, const Range& range, const std::vector<std::string>& options) {
+std::vector<std::string> ShardArguments(const Range& range, const std::vector<std::string>& options) {
   std::vector<std::string> arguments(Rho);
   arguments.insert(arguments.end(), options.begin(), options.end());
   for (const std::string& word :
        {std::string("--shard"), ShardName(range), std::to_string(range.low), std::to_string(range.high)}) {
     arguments.push_back(word);
   }
-  return RunAliquest(arguments, "", folder.path(), 300);
+  return arguments;
+}
+
+ProgramRun RunShard(const TempFolder& folder, const Range& range, const std::vector<std::string>& options) {
+  return RunAliquest(ShardArguments(range, options), "", folder.path(), 300);
 }
 
 // The record file of one plain run over 2..Bound, made once for all the suite's processes: the
@@ -174,6 +179,52 @@ TEST_F(Shards, AShardTakesInTheTailsAnotherLeft) {
   const ProgramRun lone = RunAliquest({"--share-tails", "shared", "s2.dat"}, "", folder_.path());
   EXPECT_EQ(lone.exitCode, 64);
   EXPECT_EQ(lone.errors.rfind("aliquest: --share-tails goes with --shard\n", 0), 0u) << lone.errors;
+}
+
+// The tails folder only saves time: a shard whose folder is full (a shared mount that filled)
+// stops publishing, says so once, and ends with the records of one machine, on one worker and
+// on several. Without a mount, a file-size limit above the shard's own files stops the tails
+// file as it grows (its heading always fits then).
+TEST_F(Shards, AShardWhoseTailsFolderIsFullGoesOnWithoutPublishing) {
+  struct Case {
+    const char* what;
+    size_t room;
+    const char* threads;
+  };
+  const Case cases[] = {{"no room for the heading", 0, "1"},
+                        {"no room for the heading", 0, "4"},
+                        {"room for the heading", 4096, "1"},
+                        {"room for the heading", 4096, "4"}};
+  std::string skipped;
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", threads " + c.threads);
+    const std::filesystem::path tails = folder_.path() / ("tails" + std::to_string(row++));
+    const std::vector<std::string> arguments =
+        ShardArguments({2, Bound}, {"--threads", c.threads, "--share-tails", tails.string()});
+    const SmallDisk disk(tails, 64 * 1024);
+    ProgramRun run;
+    if (disk.Mounted()) {
+      ASSERT_EQ(disk.FillLeaving(c.room), c.room);
+      run = RunAliquest(arguments, "", folder_.path(), 300);
+    } else if (c.room > 0) {
+      run = RunAliquestWithFileLimit(arguments, "", folder_.path(), 16384, 300);
+    } else {
+      skipped = disk.Reason();
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 0) << run.transcript.substr(0, 200) << run.errors;
+    const std::string notice = "aliquest: going on without publishing tails in " + tails.string() + ": ";
+    EXPECT_EQ(run.errors.rfind(notice, 0), 0u) << run.errors;
+    EXPECT_EQ(run.errors.find(notice, 1), std::string::npos) << run.errors;  // said once
+    EXPECT_EQ(run.errors.back(), '\n');
+    const std::string out = "m" + std::to_string(row) + ".dat";
+    ASSERT_EQ(Merge({"s2.dat"}, out).exitCode, 0);
+    EXPECT_TRUE(folder_.Read(out) == OneMachine()) << "the shard's records differ from the one-machine file";
+    std::filesystem::remove(folder_.path() / "s2.dat");
+    std::filesystem::remove(folder_.path() / "s2.dat.shard");
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "the rows with no room at all: " << skipped;
 }
 
 TEST_F(Shards, AShardIsARecordFileOfItsBoundWithItsDescriptionBeside) {

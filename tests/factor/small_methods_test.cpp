@@ -134,7 +134,7 @@ TEST(SmallField, LongMixedSequencesMatchPlainRemainders) {
 
 // A prime the reference test accepts, from a fixed seed.
 BigNumber CheckedPrime(int digits, uint64_t seed) {
-  const BigNumber p = SeededPrime(digits, seed);
+  BigNumber p = SeededPrime(digits, seed);
   EXPECT_TRUE(OracleIsProbablePrime(p, 12)) << Text(p);
   return p;
 }
