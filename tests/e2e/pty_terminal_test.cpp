@@ -179,19 +179,20 @@ TEST(PtyTerminal, TooSmallIsRefused) {
 // the terminal shows them while the work goes on, not all at once at its end. A file of ten
 // million records (40 MB) is written in some tens of milliseconds here, so the program is
 // stopped (SIGSTOP) once a quarter of a million records are on disk and the last is not yet
-// (a new file is given its whole size first, its records written after): what it has drawn by
-// then must hold the first dots. A try whose work ended before the stop took is made again.
+// (the records are read, not the size): what it has drawn by then must hold a dot past the
+// work's heading. A try whose work ended before the stop took is made again.
 TEST(PtyTerminal, DotsOfALongMakingShowWhileItGoesOn) {
   constexpr int64_t Records = 10'000'000;
   constexpr auto Whole = static_cast<uintmax_t>(4 * (Records + 1));
   const std::string count = std::to_string(Records);
   const struct {
     const char* what;
-    std::string keys;   // up to the typed number, which starts the work
-    std::string asked;  // the prompt of that number
+    std::string keys;     // up to the typed number, which starts the work
+    std::string asked;    // the prompt of that number
+    std::string heading;  // the work's own line, before its dots
   } cases[] = {
-      {"r, a new file", "rbig.dat\ry", "Enter upper bound:"},
-      {"e", "ebig.dat\r", "Enter the new number of records:"},
+      {"r, a new file", "rbig.dat\ry", "Enter upper bound:", "Creating file big.dat..."},
+      {"e", "ebig.dat\r", "Enter the new number of records:", "Working ..."},
   };
   for (const auto& c : cases) {
     bool caught = false;
@@ -226,8 +227,12 @@ TEST(PtyTerminal, DotsOfALongMakingShowWhileItGoesOn) {
       caught = recordAt(Whole - 4) != -1;
       if (caught) {
         program.ReadFor(std::chrono::milliseconds(300));
-        EXPECT_NE(program.output.find('.', typed), std::string::npos)
-            << c.what << ": stopped before the last record, nothing of the work drawn yet";
+        // A dot past the work's heading, whose own three dots are not the work's.
+        const size_t heading = program.output.find(c.heading, typed);
+        EXPECT_NE(heading, std::string::npos) << c.what;
+        EXPECT_NE(program.output.find('.', std::min(heading, program.output.size()) + c.heading.size()),
+                  std::string::npos)
+            << c.what << ": stopped before the last record, no dot of the work drawn yet";
       }
       program.Signal(SIGCONT);
       // The record run the new file starts is stopped at once; e ends by itself. The run's first
@@ -237,6 +242,7 @@ TEST(PtyTerminal, DotsOfALongMakingShowWhileItGoesOn) {
       if (c.keys[0] == 'e') {
         ASSERT_TRUE(program.WaitFor("Done.", typed, std::chrono::seconds(60))) << c.what;
       } else {
+        ASSERT_TRUE(program.WaitFor("Record run: ", typed, std::chrono::seconds(60))) << c.what;
         program.Type("\x1b");
         ASSERT_TRUE(program.WaitFor("Continue ?", typed)) << c.what;
         program.Type("nn");
