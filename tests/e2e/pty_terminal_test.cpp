@@ -178,7 +178,9 @@ TEST(PtyTerminal, TooSmallIsRefused) {
 // The dots of a record file's making and of its extension stand for records already on disk:
 // the terminal shows them while the work goes on, not all at once at its end. A file of ten
 // million records (40 MB) takes many of the screen's frames to write; the first dot must be
-// on the terminal while the file is still short of its end.
+// on the terminal while the file is still short of its end. The making takes a fraction of a
+// second, so a loaded machine may run this reader only after it ends: each case has three
+// tries to see a dot before the end (dots drawn only at the end fail all three).
 TEST(PtyTerminal, DotsOfALongMakingShowWhileItGoesOn) {
   constexpr int64_t Records = 10'000'000;
   const std::string count = std::to_string(Records);
@@ -186,40 +188,47 @@ TEST(PtyTerminal, DotsOfALongMakingShowWhileItGoesOn) {
     const char* what;
     std::string keys;   // up to the typed number, which starts the work
     std::string asked;  // the prompt of that number
+    std::string after;  // shown once the file is made: the record run's title, or e's end
   } cases[] = {
-      {"r, a new file", "rbig.dat\ry", "Enter upper bound:"},
-      {"e", "ebig.dat\r", "Enter the new number of records:"},
+      {"r, a new file", "rbig.dat\ry", "Enter upper bound:", "Record run: "},
+      {"e", "ebig.dat\r", "Enter the new number of records:", "Done."},
   };
   for (const auto& c : cases) {
-    TempFolder folder;
-    if (c.keys[0] == 'e') folder.Write("big.dat", RecordBytes({2, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
-    PtyProgram program(25, 80);
-    ASSERT_TRUE(program.Ready());
-    program.Start(folder);
-    ASSERT_TRUE(program.WaitFor("> Press <h> for help."));
-    program.Type(c.keys);
-    ASSERT_TRUE(program.WaitFor(c.asked)) << c.what << program.output;
-    // The number is echoed as typed; the Enter starts the work, and the next frame has its
-    // first dots (those of "Creating file big.dat..." and "Working ..." among them).
-    program.Type(count);
-    ASSERT_TRUE(program.WaitFor(count)) << c.what;
-    const size_t typed = program.output.size();
-    program.Type("\r");
-    ASSERT_TRUE(program.WaitFor(".", typed, std::chrono::seconds(60))) << c.what;
-    const auto written = std::filesystem::file_size(folder.path() / "big.dat");
-    EXPECT_LT(written, static_cast<uintmax_t>(4 * (Records + 1)))
-        << c.what << ": the dots came only at the end";
-    // The record run the new file starts is stopped at once; e ends by itself.
-    ASSERT_TRUE(program.WaitFor("Done.", typed, std::chrono::seconds(60))) << c.what;
-    if (c.keys[0] == 'r') {
-      program.Type("\x1b");
-      ASSERT_TRUE(program.WaitFor("Continue ?", typed)) << c.what;
-      program.Type("nn");
+    uintmax_t firstDotAt = 0;  // the file's size when the first dot was read
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      TempFolder folder;
+      if (c.keys[0] == 'e') folder.Write("big.dat", RecordBytes({2, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
+      PtyProgram program(25, 80);
+      ASSERT_TRUE(program.Ready());
+      program.Start(folder);
+      ASSERT_TRUE(program.WaitFor("> Press <h> for help."));
+      program.Type(c.keys);
+      ASSERT_TRUE(program.WaitFor(c.asked)) << c.what << program.output;
+      // The number is echoed as typed; the Enter starts the work, and the next frame has its
+      // first dots.
+      program.Type(count);
+      ASSERT_TRUE(program.WaitFor(count)) << c.what;
+      const size_t typed = program.output.size();
+      program.Type("\r");
+      // Ten dots in a row: more than "Creating file big.dat..." and "Working ..." hold.
+      ASSERT_TRUE(program.WaitFor(std::string(10, '.'), typed, std::chrono::seconds(60))) << c.what;
+      firstDotAt = std::filesystem::file_size(folder.path() / "big.dat");
+      // The record run the new file starts is stopped at once; e ends by itself. The run's
+      // screen may replace "Done." within one frame, so that r waits for the run's title.
+      ASSERT_TRUE(program.WaitFor(c.after, typed, std::chrono::seconds(60))) << c.what;
+      if (c.keys[0] == 'r') {
+        program.Type("\x1b");
+        ASSERT_TRUE(program.WaitFor("Continue ?", typed)) << c.what;
+        program.Type("nn");
+      }
+      program.Type("q");
+      EXPECT_EQ(program.Finish(), 0) << c.what;
+      EXPECT_EQ(std::filesystem::file_size(folder.path() / "big.dat"),
+                static_cast<uintmax_t>(4 * (Records + 1)));
+      if (firstDotAt < static_cast<uintmax_t>(4 * (Records + 1))) break;
     }
-    program.Type("q");
-    EXPECT_EQ(program.Finish(), 0) << c.what;
-    EXPECT_EQ(std::filesystem::file_size(folder.path() / "big.dat"),
-              static_cast<uintmax_t>(4 * (Records + 1)));
+    EXPECT_LT(firstDotAt, static_cast<uintmax_t>(4 * (Records + 1)))
+        << c.what << ": the dots came only at the end";
   }
 }
 
