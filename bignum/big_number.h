@@ -15,7 +15,7 @@ class HighLimbs {
   HighLimbs(const HighLimbs& other) : block_(other.block_ != nullptr ? Copy(other.block_) : nullptr) {}
   HighLimbs(HighLimbs&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
   HighLimbs& operator=(const HighLimbs& other) {
-    if (block_ != nullptr || other.block_ != nullptr) Assign(other.block_);
+    if ((block_ != nullptr || other.block_ != nullptr) && this != &other) Assign(other.block_);
     return *this;
   }
   HighLimbs& operator=(HighLimbs&& other) noexcept {

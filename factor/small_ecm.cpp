@@ -115,14 +115,23 @@ inline void SwapIf(uint64_t mask, Point<F>& a, Point<F>& b) {
   small::SwapIf(mask, a.z, b.z);
 }
 
-// k P for the base point P by the ladder over k's bits (top limb non-zero).
+// The poll is asked every PollLimbs limbs of stage one's multiplier and every PollGiants giant
+// steps of stage two: about a millisecond of a large curve on three limbs, so that a curve of
+// the ladder's top bounds (over 0.1 s) still stops within the poll's pace.
+constexpr int PollLimbs = 256;
+constexpr size_t PollGiants = 1024;
+
+// k P for the base point P by the ladder over k's bits (top limb non-zero); false when the
+// poll answered true on the way.
 template <typename F>
-Point<F> StageOne(const Curve<F>& c, const std::vector<uint64_t>& k) {
+bool StageOne(const Curve<F>& c, const std::vector<uint64_t>& k, const std::function<bool()>& poll,
+              Point<F>& result) {
   Point<F> r0{c.x, c.f.One()};
   Point<F> r1 = c.Double(r0);
   const int top = 63 - __builtin_clzll(k.back());
   uint64_t previous = 0;
   for (int limb = static_cast<int>(k.size()) - 1; limb >= 0; --limb) {
+    if (limb % PollLimbs == PollLimbs - 1 && poll && poll()) return false;
     const uint64_t word = k[limb];
     for (int b = limb == static_cast<int>(k.size()) - 1 ? top - 1 : 63; b >= 0; --b) {
       const uint64_t bit = (word >> b) & 1;
@@ -133,12 +142,15 @@ Point<F> StageOne(const Curve<F>& c, const std::vector<uint64_t>& k) {
     }
   }
   SwapIf(0 - previous, r0, r1);
-  return r0;
+  result = r0;
+  return true;
 }
 
-// The product over the pairs of (B1, B2) of X_i Z_j - X_j Z_i for the stage-one point q.
+// The product over the pairs of (B1, B2) of X_i Z_j - X_j Z_i for the stage-one point q; false
+// when the poll answered true on the way.
 template <typename F>
-typename F::Value StageTwo(const Curve<F>& c, const Point<F>& q, const Stage2Pairs& pairs) {
+bool StageTwo(const Curve<F>& c, const Point<F>& q, const Stage2Pairs& pairs,
+              const std::function<bool()>& poll, typename F::Value& result) {
   using V = typename F::Value;
   const F& f = c.f;
   // The odd multiples q, 3 q, .. 103 q, each from the one two before: (j + 2) q = j q + 2 q
@@ -181,6 +193,7 @@ typename F::Value StageTwo(const Curve<F>& c, const Point<F>& q, const Stage2Pai
   }
   V product = f.One();
   for (size_t step = 0; step < pairs.masks.size(); ++step) {
+    if (step % PollGiants == PollGiants - 1 && poll && poll()) return false;
     uint32_t mask = pairs.masks[step];
     if (mask != 0) {
       const V xz = f.Multiply(r0.x, r0.z);
@@ -196,7 +209,8 @@ typename F::Value StageTwo(const Curve<F>& c, const Point<F>& q, const Stage2Pai
     r0 = r1;
     r1 = after;
   }
-  return product;
+  result = product;
+  return true;
 }
 
 // True when g (a divisor of n, canonical) is neither 1 nor n.
@@ -276,9 +290,14 @@ uint16_t Run(const F& f, const SmallEcmLevel& level, uint64_t firstCurve, const 
     const CurveResult made = MakeCurve(f, rCubed, Sigma(firstCurve + i), c.a24, c.x, g);
     if (made == CurveResult::Factor) return report(g);
     if (made == CurveResult::Nothing) continue;  // no curve modulo n
-    const Point<F> q = StageOne(c, k);
+    Point<F> q;
+    if (!StageOne(c, k, poll, q)) return FactorInterrupted;
     V product = q.z;
-    if (pairs != nullptr) product = f.Multiply(product, StageTwo(c, q, *pairs));
+    if (pairs != nullptr) {
+      V second;
+      if (!StageTwo(c, q, *pairs, poll, second)) return FactorInterrupted;
+      product = f.Multiply(product, second);
+    }
     g = small::GcdWith(f.Canonical(product), f.Modulus());
     if (IsProper(f, g)) return report(g);
     if (g == f.Modulus() && pairs != nullptr) {

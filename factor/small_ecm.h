@@ -17,7 +17,8 @@ struct SmallEcmLevel {
 
 // Runs the curves firstCurve .. firstCurve + level.curves - 1 of n until one finds a factor:
 // FactorComplete with 1 < factor < n (not necessarily prime), the first curve's that found one;
-// FactorFailed when none did; FactorInterrupted when `poll` (asked between curves; empty: never)
+// FactorFailed when none did; FactorInterrupted when `poll` (asked between curves, and about every
+// millisecond inside a curve of B1 above 10^4; empty: never)
 // answered true. Curve i is Suyama's curve for a sigma fixed by i alone, so every run gives the
 // same factor. Precondition: n odd, below 2^192, with no prime factor below 7.
 // Cost: about 10 products a bit of the prime-power product (1.44 b1 bits) and 2 products a

@@ -1,7 +1,7 @@
 #include "factor/siqs/linear_algebra.h"
 
 #include <algorithm>
-#include <map>
+#include <vector>
 
 #include "platform/cpu_features.h"
 
@@ -59,15 +59,20 @@ std::vector<std::vector<uint32_t>> FindDependencies(const std::vector<MatrixRow>
     stopped = true;
     return true;
   };
-  // Dense numbering of the columns in use.
-  std::map<uint32_t, uint32_t> dense;
+  // Dense numbering of the columns in use, in ascending order: the sorted distinct columns, a
+  // column's number its place among them (a tree of the columns cost more than the elimination
+  // on the sieve's small matrices).
+  std::vector<uint32_t> used;
   for (size_t r = 0; r < rows.size(); ++r) {
     if (stoppedAt(r)) return {};
-    for (uint32_t c : rows[r].columns) dense.emplace(c, 0);
+    used.insert(used.end(), rows[r].columns.begin(), rows[r].columns.end());
   }
-  uint32_t next = 0;
-  for (auto& [column, index] : dense) index = next++;
-  const size_t columns = dense.size();
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  auto numberOf = [&used](uint32_t c) {
+    return static_cast<size_t>(std::lower_bound(used.begin(), used.end(), c) - used.begin());
+  };
+  const size_t columns = used.size();
   const size_t rowCount = rows.size();
   const size_t words = (rowCount + 63) / 64;
   // Transposed: one bit line per column, one bit per row.
@@ -75,7 +80,7 @@ std::vector<std::vector<uint32_t>> FindDependencies(const std::vector<MatrixRow>
   for (size_t r = 0; r < rowCount; ++r) {
     if (stoppedAt(r)) return {};
     for (uint32_t c : rows[r].columns) {
-      m[dense[c] * words + r / 64] ^= 1ull << (r % 64);
+      m[numberOf(c) * words + r / 64] ^= 1ull << (r % 64);
     }
   }
   // Forward elimination only: the lines not yet used as pivots are zero in every earlier bit

@@ -80,7 +80,7 @@ TEST(AddAndDifference, ResultsMayBeAnInputCell) {
 
 TEST(Overflow, NothingIsWrittenPastTheCell) {
   BigNumber max = Dec(Max512);
-  BigNumber before = max;
+  const BigNumber before = Dec(Max512);
   BigNumber sum = SmallBig(3);
   EXPECT_FALSE(AddBig(max, SmallBig(1), sum));
   EXPECT_TRUE(SameCell(sum, SmallBig(3)));

@@ -138,7 +138,8 @@ TEST_F(WideCell, HighLimbsAreCopiedDeeplyAndFreedBelowTwoToThe512) {
   const BigNumber kept = c;
   b = a;  // over a wide cell
   EXPECT_TRUE(Equal(b, a));
-  b = b;  // to itself
+  const BigNumber& same = b;  // through a reference, which the compiler does not flag
+  b = same;                   // to itself
   EXPECT_TRUE(Equal(b, a));
   BigNumber moved = std::move(c);
   EXPECT_TRUE(Equal(moved, kept));

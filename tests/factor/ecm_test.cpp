@@ -183,7 +183,7 @@ BigNumber SmoothPrime(uint64_t seed, uint64_t b1, uint64_t b2, uint64_t stageTwo
     s *= r.word[0];
   }
   for (uint64_t k = 1;; ++k) {
-    const BigNumber p = U128(s * k + 1);
+    BigNumber p = U128(s * k + 1);
     if (PowersWithinBounds(s * k, b1, b2) && IsProbablePrime(p)) return p;
   }
 }

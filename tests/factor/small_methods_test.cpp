@@ -134,7 +134,7 @@ TEST(SmallField, LongMixedSequencesMatchPlainRemainders) {
 
 // A prime the reference test accepts, from a fixed seed.
 BigNumber CheckedPrime(int digits, uint64_t seed) {
-  const BigNumber p = SeededPrime(digits, seed);
+  BigNumber p = SeededPrime(digits, seed);
   EXPECT_TRUE(OracleIsProbablePrime(p, 12)) << Text(p);
   return p;
 }
@@ -219,6 +219,14 @@ TEST(SmallEcm, FailsWithoutAFactorInReachAndStopsWhenAsked) {
   const auto stop = [&asked] { return ++asked == 3; };
   EXPECT_EQ(SmallEcmFindFactor(n, SmallEcmLevel{50, 0, 10}, 0, stop, factor), FactorInterrupted);
   EXPECT_EQ(asked, 3);
+  // One curve of large bounds takes longer than the poll's pace: asked inside it, in stage one
+  // (B1 2.5e5) and in stage two (B1 10^4 has too few limbs for a poll in stage one).
+  for (const SmallEcmLevel& level : {SmallEcmLevel{250000, 0, 1}, SmallEcmLevel{10000, 5000000, 1}}) {
+    asked = 0;
+    const auto stopInside = [&asked] { return ++asked == 2; };
+    EXPECT_EQ(SmallEcmFindFactor(n, level, 0, stopInside, factor), FactorInterrupted) << level.b1;
+    EXPECT_EQ(asked, 2) << level.b1;
+  }
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 namespace {
 
 BigNumber CheckedPrime(int digits, uint64_t seed) {
-  const BigNumber p = SeededPrime(digits, seed);
+  BigNumber p = SeededPrime(digits, seed);
   EXPECT_TRUE(OracleIsProbablePrime(p, 12)) << Text(p);
   return p;
 }
