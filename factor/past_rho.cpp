@@ -84,13 +84,14 @@ void DivideSmallPrimes(BigNumber& n, std::vector<BigNumber>& primes) {
 }
 
 // The work before the quadratic sieve, by the cofactor's digits: P-1's first bound (the second
-// is 50 times it) and the ECM curves of each schedule level (15, 20, .. 40-digit factors). About
-// 30 % of the sieve's time at that size goes to them, measured on one core; the factor sizes
-// reach about a third of the digits.
+// is 50 times it; 0 for none) and the ECM curves of each schedule level (15, 20, .. 40-digit
+// factors). About 30 % of the sieve's time at that size goes to them, measured on one core; the
+// factor sizes reach about a third of the digits. At 40 to 44 digits P-1 costs about half the
+// sieve's time and finds too few factors to pay (bench/pretest_tune on chains' cofactors).
 using SizeRow = PretestRow;
 static_assert(PretestLevels == EcmLevelCount);
 constexpr SizeRow sizeRows[] = {
-    {0, 20000, {0, 0, 0, 0, 0, 0}},         {40, 50000, {5, 0, 0, 0, 0, 0}},
+    {0, 20000, {0, 0, 0, 0, 0, 0}},         {40, 0, {5, 0, 0, 0, 0, 0}},
     {45, 50000, {10, 0, 0, 0, 0, 0}},       {50, 100000, {30, 0, 0, 0, 0, 0}},
     {55, 100000, {30, 20, 0, 0, 0, 0}},     {60, 100000, {30, 45, 0, 0, 0, 0}},
     {65, 100000, {30, 90, 0, 0, 0, 0}},     {70, 100000, {30, 90, 130, 0, 0, 0}},

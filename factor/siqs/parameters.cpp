@@ -13,14 +13,15 @@ struct Row {
 // Starting points from Contini's thesis (factor bases and intervals for 30..60 digits) and
 // Silverman's MPQS tables, extended along their growth; then each row set by measurement on an
 // AMD EPYC (L1d 48 KiB, L2 1 MiB per core) with bench/siqs_tune, which searches a row's
-// neighbourhood on the same seeded semiprimes and prints the table (December 2026).
+// neighbourhood on the same seeded semiprimes and prints the table (December 2026): rows 50 to
+// 80 measured; double large primes did not pay up to 80 digits; the rows above are extrapolated.
 constexpr Row table[] = {
     {20, {60, 1, 20, false, 1.3, 40}},       {30, {200, 1, 30, false, 1.5, 48}},
     {40, {500, 1, 30, false, 1.6, 64}},      {45, {900, 1, 35, false, 1.65, 64}},
     {50, {1800, 1, 60, false, 1.85, 64}},    {55, {2640, 1, 33, false, 2.0, 80}},
     {60, {4800, 1, 60, false, 2.0, 80}},     {65, {9000, 2, 70, false, 2.0, 96}},
-    {70, {18720, 2, 120, false, 2.0, 96}},   {75, {16000, 5, 90, true, 2.3, 96}},
-    {80, {25000, 6, 100, true, 2.4, 96}},    {90, {50000, 8, 100, true, 2.5, 128}},
+    {70, {18720, 2, 120, false, 2.0, 96}},   {75, {23333, 2, 180, false, 1.9, 96}},
+    {80, {33000, 3, 270, false, 1.9, 96}},   {90, {50000, 8, 100, true, 2.5, 128}},
     {100, {80000, 10, 100, true, 2.6, 128}}, {110, {100000, 12, 100, true, 2.6, 128}},
 };
 
