@@ -10,6 +10,8 @@ namespace {
 
 // Sieve entries or primes taken between two questions to `stop`.
 constexpr uint64_t StopEvery = 1 << 16;
+// Strikes of one sieve pass between two questions: a few milliseconds.
+constexpr uint64_t PassSteps = 1 << 21;
 
 bool Stopped(const BuildStop& stop) { return stop && stop(); }
 
@@ -21,8 +23,13 @@ std::optional<std::vector<bool>> OddPrimeSieve(uint64_t limit, const BuildStop& 
   prime[0] = false;  // 1
   for (uint64_t p = 3; p * p <= limit; p += 2) {
     if (!prime[p / 2]) continue;
-    if (Stopped(stop)) return std::nullopt;  // one pass over the sieve at most since the last
-    for (uint64_t q = p * p; q <= limit; q += 2 * p) prime[q / 2] = false;
+    // One pass of a small prime over a sieve to 3e8 is tens of milliseconds: asked every
+    // PassSteps strikes too.
+    for (uint64_t q = p * p; q <= limit;) {
+      if (Stopped(stop)) return std::nullopt;
+      const uint64_t end = limit - q < 2 * p * PassSteps ? limit : q + 2 * p * PassSteps;
+      for (; q <= end; q += 2 * p) prime[q / 2] = false;
+    }
   }
   return prime;
 }
