@@ -29,7 +29,7 @@ int LimbCount(const BigNumber& n) {
   return words <= 4 ? 1 : (words >= BigWords ? CellLimbs : (words + 3) / 4);
 }
 
-int LoadAll(const BigNumber& n, u64* out, int width) {
+int LoadWide(const BigNumber& n, u64* out, int width) {
   ALIQUEST_CHECK(width >= LimbCount(n) && width <= MaxCellLimbs);
   if (n.high.Empty()) {
     if (width >= CellLimbs) {
@@ -86,8 +86,12 @@ int BitLength(const u64* a, int n) {
   return 64 * (n - 1) + (64 - std::countl_zero(a[n - 1]));
 }
 
-void DivModN(const u64* u, int m, const u64* v, int n, u64* q, u64* r) {
-  ALIQUEST_CHECK(n >= 1 && n <= m && m <= MaxDivisionLimbs && v[n - 1] != 0);
+namespace {
+
+// DivModN with its normalised copies in frames of Most limbs: the dividends of every value
+// below 2^512 keep the small frame they always had.
+template <int Most>
+void DivModNIn(const u64* u, int m, const u64* v, int n, u64* q, u64* r) {
   if (n == 1) {
     u64 rem = 0;
     for (int i = m - 1; i >= 0; --i) {
@@ -99,8 +103,8 @@ void DivModN(const u64* u, int m, const u64* v, int n, u64* q, u64* r) {
   }
   // Normalise so that the divisor's top limb has its high bit set.
   int s = std::countl_zero(v[n - 1]);
-  u64 vn[MaxDivisionLimbs];
-  u64 un[MaxDivisionLimbs + 1];
+  u64 vn[Most];
+  u64 un[Most + 1];
   for (int i = n - 1; i > 0; --i) vn[i] = s ? (v[i] << s) | (v[i - 1] >> (64 - s)) : v[i];
   vn[0] = v[0] << s;
   un[m] = s ? u[m - 1] >> (64 - s) : 0;
@@ -152,6 +156,17 @@ void DivModN(const u64* u, int m, const u64* v, int n, u64* q, u64* r) {
   if (r != nullptr) {
     for (int i = 0; i < n - 1; ++i) r[i] = s ? (un[i] >> s) | (un[i + 1] << (64 - s)) : un[i];
     r[n - 1] = un[n - 1] >> s;
+  }
+}
+
+}  // namespace
+
+void DivModN(const u64* u, int m, const u64* v, int n, u64* q, u64* r) {
+  ALIQUEST_CHECK(n >= 1 && n <= m && m <= MaxDivisionLimbs && v[n - 1] != 0);
+  if (m <= WideLimbs) {
+    DivModNIn<WideLimbs>(u, m, v, n, q, r);
+  } else {
+    DivModNIn<MaxDivisionLimbs>(u, m, v, n, q, r);
   }
 }
 

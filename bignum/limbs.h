@@ -28,7 +28,12 @@ int Load(const BigNumber& n, u64 out[CellLimbs]);
 int LimbCount(const BigNumber& n);
 // out[0..width-1] := the value of n, zeros above it; width >= LimbCount(n), at most
 // MaxCellLimbs. Returns the significant limb count (0 for zero). Cost: one copy of `width` limbs.
-int LoadAll(const BigNumber& n, u64* out, int width);
+int LoadWide(const BigNumber& n, u64* out, int width);
+inline int LoadAll(const BigNumber& n, u64* out, int width) {
+  // Every value below 2^512 at the eight limbs in place: the load it always was.
+  if (width == CellLimbs && n.high.Empty()) return Load(n, out);
+  return LoadWide(n, out, width);
+}
 // The width a cell loads at on its own: its limbs, at least the eight in place.
 inline int Width(const BigNumber& n) {
   const int count = LimbCount(n);

@@ -179,6 +179,8 @@ void RecordRun::Run(int32_t lowestStart) {
   RecordFileWriter writer;  // held to the end of the run, through its reopenings and its stop
   if (!OpenRecordFileToWrite(writer)) return;
   nfs_ = RunNfsSettings(FolderOfFile(BoundRecordFileName()));
+  // Shards in one folder meet the same families, and so the same jobs.
+  nfs_.waitForHeldJob = true;
   control_.nfs = &nfs_;
   // The chains a killed many-worker run had finished beyond the last one it wrote.
   if (TakeInRecordsAhead() > 0) recordFile.Seek(0);

@@ -29,6 +29,9 @@ struct NfsSettings {
   std::string folder;                 // where the jobs' work folders are made
   bool serverOnly = false;            // no clients of its own: they are started elsewhere
   std::vector<std::string> settings;  // KEY=VALUE settings handed to it
+  // A job another run holds is waited for (and then run here) instead of given up: an
+  // unattended run's records must not depend on which run met the number first.
+  bool waitForHeldJob = false;
 };
 
 // The work before the quadratic sieve for cofactors of `digits` digits or more (up to the next

@@ -3,7 +3,9 @@
 #include "factor/nfs/nfs_job.h"
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "bignum/decimal.h"
 #include "factor/factor_status.h"
@@ -61,6 +63,15 @@ RunEnd RunCado(const NfsSettings& nfs, const std::string& decimal, NfsWorkFolder
   reason = log.FailureReason();
   if (reason.empty()) reason = "cado-nfs.py ended with status " + std::to_string(status);
   return RunEnd::Failed;
+}
+
+// Half a second, asking the poll every slice; false when it says stop.
+bool WaitAWhile(const FactorControl& control) {
+  for (int slice = 0; slice < 10; ++slice) {
+    if (control.poll && control.poll()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(SliceMilliseconds));
+  }
+  return true;
 }
 
 // The last line of the answer that holds anything.
@@ -126,10 +137,21 @@ uint16_t NfsFactor(const BigNumber& n, const FactorControl& control, std::vector
   };
   NfsWorkFolder folder;
   std::string reason;
-  switch (folder.Open(nfs.folder, decimal, reason)) {
-    case NfsWorkFolder::Opened::Ready: break;
-    case NfsWorkFolder::Opened::Busy:
-    case NfsWorkFolder::Opened::Failed: tell("CADO-NFS: " + reason + "."); return FactorFailed;
+  NfsWorkFolder::Opened opened = folder.Open(nfs.folder, decimal, reason);
+  // The holder may remove the folder (its factors are in) between our open and our lock: that
+  // fails once, and the next try makes the folder anew.
+  for (bool retried = false; nfs.waitForHeldJob && opened != NfsWorkFolder::Opened::Ready;) {
+    if (opened == NfsWorkFolder::Opened::Failed) {
+      if (retried) break;
+      retried = true;
+    } else if (!WaitAWhile(control)) {
+      return FactorInterrupted;
+    }
+    opened = folder.Open(nfs.folder, decimal, reason);
+  }
+  if (opened != NfsWorkFolder::Opened::Ready) {
+    tell("CADO-NFS: " + reason + ".");
+    return FactorFailed;
   }
   uint64_t relations = folder.relationsWanted();
   for (int run = 0; run < 2; ++run) {

@@ -177,26 +177,28 @@ TEST(PtyTerminal, TooSmallIsRefused) {
 
 // The dots of a record file's making and of its extension stand for records already on disk:
 // the terminal shows them while the work goes on, not all at once at its end. A file of ten
-// million records (40 MB) takes many of the screen's frames to write; the first dot must be
-// on the terminal while the file is still short of its end. The making takes a fraction of a
-// second, so a loaded machine may run this reader only after it ends: each case has three
-// tries to see a dot before the end (dots drawn only at the end fail all three).
+// million records (40 MB) is written in some tens of milliseconds here, so the program is
+// stopped (SIGSTOP) once a quarter of a million records are on disk and the last is not yet
+// (the records are read, not the size): what it has drawn by then must hold a dot past the
+// work's heading. A try whose work ended before the stop took is made again.
 TEST(PtyTerminal, DotsOfALongMakingShowWhileItGoesOn) {
   constexpr int64_t Records = 10'000'000;
+  constexpr auto Whole = static_cast<uintmax_t>(4 * (Records + 1));
   const std::string count = std::to_string(Records);
   const struct {
     const char* what;
-    std::string keys;   // up to the typed number, which starts the work
-    std::string asked;  // the prompt of that number
-    std::string after;  // shown once the file is made: the record run's title, or e's end
+    std::string keys;     // up to the typed number, which starts the work
+    std::string asked;    // the prompt of that number
+    std::string heading;  // the work's own line, before its dots
   } cases[] = {
-      {"r, a new file", "rbig.dat\ry", "Enter upper bound:", "Record run: "},
-      {"e", "ebig.dat\r", "Enter the new number of records:", "Done."},
+      {"r, a new file", "rbig.dat\ry", "Enter upper bound:", "Creating file big.dat..."},
+      {"e", "ebig.dat\r", "Enter the new number of records:", "Working ..."},
   };
   for (const auto& c : cases) {
-    uintmax_t firstDotAt = 0;  // the file's size when the first dot was read
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    bool caught = false;
+    for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
       TempFolder folder;
+      const std::filesystem::path file = folder.path() / "big.dat";
       if (c.keys[0] == 'e') folder.Write("big.dat", RecordBytes({2, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
       PtyProgram program(25, 80);
       ASSERT_TRUE(program.Ready());
@@ -204,31 +206,52 @@ TEST(PtyTerminal, DotsOfALongMakingShowWhileItGoesOn) {
       ASSERT_TRUE(program.WaitFor("> Press <h> for help."));
       program.Type(c.keys);
       ASSERT_TRUE(program.WaitFor(c.asked)) << c.what << program.output;
-      // The number is echoed as typed; the Enter starts the work, and the next frame has its
-      // first dots.
       program.Type(count);
       ASSERT_TRUE(program.WaitFor(count)) << c.what;
+      // Past the screen's frame spacing, so the first flush of the work draws at once.
+      program.ReadFor(std::chrono::milliseconds(100));
       const size_t typed = program.output.size();
       program.Type("\r");
-      // Ten dots in a row: more than "Creating file big.dat..." and "Working ..." hold.
-      ASSERT_TRUE(program.WaitFor(std::string(10, '.'), typed, std::chrono::seconds(60))) << c.what;
-      firstDotAt = std::filesystem::file_size(folder.path() / "big.dat");
-      // The record run the new file starts is stopped at once; e ends by itself. The run's
-      // screen may replace "Done." within one frame, so that r waits for the run's title.
-      ASSERT_TRUE(program.WaitFor(c.after, typed, std::chrono::seconds(60))) << c.what;
-      if (c.keys[0] == 'r') {
+      // The record at a byte offset, 0 where none is written yet.
+      const auto recordAt = [&file](uintmax_t offset) {
+        int32_t value = 0;
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 && pread(fd, &value, sizeof value, static_cast<off_t>(offset)) != sizeof value) value = 0;
+        if (fd >= 0) close(fd);
+        return value;
+      };
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (recordAt(1'000'000) != -1 && std::chrono::steady_clock::now() < deadline) {
+      }
+      program.Signal(SIGSTOP);
+      caught = recordAt(Whole - 4) != -1;
+      if (caught) {
+        program.ReadFor(std::chrono::milliseconds(300));
+        // A dot past the work's heading, whose own three dots are not the work's.
+        const size_t heading = program.output.find(c.heading, typed);
+        EXPECT_NE(heading, std::string::npos) << c.what;
+        EXPECT_NE(program.output.find('.', std::min(heading, program.output.size()) + c.heading.size()),
+                  std::string::npos)
+            << c.what << ": stopped before the last record, no dot of the work drawn yet";
+      }
+      program.Signal(SIGCONT);
+      // The record run the new file starts is stopped at once; e ends by itself. The run's first
+      // lines can scroll "Done." away within one frame, so the making's end is seen in the file.
+      while (recordAt(Whole - 4) != -1 && std::chrono::steady_clock::now() < deadline)
+        program.ReadFor(std::chrono::milliseconds(20));
+      if (c.keys[0] == 'e') {
+        ASSERT_TRUE(program.WaitFor("Done.", typed, std::chrono::seconds(60))) << c.what;
+      } else {
+        ASSERT_TRUE(program.WaitFor("Record run: ", typed, std::chrono::seconds(60))) << c.what;
         program.Type("\x1b");
         ASSERT_TRUE(program.WaitFor("Continue ?", typed)) << c.what;
         program.Type("nn");
       }
       program.Type("q");
       EXPECT_EQ(program.Finish(), 0) << c.what;
-      EXPECT_EQ(std::filesystem::file_size(folder.path() / "big.dat"),
-                static_cast<uintmax_t>(4 * (Records + 1)));
-      if (firstDotAt < static_cast<uintmax_t>(4 * (Records + 1))) break;
+      EXPECT_EQ(std::filesystem::file_size(file), Whole);
     }
-    EXPECT_LT(firstDotAt, static_cast<uintmax_t>(4 * (Records + 1)))
-        << c.what << ": the dots came only at the end";
+    EXPECT_TRUE(caught) << c.what << ": never stopped before the end of the work";
   }
 }
 

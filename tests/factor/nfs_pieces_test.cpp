@@ -3,6 +3,7 @@
 // lines are CADO-NFS's own, as its runs on this machine wrote them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -330,6 +331,48 @@ TEST(NfsWorkFolder, APathCadoNfsCannotTakeIsGivenThroughALink) {
   }
   NfsWorkFolder after;
   EXPECT_EQ(after.Open(spaced, n, reason), NfsWorkFolder::Opened::Ready) << reason;
+}
+
+}  // namespace
+
+namespace {
+
+// A job another run holds: the a command and --factor say so and give the cofactor up; the
+// record run waits for it, asking its poll all the while, so a stop (Esc) still ends it at once.
+TEST(NfsJob, AHeldJobIsGivenUpOrWaitedForAsTheRunSays) {
+  const std::string decimal = Product("681092640371450121373005886183", "835669974621838295113641580439");
+  const BigNumber n = Number(decimal);
+  TempFolder base;
+  NfsWorkFolder held;
+  std::string reason;
+  ASSERT_EQ(held.Open(base.path().string(), decimal, reason), NfsWorkFolder::Opened::Ready) << reason;
+  NfsSettings nfs;
+  nfs.program = (base.path() / "never-run").string();
+  nfs.digits = 60;
+  nfs.folder = base.path().string();
+  FactorControl control;
+  control.nfs = &nfs;
+  std::vector<std::string> notices;
+  control.notice = [&notices](const std::string& line) { notices.push_back(line); };
+  std::vector<BigNumber> factors;
+
+  EXPECT_EQ(NfsFactor(n, control, factors), FactorFailed);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], "CADO-NFS: work folder " + held.path() + " is in use by another run.");
+
+  notices.clear();
+  nfs.waitForHeldJob = true;
+  const auto start = std::chrono::steady_clock::now();
+  int polls = 0;
+  control.poll = [&] {
+    return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1200) && ++polls;
+  };
+  EXPECT_EQ(NfsFactor(n, control, factors), FactorInterrupted);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200)) << "it waited";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1800)) << "the stop ends it";
+  EXPECT_EQ(polls, 1);
+  EXPECT_TRUE(notices.empty()) << notices[0];
+  EXPECT_TRUE(std::filesystem::exists(held.path() + "/aliquest.job")) << "the holder's job untouched";
 }
 
 }  // namespace

@@ -8,14 +8,22 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "factor/factor_control.h"
+#include "factor/factor_status.h"
+#include "factor/nfs/nfs_job.h"
+#include "factor/nfs/work_folder.h"
 #include "tests/nfs/nfs_program.h"
 #include "tests/support/literal_bignum.h"
 #include "tests/support/run_program.h"
@@ -261,6 +269,49 @@ TEST(CadoNfsProgram, AFolderWhosePathHoldsBlanksAndQuotesTakesTheJob) {
   std::error_code error;
   EXPECT_TRUE(std::filesystem::is_empty(links, error)) << "the link removed with it";
   EXPECT_EQ(Listed(ProcessesHolding(links.string())), "");
+}
+
+// The record run's way with a job another run holds (shards in one folder meet the same
+// families): it waits, and once the holder is done (here it removes the folder, as it does when
+// its factors are in) it runs the job itself and gets the factors, so its records are those of
+// a run that met the number alone.
+TEST(CadoNfsJob, ARecordRunWaitsForTheRunHoldingTheJobAndThenFactors) {
+  SKIP_WITHOUT_CADO_NFS();
+  TempFolder folder;
+  NfsSettings nfs;
+  nfs.program = CadoNfsForTests();
+  nfs.digits = 60;
+  nfs.folder = folder.path().string();
+  nfs.waitForHeldJob = true;
+  auto held = std::make_unique<NfsWorkFolder>();
+  std::string reason;
+  ASSERT_EQ(held->Open(nfs.folder, n, reason), NfsWorkFolder::Opened::Ready) << reason;
+  FactorControl control;
+  control.nfs = &nfs;
+  control.threads = 4;
+  std::mutex noticesMutex;
+  std::vector<std::string> notices;
+  control.notice = [&](const std::string& line) {
+    const std::lock_guard<std::mutex> hold(noticesMutex);
+    notices.push_back(line);
+  };
+  BigNumber number;
+  ASSERT_TRUE(literal::DecimalToBig(n, number));
+  std::vector<BigNumber> factors;
+  std::atomic<int> status{-1};
+  std::thread job([&] { status = NfsFactor(number, control, factors); });
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_EQ(status.load(), -1) << "waiting for the holder";
+  EXPECT_EQ(Listed(ProcessesHolding(folder.path().string())), "") << "no job of its own meanwhile";
+  held->Remove();
+  job.join();
+  EXPECT_EQ(status.load(), FactorComplete);
+  std::vector<std::string> found;
+  for (const BigNumber& factor : factors) found.push_back(literal::BigToDecimal(factor));
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{p, q}));
+  EXPECT_TRUE(notices.empty()) << notices.at(0);
+  EXPECT_TRUE(JobFolders(folder.path()).empty()) << "removed when the factors are in";
 }
 
 TEST(CadoNfsProgram, ASecondRunFindsTheJobLockedAndSaysSo) {
