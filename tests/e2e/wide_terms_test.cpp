@@ -115,7 +115,8 @@ std::string ElfText(size_t from, size_t to) {
 size_t BitsOf(const std::string& digits) {
   EXPECT_LE(digits.size(), 316u);
   const Wide w = WideOf(digits);
-  return static_cast<size_t>(16 * (w.length / 2 - 1) + (32 - __builtin_clz(w.word[w.length / 2 - 1])));
+  const int bits = 16 * (w.length / 2 - 1) + (32 - __builtin_clz(w.word[w.length / 2 - 1]));
+  return static_cast<size_t>(bits);
 }
 
 // The first term below 2^1024, from where the chain falls to its prime past 2^512.
