@@ -1,8 +1,9 @@
 // Speed of P-1 and ECM on one thread: the time of one curve (stage one and two) at B1 = 11000
-// and 50000 on a C60 without small factors, with our B2 = 100 B1 and with GMP-ECM's default B2
-// for the side-by-side of bench/ecm_vs_gmpecm.sh; the expected time to a p20 and a p25 as the
-// time per curve times the schedule's curve count (a counter); and P-1 once per cofactor. Wall
-// time drives the runs; the CPU column is the whole process's, the workers' included.
+// and 50000 on a C60 without small factors, and at B1 = 50000 and 250000 on a C100 (stage one
+// alone, our B2 = 100 B1, GMP-ECM's default B2) for the side-by-side of bench/ecm_vs_gmpecm.sh;
+// the expected time to a p20 and a p25 as the time per curve times the schedule's curve count
+// (a counter); and P-1 once per cofactor. Wall time drives the runs; the CPU column is the whole process's,
+// the workers' included.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -48,6 +49,16 @@ void EcmCurve(benchmark::State& state, uint64_t b1, uint64_t b2, uint32_t schedu
   EcmCurveOf(state, C60, b1, b2, scheduleCurves);
 }
 void EcmCurve100(benchmark::State& state, uint64_t b1, uint64_t b2) { EcmCurveOf(state, C100, b1, b2, 0); }
+BENCHMARK_CAPTURE(EcmCurve100, b1_50000_stage1_only, 50000, 50000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(4.0)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(EcmCurve100, b1_250000_stage1_only, 250000, 250000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(4.0)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(EcmCurve100, b1_50000_b2_5000000, 50000, 5000000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(4.0)

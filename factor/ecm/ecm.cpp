@@ -24,9 +24,13 @@
 #include "factor/factor_status.h"
 #include "factor/joined_threads.h"
 
+// B2 where a curve's expected time to a factor of the level's size is least for this stage two
+// (bench/ecm_schedule.py: 75 to 150 B1 are within 2 % of it, larger B2 costs more than it
+// finds); the curves 1 / P for P the chance that one curve finds such a prime, so that after
+// them it is missed with probability about 1/e.
 const EcmLevel EcmSchedule[EcmLevelCount] = {
-    {2000, 200000, 30, 15},      {11000, 1100000, 90, 20},       {50000, 5000000, 260, 25},
-    {250000, 25000000, 560, 30}, {1000000, 100000000, 1200, 35}, {3000000, 150000000, 3500, 40},
+    {2000, 150000, 25, 15},      {11000, 1100000, 86, 20},       {50000, 5000000, 283, 25},
+    {250000, 25000000, 674, 30}, {1000000, 100000000, 1680, 35}, {3000000, 300000000, 4861, 40},
 };
 
 uint64_t EcmSigma(uint64_t curve) {
@@ -77,11 +81,8 @@ ecm::Outcome RunCurve(const F& f, const montgomery::Residue<N>& rCubed, Shared& 
   ecm::Point<N> q;
   outcome = ecm::StageOne(curve, x0, *shared.multiplier, shared.multiplierBits, q, factor, abandon);
   if (outcome != ecm::Outcome::Nothing) return outcome;
-  // Stage two on the exact field: its products are few beside its table work, and one copy of
-  // it per limb count keeps the build small.
-  const montgomery::ExactField<N> exact{f.m};
-  const ecm::Curve<montgomery::ExactField<N>> exactCurve{&exact, curve.a24};
-  return ecm::StageTwo(exactCurve, rCubed, q, *shared.plan, factor, abandon);
+  // Stage two on the same field: its products are as many as stage one's at the schedule's B2.
+  return ecm::StageTwo(curve, rCubed, q, *shared.plan, factor, abandon);
 }
 
 template <typename F, int N = F::Limbs>

@@ -29,6 +29,6 @@ uint64_t EcmSigma(uint64_t curve);
 // FactorInterrupted when control.poll answered true (the workers stop within about 0.1 s);
 // FactorFailed when no curve found one. Precondition: n odd, 3 <= n, not divisible by 2 or 3.
 // control.progress hears ("ECM", digits, curves done, curves planned) about four times a
-// second. Cost: per curve about 10 b1 + b2 / ln(b2) modular products.
+// second. Cost: per curve about 13 b1 + 0.75 b2 / ln(b2) modular products.
 uint16_t EcmFindFactor(const BigNumber& n, const EcmLevel& level, const FactorControl& control,
                        BigNumber& factor, uint64_t firstCurve = 0);

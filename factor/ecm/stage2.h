@@ -3,7 +3,8 @@
 // divides the order of Q modulo a prime factor q of n exactly when x([i D] Q) = x([j] Q) mod q,
 // so the product of x([i D] Q) - x([j] Q) over the plan's pairs gathers every such p, and one gcd
 // per block of giant steps finds q. Baby and giant points are brought to Z = 1 by one inversion
-// per block (Montgomery's trick), so each pair costs one product.
+// per block (Montgomery's trick), so each pair costs one product; a block's products go baby
+// by baby over its 64 giant points, which stay in the first-level cache.
 #include <cstdint>
 #include <vector>
 
@@ -13,8 +14,7 @@
 
 namespace ecm {
 
-// Giant steps brought to Z = 1 together, and between two gcds.
-constexpr int GiantBlock = 64;
+// Products kept side by side in the accumulator.
 constexpr int Lanes = 4;
 
 // Factor: `factor` a divisor 1 < f < n found from Q's multiples by the plan's primes.
@@ -31,28 +31,32 @@ Outcome StageTwo(const Curve<F>& curve, const Residue<N>& rCubed, const Point<N>
   Residue<N> qx;
   if (!Normalise(f, rCubed, &stageOnePoint, 1, &qx, scratch, factor)) return failedInverse(factor);
   const Point<N> q{qx, m.one};
+  if (plan.pairs == 0) return Outcome::Nothing;
 
-  // Baby steps: [j] Q for odd j below D / 2, by [j + 2] Q = [j] Q + [2] Q from [j - 2] Q.
-  const uint32_t half = plan.d / 2;
+  // Baby steps: [j] Q for j in [1, D) prime to D, on the two chains j = 1, 7, 13, .. and
+  // j = 5, 11, 17, .. by [j + 6] Q = [j] Q + [6] Q from [j - 6] Q; x([-j] Q) = x([j] Q) starts
+  // them from [5] Q and [1] Q.
   std::vector<Point<N>> babyPoints;
   babyPoints.reserve(plan.babies.size());
   {
     const Point<N> two = Double(curve, q);
-    Point<N> previous = q;                          // [j - 2] Q
-    Point<N> current = AddToNormal(f, two, q, qx);  // [3] Q
+    const Point<N> three = AddToNormal(f, two, q, qx);
+    const Point<N> five = AddToNormal(f, three, two, qx);
+    const Point<N> six = Double(curve, three);
+    Point<N> before[2] = {five, q};  // [j - 6] Q on each chain
+    Point<N> at[2] = {q, five};      // [j] Q
     size_t next = 0;
-    if (plan.babies[next] == 1) {
-      babyPoints.push_back(q);
-      ++next;
-    }
-    for (uint32_t j = 3; j < half && next < plan.babies.size(); j += 2) {
-      if (plan.babies[next] == j) {
-        babyPoints.push_back(current);
-        ++next;
+    for (uint32_t base = 0; next < plan.babies.size(); base += 6) {
+      for (int chain = 0; chain < 2; ++chain) {
+        const uint32_t j = base + (chain == 0 ? 1 : 5);
+        if (next < plan.babies.size() && plan.babies[next] == j) {
+          babyPoints.push_back(at[chain]);
+          ++next;
+        }
+        const Point<N> after = Add(f, at[chain], six, before[chain]);
+        before[chain] = at[chain];
+        at[chain] = after;
       }
-      const Point<N> following = Add(f, current, two, previous);
-      previous = current;
-      current = following;
     }
   }
   std::vector<Residue<N>> babyX(babyPoints.size());
@@ -84,7 +88,8 @@ Outcome StageTwo(const Curve<F>& curve, const Residue<N>& rCubed, const Point<N>
     }
   }
 
-  const uint64_t giants = plan.Giants();
+  const uint64_t giants = plan.giants;
+  const size_t babies = plan.babies.size();
   Point<N> block[GiantBlock];
   Residue<N> blockX[GiantBlock];
   Residue<N> product = m.one;
@@ -108,13 +113,14 @@ Outcome StageTwo(const Curve<F>& curve, const Residue<N>& rCubed, const Point<N>
       return Outcome::Nothing;
     }
     const Residue<N> before = product;
+    const uint64_t* masks = plan.BlockMasks(first / GiantBlock);
     // Four products side by side, so that one's multiplication need not wait for another's.
     Residue<N> lane[Lanes] = {product, m.one, m.one, m.one};
     int next = 0;
-    for (int b = 0; b < count; ++b) {
-      const uint64_t giant = first + static_cast<uint64_t>(b);
-      for (uint32_t k = plan.start[giant]; k < plan.start[giant + 1]; ++k) {
-        lane[next] = f.Multiply(lane[next], f.Subtract(blockX[b], babyX[plan.pairs[k]]));
+    for (size_t k = 0; k < babies; ++k) {
+      for (uint64_t bits = masks[k]; bits != 0; bits &= bits - 1) {
+        const int b = __builtin_ctzll(bits);
+        lane[next] = f.Multiply(lane[next], f.Subtract(blockX[b], babyX[k]));
         next = (next + 1) % Lanes;
       }
     }
@@ -124,10 +130,9 @@ Outcome StageTwo(const Curve<F>& curve, const Residue<N>& rCubed, const Point<N>
     if (factor == m.n) {
       // Every prime of n came in this block: the block again, a gcd after every product.
       product = before;
-      for (int b = 0; b < count; ++b) {
-        const uint64_t giant = first + static_cast<uint64_t>(b);
-        for (uint32_t k = plan.start[giant]; k < plan.start[giant + 1]; ++k) {
-          const Residue<N> term = f.Subtract(blockX[b], babyX[plan.pairs[k]]);
+      for (size_t k = 0; k < babies; ++k) {
+        for (uint64_t bits = masks[k]; bits != 0; bits &= bits - 1) {
+          const Residue<N> term = f.Subtract(blockX[__builtin_ctzll(bits)], babyX[k]);
           const Residue<N> tried = f.Multiply(product, term);
           factor = GcdWithModulus(m, f.Canonical(tried));
           if (IsProperDivisor(m, factor)) return Outcome::Factor;
