@@ -115,22 +115,37 @@ decltype(auto) WithField(const BigNumber& n, Policy policy, F&& f) {
   });
 }
 
-// base^e on the field f, e the limbs e[0..] of `bits` bits (bits >= 1), by fixed 4-bit windows
-// from the top (table[i] = base^i). Cost: one square per bit and one product per four bits.
+// base^e on the field f, e the limbs e[0..] of `bits` bits (its top bit set, bits >= 1), by
+// sliding windows of up to five bits from the top (table[i] = base^(2i + 1)). Cost: one square
+// per bit and about one product per six bits, 16 products for the table.
 template <typename F>
 typename F::Value Power(const F& f, const typename F::Value& base, const uint64_t* e, int bits) {
   using Value = typename F::Value;
+  auto bit = [&](int i) { return static_cast<int>((e[i / 64] >> (i % 64)) & 1); };
   Value table[16];
-  table[0] = f.One();
-  table[1] = base;
-  for (int i = 2; i < 16; ++i) table[i] = f.Multiply(table[i - 1], base);
-  const int windows = (bits + 3) / 4;
-  auto digit = [&](int w) { return static_cast<int>((e[(4 * w) / 64] >> ((4 * w) % 64)) & 15); };
-  Value r = table[digit(windows - 1)];
-  for (int w = windows - 2; w >= 0; --w) {
-    for (int i = 0; i < 4; ++i) r = f.Square(r);
-    const int d = digit(w);
-    if (d != 0) r = f.Multiply(r, table[d]);
+  table[0] = base;
+  const Value square = f.Square(base);
+  for (int i = 1; i < 16; ++i) table[i] = f.Multiply(table[i - 1], square);
+  Value r = f.One();
+  bool started = false;
+  for (int i = bits - 1; i >= 0;) {
+    if (bit(i) == 0) {
+      r = f.Square(r);
+      --i;
+      continue;
+    }
+    int low = i >= 4 ? i - 4 : 0;  // the window i..low, ending in a set bit
+    while (bit(low) == 0) ++low;
+    int digit = 0;
+    for (int k = i; k >= low; --k) digit = 2 * digit + bit(k);
+    if (started) {
+      for (int k = i; k >= low; --k) r = f.Square(r);
+      r = f.Multiply(r, table[digit / 2]);
+    } else {
+      r = table[digit / 2];
+      started = true;
+    }
+    i = low - 1;
   }
   return r;
 }

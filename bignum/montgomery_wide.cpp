@@ -8,6 +8,9 @@
 namespace montgomery::kernel {
 
 void MultiplyWide(const u64* a, const u64* b, const u64* n, u64 inverse, u64* out, int size) {
+  // The moduli of 1024 and 2048 bits fill their residues: the rows unrolled at compile time.
+  if (size == 16) return MultiplyRows<16>(a, b, n, inverse, out);
+  if (size == 32) return MultiplyRows<32>(a, b, n, inverse, out);
   // Operand scanning, row by row: t += a b[i], then t += m n with m clearing the low limb, and
   // t shifted down one limb; t stays below 2n.
   u64 t[limbs::MaxCellLimbs + 2];
@@ -15,6 +18,7 @@ void MultiplyWide(const u64* a, const u64* b, const u64* n, u64 inverse, u64* ou
   for (int i = 0; i < size; ++i) {
     const u64 bi = b[i];
     u64 carry = 0;
+#pragma GCC unroll 4
     for (int j = 0; j < size; ++j) {
       const u128 p = static_cast<u128>(a[j]) * bi + t[j] + carry;
       t[j] = static_cast<u64>(p);
@@ -26,6 +30,7 @@ void MultiplyWide(const u64* a, const u64* b, const u64* n, u64 inverse, u64* ou
     const u64 m = t[0] * inverse;
     u128 p = static_cast<u128>(m) * n[0] + t[0];
     carry = static_cast<u64>(p >> 64);
+#pragma GCC unroll 4
     for (int j = 1; j < size; ++j) {
       p = static_cast<u128>(m) * n[j] + t[j] + carry;
       t[j - 1] = static_cast<u64>(p);
@@ -48,6 +53,7 @@ void SquareWide(const u64* a, const u64* n, u64 inverse, u64* out, int size) {
     const int lo = i < size ? 0 : i - size + 1;
     const int crossEnd = (i + 1) / 2;  // j < i - j
     u64 d0 = 0, d1 = 0, d2 = 0;
+#pragma GCC unroll 4
     for (int j = lo; j < crossEnd; ++j) Accumulate(d0, d1, d2, a[j], a[i - j]);
     unsigned char k = AddCarry(0, c0, d0, c0);
     k = AddCarry(k, c1, d1, c1);
@@ -57,6 +63,7 @@ void SquareWide(const u64* a, const u64* n, u64 inverse, u64* out, int size) {
     AddCarry(k, c2, d2, c2);
     if (i % 2 == 0) Accumulate(c0, c1, c2, a[i / 2], a[i / 2]);
     const int mEnd = std::min(i, size);
+#pragma GCC unroll 4
     for (int j = lo; j < mEnd; ++j) Accumulate(c0, c1, c2, m[j], n[i - j]);
     if (i < size) {
       m[i] = c0 * inverse;

@@ -85,18 +85,24 @@ void DivideSmallPrimes(BigNumber& n, std::vector<BigNumber>& primes) {
 
 // The work before the quadratic sieve, by the cofactor's digits: P-1's first bound (the second
 // is 50 times it; 0 for none) and the ECM curves of each schedule level (15, 20, .. 40-digit
-// factors). About 30 % of the sieve's time at that size goes to them, measured on one core; the
-// factor sizes reach about a third of the digits. At 40 to 44 digits P-1 costs about half the
-// sieve's time and finds too few factors to pay (bench/pretest_tune on chains' cofactors).
+// factors). A curve pays while its chance of a factor times the sieve's time it saves exceeds
+// its own time: the chance is about (5 / t) / (the level's full curves) for a level of t-digit
+// factors when the levels below it ran in full, and several times that for its first curves,
+// which also find the factors the level below missed. With the sieve's times of the table
+// (C60 0.7 s, C70 8 s, C75 20 s, C90 10 min on one core) and the curves' (at 60 digits 2, 11,
+// 44 and 220 ms a curve for the 15, 20, 25 and 30-digit levels): the 20-digit curves pay from
+// about 65 digits, the 25-digit ones from 75 (their first few) and the 30-digit ones from 90
+// (their first few). At 40 to 44 digits P-1 costs about half the sieve's time and finds too few
+// factors to pay (bench/pretest_tune on chains' cofactors).
 using SizeRow = PretestRow;
 static_assert(PretestLevels == EcmLevelCount);
 constexpr SizeRow sizeRows[] = {
-    {0, 20000, {0, 0, 0, 0, 0, 0}},         {40, 0, {5, 0, 0, 0, 0, 0}},
-    {45, 50000, {10, 0, 0, 0, 0, 0}},       {50, 100000, {30, 0, 0, 0, 0, 0}},
-    {55, 100000, {30, 20, 0, 0, 0, 0}},     {60, 100000, {30, 45, 0, 0, 0, 0}},
-    {65, 100000, {30, 90, 0, 0, 0, 0}},     {70, 100000, {30, 90, 130, 0, 0, 0}},
-    {75, 100000, {30, 90, 260, 0, 0, 0}},   {85, 100000, {30, 90, 260, 280, 0, 0}},
-    {90, 100000, {30, 90, 260, 560, 0, 0}},
+    {0, 20000, {0, 0, 0, 0, 0, 0}},        {40, 0, {5, 0, 0, 0, 0, 0}},
+    {45, 50000, {10, 0, 0, 0, 0, 0}},      {50, 100000, {30, 0, 0, 0, 0, 0}},
+    {55, 100000, {30, 0, 0, 0, 0, 0}},     {60, 100000, {30, 0, 0, 0, 0, 0}},
+    {65, 100000, {30, 20, 0, 0, 0, 0}},    {70, 100000, {30, 90, 0, 0, 0, 0}},
+    {75, 100000, {30, 90, 30, 0, 0, 0}},   {85, 100000, {30, 90, 260, 0, 0, 0}},
+    {90, 100000, {30, 90, 260, 60, 0, 0}},
 };
 
 const SizeRow& RowFor(int digits, const FactorControl& control) {

@@ -9,6 +9,7 @@
 
 #include "bignum/field.h"
 #include "bignum/limbs.h"
+#include "bignum/modular.h"
 #include "bignum/montgomery.h"
 #include "factor/prime_table.h"
 #include "factor/strong_lucas.h"
@@ -69,11 +70,38 @@ bool StrongTestMany(const Modulus64& m, const uint64_t* base, int count, uint64_
   return true;
 }
 
-// The strong tests to the first `bases` table primes for an odd n above 2^64, on n's field.
+// The strong tests for n of three to eight limbs, on the run-time layer: its powers (one
+// product call per step in the window loop) beat the field's inlined ones at these sizes.
+bool ProbablePrimeModular(const BigNumber& n, int bases, const BigNumber& d, uint16_t s) {
+  ModContext context;
+  ModSetup(context, n);
+  ModResidue zero{};
+  ModResidue minusOne;
+  ModSubtract(context, zero, context.one, minusOne);
+  for (int i = 0; i < bases; ++i) {
+    ModResidue base;
+    ModResidue x;
+    ModToForm(context, U64ToCell(PrimeTable[i]), base);
+    ModPow(context, base, d, x);
+    if (ModEqual(context, x, context.one) || ModEqual(context, x, minusOne)) continue;
+    bool passed = false;
+    for (int j = 1; j < s && !passed; ++j) {
+      ModSquare(context, x, x);
+      passed = ModEqual(context, x, minusOne);
+    }
+    if (!passed) return false;
+  }
+  return true;
+}
+
+// The strong tests to the first `bases` table primes for an odd n above 2^64, on n's field (the
+// run-time layer from three to eight limbs).
 bool ProbablePrimeWide(const BigNumber& n, int bases) {
   BigNumber d;
   DecrementBig(n, d);
   const uint16_t s = HalveWhileEven(d);
+  const int limbCount = limbs::LimbCount(n);
+  if (limbCount >= 3 && limbCount <= limbs::CellLimbs) return ProbablePrimeModular(n, bases, d, s);
   uint64_t e[limbs::MaxCellLimbs];
   const int bits = limbs::BitLength(e, limbs::LoadAll(d, e));
   return montgomery::WithField(n, montgomery::Policy::Exact, [&](const auto& f) {

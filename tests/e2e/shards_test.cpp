@@ -190,25 +190,27 @@ TEST_F(Shards, AShardWhoseTailsFolderIsFullGoesOnWithoutPublishing) {
   struct Case {
     const char* what;
     size_t room;
+    int inodes;      // the disk's files and folders in all, its own folder one (0: many)
+    const char* in;  // DIR below the disk's folder ("": the disk's folder itself)
     const char* threads;
   };
-  const Case cases[] = {{"no room for the heading", 0, "1"},
-                        {"no room for the heading", 0, "4"},
-                        {"room for the heading", 4096, "1"},
-                        {"room for the heading", 4096, "4"}};
+  const Case cases[] = {
+      {"no room for the heading", 0, 0, "", "1"}, {"no room for the heading", 0, 0, "", "4"},
+      {"room for the heading", 4096, 0, "", "1"}, {"room for the heading", 4096, 0, "", "4"},
+      {"no file can be made", 0, 2, "", "1"},     {"no folder can be made", 0, 2, "sub", "1"}};
   std::string skipped;
   int row = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ", threads " + c.threads);
-    const std::filesystem::path tails = folder_.path() / ("tails" + std::to_string(row++));
+    const SmallDisk disk(folder_.path() / ("tails" + std::to_string(row++)), 64 * 1024, c.inodes);
+    const std::filesystem::path tails = disk.path() / c.in;
     const std::vector<std::string> arguments =
         ShardArguments({2, Bound}, {"--threads", c.threads, "--share-tails", tails.string()});
-    const SmallDisk disk(tails, 64 * 1024);
     ProgramRun run;
     if (disk.Mounted()) {
       ASSERT_EQ(disk.FillLeaving(c.room), c.room);
       run = RunAliquest(arguments, "", folder_.path(), 300);
-    } else if (c.room > 0) {
+    } else if (c.room > 0 && c.inodes == 0) {
       run = RunAliquestWithFileLimit(arguments, "", folder_.path(), 16384, 300);
     } else {
       skipped = disk.Reason();

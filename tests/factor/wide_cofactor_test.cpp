@@ -67,6 +67,7 @@ TEST_F(WideCofactor, MersennePrimesPassAndTheirProductsAndNeighboursFail) {
 TEST_F(WideCofactor, TrialDivisionTakesTheTablePrimesOutOfAWideNumber) {
   const BigNumber n = Times(Times(SmallBig(8 * 9 * 7919), SmallBig(7919)), Mersenne(1279));
   BigNumber cofactor = n;
+  f.exponents.entry[0] = 0;  // the tables start empty; TrialDivide appends
   EXPECT_FALSE(TrialDivide(cofactor, f.factors, f.exponents));
   EXPECT_EQ(TablesText(f.factors, f.exponents), "2^3 * 3^2 * 7919^2");
   EXPECT_EQ(CompareBig(cofactor, Mersenne(1279)), BigEqual);
