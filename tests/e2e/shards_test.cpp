@@ -3,6 +3,7 @@
 // cannot make that file are refused with a reason and leave no output behind.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -355,6 +356,21 @@ TEST_F(Shards, AnExistingFileOfAnotherRangeOrNoShardIsNotResumed) {
   }
   EXPECT_TRUE(folder_.Read("s1001.dat") == before);
   EXPECT_TRUE(folder_.Read("plain.dat") == FreshFile(2000));
+}
+
+// A shard's FILE must be a file of its own: a device (here through a link to /dev/zero, which
+// read as a file of bound 0 and "ended" at once with exit 0), a pipe or a folder is refused,
+// and no description is written beside it.
+TEST_F(Shards, ADeviceAPipeOrAFolderIsNoShard) {
+  std::filesystem::create_symlink("/dev/zero", folder_.path() / "zero.dat");
+  ASSERT_EQ(mkfifo((folder_.path() / "pipe.dat").c_str(), 0644), 0);
+  std::filesystem::create_directory(folder_.path() / "folder.dat");
+  for (const std::string name : {"zero.dat", "pipe.dat", "folder.dat"}) {
+    const ProgramRun run = RunAliquest({"--shard", name, "2", "100"}, "", folder_.path());
+    EXPECT_EQ(run.exitCode, 65) << name << run.transcript;
+    EXPECT_EQ(run.errors, "aliquest: " + name + " is not a regular file\n");
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() / (name + ".shard"))) << name;
+  }
 }
 
 TEST_F(Shards, ResumingWithOtherSettingsIsRefused) {
