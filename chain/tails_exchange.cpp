@@ -127,8 +127,12 @@ TailsExchange::TailsExchange(const std::string& folder, const std::string& name,
       everyMs_(everyMs) {
   std::error_code error;
   std::filesystem::create_directories(folder_, error);
-  if (error) Fail(ErrorPathNotFound);
   ownPath_ = (std::filesystem::path(folder_) / (name + Suffix)).string();
+  if (error) {
+    if (!OutOfRoom(error.value())) Fail(ErrorPathNotFound);
+    StopPublishing(error.value());  // no folder to read either: the shard runs alone
+    return;
+  }
   // Keep what a killed run of this shard learnt, up to its last whole entry.
   const std::string old = ReadRest(ownPath_, 0);
   size_t keep = 0;

@@ -86,21 +86,21 @@ void DivideSmallPrimes(BigNumber& n, std::vector<BigNumber>& primes) {
 // The work before the quadratic sieve, by the cofactor's digits: P-1's first bound (the second
 // is 50 times it; 0 for none) and the ECM curves of each schedule level (15, 20, .. 40-digit
 // factors). A curve pays while its chance of a factor times the sieve's time it saves exceeds
-// its own time: the chance is about (5 / t) / (the level's full curves) for a level of t-digit
-// factors when the levels below it ran in full, and several times that for its first curves,
-// which also find the factors the level below missed. With the sieve's times of the table
-// (C60 0.7 s, C70 8 s, C75 20 s, C90 10 min on one core) and the curves' (at 60 digits 2, 11,
-// 44 and 220 ms a curve for the 15, 20, 25 and 30-digit levels): the 20-digit curves pay from
-// about 65 digits, the 25-digit ones from 75 (their first few) and the 30-digit ones from 90
-// (their first few). At 40 to 44 digits P-1 costs about half the sieve's time and finds too few
-// factors to pay (bench/pretest_tune on chains' cofactors).
+// its own time. Measured on random numbers (the whole path, both plans at once on two cores):
+// the 20-digit curves pay from 55 digits, where the same model on factors above rho's reach
+// said they would not (random numbers keep more factors of 11 to 20 digits than it assumed);
+// dropping the 25-digit curves at 70 digits cost nothing there and saved 3.6 s on each
+// semiprime, so the deepest level of each row is what that rule allows at today's sieve
+// speed (C70 8 s, C75 20 s, C90 10 min on one core): the 25-digit curves' first few from 75
+// digits, all from 85, the 30-digit ones' first few from 90. At 40 to 44 digits P-1 costs
+// about half the sieve's time and finds too few factors to pay (bench/pretest_tune).
 using SizeRow = PretestRow;
 static_assert(PretestLevels == EcmLevelCount);
 constexpr SizeRow sizeRows[] = {
     {0, 20000, {0, 0, 0, 0, 0, 0}},        {40, 0, {5, 0, 0, 0, 0, 0}},
     {45, 50000, {10, 0, 0, 0, 0, 0}},      {50, 100000, {30, 0, 0, 0, 0, 0}},
-    {55, 100000, {30, 0, 0, 0, 0, 0}},     {60, 100000, {30, 0, 0, 0, 0, 0}},
-    {65, 100000, {30, 20, 0, 0, 0, 0}},    {70, 100000, {30, 90, 0, 0, 0, 0}},
+    {55, 100000, {30, 20, 0, 0, 0, 0}},    {60, 100000, {30, 45, 0, 0, 0, 0}},
+    {65, 100000, {30, 90, 0, 0, 0, 0}},    {70, 100000, {30, 90, 0, 0, 0, 0}},
     {75, 100000, {30, 90, 30, 0, 0, 0}},   {85, 100000, {30, 90, 260, 0, 0, 0}},
     {90, 100000, {30, 90, 260, 60, 0, 0}},
 };

@@ -1,6 +1,7 @@
 // The shard description beside a shard's record file, and making or resuming a shard.
 #include "records/shard_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -219,6 +220,12 @@ bool IsCutMaking(RecordIo& file, const ShardDescription& shard, int64_t count) {
 std::string PrepareShard(const std::string& recordName, const ShardDescription& wanted,
                          RecordFileWriter& writer) {
   const std::string descriptionName = ShardDescriptionName(recordName);
+  // A device or a pipe would take the records and keep none (/dev/zero reads as a file of
+  // bound 0, so the run "ends" at once); a folder cannot be opened.
+  struct stat named;
+  if (::stat(recordName.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    return recordName + " is not a regular file";
+  }
   // Made here exclusively and locked before anything is written, so two commands never both
   // make it; an existing one is taken only when no other run writes it.
   WriterLock::Result made = writer.Take(recordName, WriterLock::CreateNew);

@@ -3,6 +3,7 @@
 // cannot make that file are refused with a reason and leave no output behind.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -189,25 +190,27 @@ TEST_F(Shards, AShardWhoseTailsFolderIsFullGoesOnWithoutPublishing) {
   struct Case {
     const char* what;
     size_t room;
+    int inodes;      // the disk's files and folders in all, its own folder one (0: many)
+    const char* in;  // DIR below the disk's folder ("": the disk's folder itself)
     const char* threads;
   };
-  const Case cases[] = {{"no room for the heading", 0, "1"},
-                        {"no room for the heading", 0, "4"},
-                        {"room for the heading", 4096, "1"},
-                        {"room for the heading", 4096, "4"}};
+  const Case cases[] = {
+      {"no room for the heading", 0, 0, "", "1"}, {"no room for the heading", 0, 0, "", "4"},
+      {"room for the heading", 4096, 0, "", "1"}, {"room for the heading", 4096, 0, "", "4"},
+      {"no file can be made", 0, 2, "", "1"},     {"no folder can be made", 0, 2, "sub", "1"}};
   std::string skipped;
   int row = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ", threads " + c.threads);
-    const std::filesystem::path tails = folder_.path() / ("tails" + std::to_string(row++));
+    const SmallDisk disk(folder_.path() / ("tails" + std::to_string(row++)), 64 * 1024, c.inodes);
+    const std::filesystem::path tails = disk.path() / c.in;
     const std::vector<std::string> arguments =
         ShardArguments({2, Bound}, {"--threads", c.threads, "--share-tails", tails.string()});
-    const SmallDisk disk(tails, 64 * 1024);
     ProgramRun run;
     if (disk.Mounted()) {
       ASSERT_EQ(disk.FillLeaving(c.room), c.room);
       run = RunAliquest(arguments, "", folder_.path(), 300);
-    } else if (c.room > 0) {
+    } else if (c.room > 0 && c.inodes == 0) {
       run = RunAliquestWithFileLimit(arguments, "", folder_.path(), 16384, 300);
     } else {
       skipped = disk.Reason();
@@ -353,6 +356,21 @@ TEST_F(Shards, AnExistingFileOfAnotherRangeOrNoShardIsNotResumed) {
   }
   EXPECT_TRUE(folder_.Read("s1001.dat") == before);
   EXPECT_TRUE(folder_.Read("plain.dat") == FreshFile(2000));
+}
+
+// A shard's FILE must be a file of its own: a device (here through a link to /dev/zero, which
+// read as a file of bound 0 and "ended" at once with exit 0), a pipe or a folder is refused,
+// and no description is written beside it.
+TEST_F(Shards, ADeviceAPipeOrAFolderIsNoShard) {
+  std::filesystem::create_symlink("/dev/zero", folder_.path() / "zero.dat");
+  ASSERT_EQ(mkfifo((folder_.path() / "pipe.dat").c_str(), 0644), 0);
+  std::filesystem::create_directory(folder_.path() / "folder.dat");
+  for (const std::string name : {"zero.dat", "pipe.dat", "folder.dat"}) {
+    const ProgramRun run = RunAliquest({"--shard", name, "2", "100"}, "", folder_.path());
+    EXPECT_EQ(run.exitCode, 65) << name << run.transcript;
+    EXPECT_EQ(run.errors, "aliquest: " + name + " is not a regular file\n");
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() / (name + ".shard"))) << name;
+  }
 }
 
 TEST_F(Shards, ResumingWithOtherSettingsIsRefused) {

@@ -9,10 +9,11 @@
 #include <cstring>
 #include <vector>
 
-SmallDisk::SmallDisk(const std::filesystem::path& at, size_t bytes) : path_(at) {
+SmallDisk::SmallDisk(const std::filesystem::path& at, size_t bytes, int inodes) : path_(at) {
   std::error_code error;
   std::filesystem::create_directories(at, error);
-  const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+  std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+  if (inodes > 0) options += ",nr_inodes=" + std::to_string(inodes);
   if (mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
     reason_ = std::string("cannot mount a small tmpfs here: ") + std::strerror(errno);
     return;

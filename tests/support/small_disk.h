@@ -8,8 +8,9 @@
 
 class SmallDisk {
  public:
-  // Mounts a tmpfs of `bytes` (whole pages) on `at`, made when missing.
-  SmallDisk(const std::filesystem::path& at, size_t bytes);
+  // Mounts a tmpfs of `bytes` (whole pages) and, unless 0, of `inodes` files and folders in
+  // all (its own folder is one) on `at`, made when missing.
+  SmallDisk(const std::filesystem::path& at, size_t bytes, int inodes = 0);
   ~SmallDisk();  // unmounts it with all it holds
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
@@ -17,7 +18,7 @@ class SmallDisk {
   bool Mounted() const { return mounted_; }
   const std::string& Reason() const { return reason_; }
   const std::filesystem::path& path() const { return path_; }
-  // Writes a filler file until at most `roomBytes` stay free; returns the room left.
+  // Writes a filler file (one file) until at most `roomBytes` stay free; returns the room left.
   size_t FillLeaving(size_t roomBytes) const;
   size_t Room() const;
 
