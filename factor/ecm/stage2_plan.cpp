@@ -14,8 +14,8 @@ namespace ecm {
 
 namespace {
 
-// Giant steps between two questions to `stop`: a fraction of a millisecond.
-constexpr uint64_t StopEvery = 256;
+// Intervals of D between two questions to `stop`: a few milliseconds at the widest D.
+constexpr uint64_t StopEvery = 64;
 // The widest D: its baby steps must fit the 16-bit indices of `pairs`.
 constexpr uint32_t WidestSteps = 256;
 
