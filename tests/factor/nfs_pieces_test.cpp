@@ -116,6 +116,37 @@ TEST(CadoLog, TheFailedProgramsOwnLineIsTheReason) {
   }
 }
 
+// A quote of CADO-NFS's text keeps 200 bytes; past them it is cut at a character's start and
+// the characters left out are counted.
+TEST(CadoLog, ALongTextIsQuotedCutAndCounted) {
+  const std::string x200(200, 'x');
+  const std::string e = "\xc3\xa9";  // two bytes, one character
+  struct Case {
+    std::string text, quoted;
+  } cases[] = {
+      {"", ""},
+      {x200, x200},
+      {x200 + "y", x200 + "... (1 more characters cut)"},
+      {std::string(3000, '7'), std::string(200, '7') + "... (2800 more characters cut)"},
+      // byte 200 is the second of a character: the cut goes before it
+      {std::string(199, 'x') + e + "zz", std::string(199, 'x') + "... (3 more characters cut)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QuotedCadoText(c.text), c.quoted) << c.text.size();
+  // The log's reason is such a quote, also when its line is the last one the log holds.
+  CadoLog log;
+  log.TakeLine("Error:Lattice Sieving: " + std::string(500, 'q'));
+  EXPECT_EQ(log.FailureReason(),
+            "Lattice Sieving: " + std::string(183, 'q') + "... (317 more characters cut)");
+  CadoLog last;
+  last.TakeLine(std::string(400, 'z'));
+  EXPECT_EQ(last.FailureReason(), std::string(200, 'z') + "... (200 more characters cut)");
+  std::vector<BigNumber> factors;
+  std::string reason;
+  EXPECT_FALSE(CheckNfsFactors(Number("91"), std::string(1000, '7'), factors, reason));
+  EXPECT_EQ(reason, "CADO-NFS answered '" + std::string(200, '7') +
+                        "... (800 more characters cut)', not a list of factors");
+}
+
 TEST(NfsAnswer, OnlyTheNumbersPrimeFactorsPass) {
   const std::string p = "618322227389135445775113891587";
   const std::string q = "876581481433057871436448974637";
