@@ -135,6 +135,11 @@ uint16_t NfsFactor(const BigNumber& n, const FactorControl& control, std::vector
   auto tell = [&control](const std::string& line) {
     if (control.notice) control.notice(line);
   };
+  if (decimal.size() > static_cast<size_t>(CadoNfsHighestDigits)) {
+    tell("CADO-NFS: no parameters for a cofactor of " + std::to_string(decimal.size()) +
+         " digits (it takes at most " + std::to_string(CadoNfsHighestDigits) + ").");
+    return FactorFailed;
+  }
   NfsWorkFolder folder;
   std::string reason;
   NfsWorkFolder::Opened opened = folder.Open(nfs.folder, decimal, reason);

@@ -2,12 +2,14 @@
 // answer, its command line and threads, the work folder's name, lock and job file. The log
 // lines are CADO-NFS's own, as its runs on this machine wrote them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bignum/decimal.h"
 #include "factor/factorise.h"
 #include "factor/nfs/cado_command.h"
 #include "factor/nfs/cado_log.h"
@@ -404,6 +406,55 @@ TEST(NfsJob, AHeldJobIsGivenUpOrWaitedForAsTheRunSays) {
   EXPECT_EQ(polls, 1);
   EXPECT_TRUE(notices.empty()) << notices[0];
   EXPECT_TRUE(std::filesystem::exists(held.path() + "/aliquest.job")) << "the holder's job untouched";
+}
+
+}  // namespace
+
+namespace {
+
+// Past the largest cofactor CADO-NFS has parameters for, no job is started: no work folder, the
+// program never run, the cofactor given up with the reason. At the largest it still runs.
+class NfsJobPastItsParameters : public ::testing::Test {
+ protected:
+  void SetUp() override { SetBigNumberBits(1024); }
+  void TearDown() override { SetBigNumberBits(512); }
+};
+
+TEST_F(NfsJobPastItsParameters, NoJobIsStarted) {
+  TempFolder base;
+  // The program marks each run and fails at once, as a job it could not take would.
+  base.Write("cado-nfs.py", "#!/bin/sh\necho ran >> \"" + (base.path() / "runs").string() + "\"\nexit 1\n");
+  ASSERT_EQ(chmod((base.path() / "cado-nfs.py").c_str(), 0755), 0);
+  NfsSettings nfs;
+  nfs.program = (base.path() / "cado-nfs.py").string();
+  nfs.digits = 60;
+  nfs.folder = (base.path() / "jobs").string();
+  FactorControl control;
+  control.nfs = &nfs;
+  std::vector<std::string> notices;
+  control.notice = [&notices](const std::string& line) { notices.push_back(line); };
+  std::vector<BigNumber> factors;
+  // Read by the product's own parser: the literal cells stop at 2^512.
+  auto wide = [](const std::string& text) {
+    BigNumber n{};
+    EXPECT_TRUE(DecimalToBig(text, n)) << text;
+    return n;
+  };
+  const std::string over = "7" + std::string(CadoNfsHighestDigits, '1');  // one digit too many
+  EXPECT_EQ(NfsFactor(wide(over), control, factors), FactorFailed);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], "CADO-NFS: no parameters for a cofactor of " +
+                            std::to_string(CadoNfsHighestDigits + 1) + " digits (it takes at most " +
+                            std::to_string(CadoNfsHighestDigits) + ").");
+  EXPECT_FALSE(std::filesystem::exists(base.path() / "runs")) << "never run";
+  EXPECT_FALSE(std::filesystem::exists(nfs.folder)) << "no work folder";
+
+  notices.clear();
+  const std::string largest = over.substr(1);
+  EXPECT_EQ(NfsFactor(wide(largest), control, factors), FactorFailed);
+  EXPECT_EQ(base.Read("runs"), "ran\nran\n") << "a job of two runs";
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].find("CADO-NFS: no parameters"), std::string::npos) << notices[0];
 }
 
 }  // namespace
