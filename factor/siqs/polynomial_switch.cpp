@@ -171,6 +171,8 @@ bool SieveWorker::StartA(uint32_t aIndex) {
   count_ = PolynomialCount(pa_);
   polynomial_ = 0;
   b_ = BValue(pa_, 0);
+  twiceB_.clear();
+  for (const Wide& bl : pa_.B) twiceB_.push_back(MultiplySmall(bl, 2));
   log_ = c_.logp;
   for (uint32_t i : primes) log_[i] = 0;
   const size_t s = primes.size();
@@ -235,7 +237,8 @@ void SieveWorker::SwitchPolynomial(int& step, const uint32_t*& delta) {
   // One B_v changes sign: every root moves by 2 B_v / a mod p.
   const int v = __builtin_ctz(polynomial_);
   const bool minus = ((GrayCode(polynomial_) >> v) & 1u) != 0;
-  b_ = BValue(pa_, polynomial_);
+  // b changes by 2 B_v: one sum instead of b's s terms again.
+  b_ = AddSigned(b_, SignedWide{twiceB_[v], minus});
   step = minus ? 1 : -1;
   delta = delta_[v].data();
   // With AVX-512 the bucket fill steps the primes from largeStart on itself.

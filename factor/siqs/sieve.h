@@ -73,6 +73,7 @@ class SieveWorker {
   PolynomialA pa_;
   uint32_t polynomial_ = 0, count_ = 0;
   SignedWide b_;
+  std::vector<Wide> twiceB_;  // 2 B_l
   std::vector<uint32_t> ainv_;
   std::vector<std::vector<uint32_t>> delta_;  // 2 B_l / a mod p, l < s - 1
   std::vector<uint32_t> root1_, root2_;       // positions in [0, p) of the current polynomial
