@@ -24,8 +24,14 @@ SignedWide RelationValues::Value(const Relation& r) {
   if (r.aIndex != cachedA_) {
     pa_ = MakePolynomialA(c_.base, c_.sequence->Get(r.aIndex));
     cachedA_ = r.aIndex;
+    cachedPolynomial_ = UINT32_MAX;
   }
-  return ValueAt(pa_, BValue(pa_, r.polynomial), r.x);
+  // Relations come in sieving order, the polynomial's relations together.
+  if (r.polynomial != cachedPolynomial_) {
+    b_ = BValue(pa_, r.polynomial);
+    cachedPolynomial_ = r.polynomial;
+  }
+  return ValueAt(pa_, b_, r.x);
 }
 
 Wide FactorFromDependency(const SieveContext& c, const std::vector<const Relation*>& rels,
