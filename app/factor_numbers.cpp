@@ -75,6 +75,14 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
+// A refused text as the message quotes it: its start, enough to find it by, never a whole
+// line of megabytes echoed back.
+std::string Quoted(std::string_view text) {
+  constexpr size_t shown = 100;
+  if (text.size() <= shown) return "'" + std::string(text) + "'";
+  return "'" + std::string(text.substr(0, shown)) + "...'";
+}
+
 std::string OperandRange() {
   return "a decimal number from 2 to 2^" + std::to_string(BigNumberBits()) + " - 1";
 }
@@ -122,7 +130,7 @@ int FactorNumbersAction(const CommandLine& line) {
   for (size_t i = 0; i < line.operands.size(); ++i) {
     if (line.operands[i] == "-") continue;
     if (!ParseFactorOperand(line.operands[i], numbers[i]))
-      return UsageError("'" + line.operands[i] + "' is not " + OperandRange().c_str());
+      return UsageError(Quoted(line.operands[i]) + " is not " + OperandRange());
   }
   bool allComplete = true;
   for (size_t i = 0; i < line.operands.size(); ++i) {
@@ -136,8 +144,8 @@ int FactorNumbersAction(const CommandLine& line) {
       if (number.empty()) continue;
       BigNumber n;
       if (!ParseFactorOperand(number, n)) {
-        std::fprintf(stderr, "aliquest: standard input, line %ld: '%s' is not %s\n", lineNumber,
-                     std::string(number).c_str(), OperandRange().c_str());
+        std::fprintf(stderr, "aliquest: standard input, line %ld: %s is not %s\n", lineNumber,
+                     Quoted(number).c_str(), OperandRange().c_str());
         return ExitDataError;
       }
       allComplete = FactorAndPrint(n) && allComplete;

@@ -4,10 +4,12 @@
 #include <algorithm>
 
 #include "bignum/montgomery.h"
+#include "bignum/montgomery_adx.h"
 
 namespace montgomery::kernel {
 
 void MultiplyWide(const u64* a, const u64* b, const u64* n, u64 inverse, u64* out, int size) {
+  if (adx::Enabled()) return adx::MultiplyWide(a, b, n, inverse, out, size);
   // The moduli of 1024 and 2048 bits fill their residues: the rows unrolled at compile time.
   if (size == 16) return MultiplyRows<16>(a, b, n, inverse, out);
   if (size == 32) return MultiplyRows<32>(a, b, n, inverse, out);
@@ -44,6 +46,7 @@ void MultiplyWide(const u64* a, const u64* b, const u64* n, u64 inverse, u64* ou
 }
 
 void SquareWide(const u64* a, const u64* n, u64 inverse, u64* out, int size) {
+  if (adx::Enabled()) return adx::SquareWide(a, n, inverse, out, size);
   // Product scanning, column by column, each cross product formed once and doubled, the
   // reduction multiples summed into the same columns.
   u64 m[limbs::MaxCellLimbs];

@@ -25,6 +25,7 @@ namespace {
 constexpr char Suffix[] = ".tails";
 constexpr size_t MaxKey = 64;                     // a BigNumber's magnitude bytes
 constexpr size_t EntryFixed = 1 + 4 + 4 + 1 + 4;  // key length, steps, target, end, check
+constexpr int MaxSameNames = 1000;                // NAME.tails, NAME-2.tails, ...: past it, shared
 
 void Put32(std::string& out, uint32_t v) {
   for (int b = 0; b < 4; ++b) out += static_cast<char>((v >> (8 * b)) & 0xFF);
@@ -101,11 +102,9 @@ size_t ParseEntries(const std::string& bytes, size_t at, uint32_t headingCrc,
   }
 }
 
-// The bytes of `path` from `offset` to its end (empty when it cannot be read).
-std::string ReadRest(const std::string& path, uint64_t offset) {
+// The bytes of the open file `fd` from `offset` to its end.
+std::string ReadRest(int fd, uint64_t offset) {
   std::string bytes;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
   char buffer[1 << 16];
   for (off_t at = static_cast<off_t>(offset);;) {
     const ssize_t n = pread(fd, buffer, sizeof buffer, at);
@@ -113,8 +112,27 @@ std::string ReadRest(const std::string& path, uint64_t offset) {
     bytes.append(buffer, static_cast<size_t>(n));
     at += n;
   }
+  return bytes;
+}
+
+// The bytes of `path` from `offset` to its end (empty when it cannot be read).
+std::string ReadRest(const std::string& path, uint64_t offset) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string bytes = ReadRest(fd, offset);
   close(fd);
   return bytes;
+}
+
+// Takes a write lock on the whole open file `fd` (an open-file-description lock, kept until
+// the descriptor is closed); true only when another run holds one. A file system that has no
+// locks counts as free.
+bool HeldByAnother(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return false;
+  return errno == EAGAIN || errno == EACCES;
 }
 
 }  // namespace
@@ -127,14 +145,34 @@ TailsExchange::TailsExchange(const std::string& folder, const std::string& name,
       everyMs_(everyMs) {
   std::error_code error;
   std::filesystem::create_directories(folder_, error);
-  ownPath_ = (std::filesystem::path(folder_) / (name + Suffix)).string();
   if (error) {
     if (!OutOfRoom(error.value())) Fail(ErrorPathNotFound);
+    ownPath_ = (std::filesystem::path(folder_) / (name + Suffix)).string();
     StopPublishing(error.value());  // no folder to read either: the shard runs alone
     return;
   }
+  // The own file is held by a lock while the run lasts: a shard of the same FILE name in
+  // another folder (another machine) that shares the folder takes NAME-2.tails and so on, so
+  // that neither cuts the other's file back nor appends under the other's heading, and each
+  // reads the other's as it reads every file there. A file system without locks: NAME.tails.
+  for (int k = 1;; ++k) {
+    const std::string own = k == 1 ? name : name + "-" + std::to_string(k);
+    ownPath_ = (std::filesystem::path(folder_) / (own + Suffix)).string();
+    fd_ = open(ownPath_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+      if (!OutOfRoom(errno)) Fail(ErrorAccessDenied);
+      StopPublishing(errno);
+      return;
+    }
+    if (HeldByAnother(fd_) && k < MaxSameNames) {
+      close(fd_);
+      fd_ = -1;
+      continue;
+    }
+    break;
+  }
   // Keep what a killed run of this shard learnt, up to its last whole entry.
-  const std::string old = ReadRest(ownPath_, 0);
+  const std::string old = ReadRest(fd_, 0);
   size_t keep = 0;
   if (old.compare(0, heading_.size(), heading_) == 0) {
     std::vector<std::pair<std::string, KnownTail>> earlier;
@@ -147,12 +185,6 @@ TailsExchange::TailsExchange(const std::string& folder, const std::string& name,
     }
   }
   peers_[ownPath_].foreign = true;  // its earlier entries are given from earlier_, once
-  fd_ = open(ownPath_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) {
-    if (!OutOfRoom(errno)) Fail(ErrorAccessDenied);
-    StopPublishing(errno);
-    return;
-  }
   if (ftruncate(fd_, static_cast<off_t>(keep)) != 0) {
     StopPublishing(errno);
     return;
@@ -164,9 +196,6 @@ TailsExchange::TailsExchange(const std::string& folder, const std::string& name,
       return;
     }
   }
-  close(fd_);
-  fd_ = open(ownPath_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd_ < 0) Fail(ErrorAccessDenied);
 }
 
 void TailsExchange::StopPublishing(int error) {

@@ -19,8 +19,10 @@
 
 class TailsExchange {
  public:
-  // The own file is `folder`/`name`.tails. Only files that begin with the same `settings`
-  // text are read. An own file left by a killed run is kept up to its last whole entry.
+  // The own file is `folder`/`name`.tails, locked while the exchange lasts; when another run
+  // holds that (a shard of the same name in another folder), `name`-2.tails, -3, ... Only files
+  // that begin with the same `settings` text are read. An own file left by a killed run is kept
+  // up to its last whole entry.
   // `everyMs`: the least time between two readings of the folder.
   TailsExchange(const std::string& folder, const std::string& name, const std::string& settings,
                 int64_t everyMs = 500);

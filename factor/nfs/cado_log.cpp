@@ -63,6 +63,16 @@ std::string ExpectedEndIn(std::string_view message) {
 
 }  // namespace
 
+std::string QuotedCadoText(std::string_view text) {
+  if (text.size() <= QuotedTextLimit) return std::string(text);
+  auto continues = [&text](size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+  size_t cut = QuotedTextLimit;
+  while (cut > 0 && continues(cut)) --cut;
+  size_t more = 0;
+  for (size_t at = cut; at < text.size(); ++at) more += continues(at) ? 0 : 1;
+  return std::string(text.substr(0, cut)) + "... (" + std::to_string(more) + " more characters cut)";
+}
+
 const char* NfsStageName(NfsStage stage) {
   switch (stage) {
     case NfsStage::Starting: return "starting";
@@ -156,7 +166,7 @@ void CadoLog::TakeError(std::string_view task, std::string_view message) {
 }
 
 std::string CadoLog::FailureReason() const {
-  if (!programError_.empty()) return programError_;
-  if (!firstError_.empty()) return firstError_;
-  return lastLine_;
+  if (!programError_.empty()) return QuotedCadoText(programError_);
+  if (!firstError_.empty()) return QuotedCadoText(firstError_);
+  return QuotedCadoText(lastLine_);
 }

@@ -6,6 +6,12 @@
 #include <string>
 #include <string_view>
 
+// CADO-NFS's text as a notice quotes it: the first QuotedTextLimit bytes (cut at a character's
+// start), then "... (N more characters cut)", so that a broken program answering with pages
+// costs the screen a line or two.
+constexpr size_t QuotedTextLimit = 200;
+std::string QuotedCadoText(std::string_view text);
+
 enum class NfsStage { Starting, PolynomialSelection, Sieving, Filtering, LinearAlgebra, SquareRoot };
 
 // The stage as the progress line names it: "polynomial selection", "sieving", ...

@@ -96,25 +96,25 @@ bool CheckNfsFactors(const BigNumber& n, const std::string& line, std::vector<Bi
     BigNumber factor;
     if (word.find_first_not_of("0123456789") != std::string::npos || !DecimalToBig(word, factor) ||
         IsOne(factor) || (factor.length == 2 && factor.word[0] == 0)) {
-      reason = "CADO-NFS answered '" + line + "', not a list of factors";
+      reason = "CADO-NFS answered '" + QuotedCadoText(line) + "', not a list of factors";
       return false;
     }
     BigNumber quotient;
     BigNumber remainder;
     DivModBig(rest, factor, quotient, remainder);
     if (remainder.length != 2 || remainder.word[0] != 0) {
-      reason = "CADO-NFS gave " + word + ", which does not divide what is left of the number";
+      reason = "CADO-NFS gave " + QuotedCadoText(word) + ", which does not divide what is left of the number";
       return false;
     }
     if (!IsProbablePrime(factor)) {
-      reason = "CADO-NFS gave " + word + ", which is not prime";
+      reason = "CADO-NFS gave " + QuotedCadoText(word) + ", which is not prime";
       return false;
     }
     rest = quotient;
     factors.push_back(factor);
   }
   if (factors.empty() || !IsOne(rest)) {
-    reason = "CADO-NFS gave factors whose product is not the number ('" + line + "')";
+    reason = "CADO-NFS gave factors whose product is not the number ('" + QuotedCadoText(line) + "')";
     return false;
   }
   return true;
@@ -135,6 +135,11 @@ uint16_t NfsFactor(const BigNumber& n, const FactorControl& control, std::vector
   auto tell = [&control](const std::string& line) {
     if (control.notice) control.notice(line);
   };
+  if (decimal.size() > static_cast<size_t>(CadoNfsHighestDigits)) {
+    tell("CADO-NFS: no parameters for a cofactor of " + std::to_string(decimal.size()) +
+         " digits (it takes at most " + std::to_string(CadoNfsHighestDigits) + ").");
+    return FactorFailed;
+  }
   NfsWorkFolder folder;
   std::string reason;
   NfsWorkFolder::Opened opened = folder.Open(nfs.folder, decimal, reason);

@@ -9,12 +9,18 @@
 #include "bignum/big_number.h"
 #include "factor/factor_control.h"
 
+// The largest cofactor CADO-NFS has parameters for: its files run to c240, each taken for five
+// digits either side (a C246 ends at once, "no parameter file found"); the few past it are for
+// record-size jobs far beyond one machine.
+constexpr int CadoNfsHighestDigits = 245;
+
 // Fills `factors` with the prime factors of n that CADO-NFS gives, each checked with our own
 // arithmetic: they divide n, their product is n, each passes the probable-prime test.
 // FactorComplete; FactorInterrupted when control.poll asked to stop (every process of the job
 // is gone within a second; the work folder stays, and the next run resumes from it);
-// FactorFailed when it failed twice, its work folder is in use by another run, or what it gave
-// does not pass the check (control.notice hears why). Precondition: n composite, no perfect
+// FactorFailed when it failed twice, its work folder is in use by another run, what it gave
+// does not pass the check, or n has more than CadoNfsHighestDigits digits, when no job is
+// started (control.notice hears why). Precondition: n composite, no perfect
 // power, control.nfs names the program. Cost: a minute at 60 digits, days at 150.
 uint16_t NfsFactor(const BigNumber& n, const FactorControl& control, std::vector<BigNumber>& factors);
 

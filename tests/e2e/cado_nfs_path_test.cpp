@@ -1,6 +1,7 @@
 // The CADO-NFS the program is given, settled when it starts: a --cado-nfs that is missing or
 // no working CADO-NFS is a usage error; a cado-nfs.py on PATH that does not work is passed
-// over with a note; the commands that never factor past the sieve do not look.
+// over with a note; the commands that never factor past the sieve do not look; one that
+// passes the check and then answers a job with pages shows a line or two of it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/literal_bignum.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -72,6 +74,67 @@ TEST(CadoNfsPath, ACadoNfsOnPathThatDoesNotWorkIsPassedOverWithANote) {
                             (folder.path() / "cado-nfs.py").string() + " is not a working CADO-NFS"),
             0u)
       << run.errors;
+}
+
+// A broken cado-nfs.py that passes the check and answers each job with a page-long text, on
+// its log (a 3000-character error, then a traceback) or as its answer (5000 digits): the
+// cofactor stays composite, and the reason shows the start of the text, the rest cut and
+// counted, on standard error for --factor and under "Unable to factor." for the a command.
+TEST(CadoNfsPath, ABrokenProgramsLongAnswerIsCutInItsReason) {
+  TempFolder folder;
+  BigNumber a, b, product;
+  ASSERT_TRUE(literal::DecimalToBig("681092640371450121373005886183", a));
+  ASSERT_TRUE(literal::DecimalToBig("835669974621838295113641580439", b));
+  literal::MultiplyBig(a, b, product);
+  const std::string n = literal::BigToDecimal(product);  // 60 digits, beyond the pretest
+  struct Case {
+    const char* name;
+    std::string job;
+    std::string shown;  // how the reason begins
+    size_t more;        // the characters cut
+  } cases[] = {
+      {"log.py",
+       "printf 'Error:Lattice Sieving: ' >&2; head -c 3000 /dev/zero | tr '\\0' x >&2; echo >&2\n"
+       "for i in 1 2 3 4 5 6 7 8 9; do echo \"  File line $i of a traceback\" >&2; done; exit 1\n",
+       "CADO-NFS: Lattice Sieving: xxx", 3000 + 17 - 200},
+      {"answer.py", "head -c 5000 /dev/zero | tr '\\0' 7; echo; exit 0\n", "CADO-NFS: CADO-NFS answered '777",
+       5000 - 200},
+  };
+  const char* before = std::getenv("XDG_CACHE_HOME");
+  const std::string saved = before == nullptr ? "" : before;
+  setenv("XDG_CACHE_HOME", (folder.path() / "cache").c_str(), 1);  // the failed jobs' folders
+  for (const Case& c : cases) {
+    folder.Write(c.name,
+                 "#!/bin/sh\nif [ \"$1\" = --help ]; then echo 'Number Field Sieve'; exit 0; fi\n" + c.job);
+    ASSERT_EQ(chmod((folder.path() / c.name).c_str(), 0755), 0);
+    const std::vector<std::string> through{
+        "--cado-nfs", (folder.path() / c.name).string(), "--nfs-digits", "60", "--threads", "2"};
+    const std::string cut = "... (" + std::to_string(c.more) + " more characters cut)";
+    std::vector<std::string> factor = through;
+    factor.insert(factor.end(), {"--factor", n});
+    const ProgramRun run = RunAliquest(factor, "", folder.path());
+    EXPECT_EQ(run.exitCode, 1) << c.name;
+    EXPECT_EQ(run.transcript, n + " = (" + n + ")\n");
+    const std::string head = "aliquest: " + n + ": " + c.shown;
+    EXPECT_EQ(run.errors.find(head), 0u) << run.errors.substr(0, 400);
+    EXPECT_NE(run.errors.find(cut), std::string::npos) << run.errors.substr(0, 400);
+    EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line";
+    EXPECT_LT(run.errors.size(), head.size() + 300);
+
+    const ProgramRun a = RunAliquest(through, "a" + n + "\nnq", folder.path());
+    EXPECT_EQ(a.exitCode, 0) << a.errors;
+    const std::string unable = n + " = Unable to factor.\n" + c.shown;
+    const size_t at = a.transcript.find(unable);
+    ASSERT_NE(at, std::string::npos) << a.transcript.substr(0, 600);
+    const std::string reason = a.transcript.substr(at + unable.size() - c.shown.size());
+    EXPECT_NE(reason.substr(0, reason.find('\n')).find(cut), std::string::npos) << reason.substr(0, 600);
+    EXPECT_LT(reason.find('\n'), 320u) << "the reason takes a few lines of the screen";
+  }
+  if (before == nullptr) {
+    unsetenv("XDG_CACHE_HOME");
+  } else {
+    setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+  }
 }
 
 }  // namespace

@@ -180,6 +180,38 @@ TEST_F(CommandLineProgram, FactorStopsAtALineOfStandardInputThatIsNoNumberWithSt
   EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
 }
 
+// A refused number is quoted by its start: a line of a megabyte is not echoed back whole.
+TEST_F(CommandLineProgram, AFactorOperandThatIsNoNumberIsQuotedByItsStart) {
+  const std::string longLine = std::string(1 << 20, '7') + "x";
+  const std::string shortLine = std::string(100, '7') + "x";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string input;
+    int exitCode;
+    std::string quoted;
+  } cases[] = {
+      {{"--factor", "-"},
+       "2\n" + longLine + "\n",
+       65,
+       "aliquest: standard input, line 2: '" + std::string(100, '7') + "...' is not "},
+      {{"--factor", "-"},
+       "2\n" + shortLine + "\n",
+       65,
+       "aliquest: standard input, line 2: '" + shortLine.substr(0, 100) + "...' is not "},
+      {{"--factor", std::string(100000, '9') + "x"},
+       "",
+       64,
+       "aliquest: '" + std::string(100, '9') + "...' is not "},
+      {{"--factor", shortLine.substr(1)}, "", 64, "aliquest: '" + shortLine.substr(1) + "' is not "},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = Run(c.arguments, c.input);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_TRUE(run.errors.starts_with(c.quoted)) << run.errors.substr(0, 300);
+    EXPECT_LT(run.errors.find('\n'), 300u);
+  }
+}
+
 // The program's own terminal is 80 columns wide: a longer help line would wrap mid-word.
 TEST_F(CommandLineProgram, HelpFitsAnEightyColumnTerminal) {
   const ProgramRun run = Run({"--help"});

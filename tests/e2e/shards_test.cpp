@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -180,6 +183,84 @@ TEST_F(Shards, AShardTakesInTheTailsAnotherLeft) {
   const ProgramRun lone = RunAliquest({"--share-tails", "shared", "s2.dat"}, "", folder_.path());
   EXPECT_EQ(lone.exitCode, 64);
   EXPECT_EQ(lone.errors.rfind("aliquest: --share-tails goes with --shard\n", 0), 0u) << lone.errors;
+}
+
+// A tails file read apart from the program: its heading (up to the empty line) and how many
+// entries follow whose CRC-32 (zlib's, over the heading and the entry's other bytes) holds;
+// `whole` when every byte after the heading is such an entry.
+struct TailsReading {
+  std::string heading;
+  size_t entries = 0;
+  bool whole = false;
+};
+
+TailsReading ReadTails(const std::string& bytes) {
+  TailsReading reading;
+  const size_t end = bytes.find("\n\n");
+  if (end == std::string::npos) return reading;
+  reading.heading = bytes.substr(0, end + 2);
+  auto crc = [](uLong from, const char* data, size_t size) {
+    return static_cast<uint32_t>(crc32(from, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size)));
+  };
+  const uint32_t headingCrc = crc(0, reading.heading.data(), reading.heading.size());
+  size_t at = reading.heading.size();
+  while (at < bytes.size()) {
+    const size_t size = 1 + static_cast<uint8_t>(bytes[at]) + 13;  // length, key, 4 + 4 + 1, check
+    if (at + size > bytes.size()) return reading;
+    uint32_t check = 0;
+    for (int b = 0; b < 4; ++b) check |= uint32_t{static_cast<uint8_t>(bytes[at + size - 4 + b])} << (8 * b);
+    if (crc(headingCrc, bytes.data() + at, size - 4) != check) return reading;
+    ++reading.entries;
+    at += size;
+  }
+  reading.whole = true;
+  return reading;
+}
+
+// Two shards given the same FILE name in two folders (two machines) that share a tails folder,
+// the second of other settings and run while the first is under way: each keeps a tails file
+// of its own, whole and under its own heading. Before, the second cut the first's file back to
+// its own heading and the first appended on under it, where no reader could take its entries.
+TEST_F(Shards, ShardsOfOneNameInTwoFoldersKeepTheirTailsApart) {
+  const std::filesystem::path tails = folder_.path() / "tails";
+  for (const char* machine : {"m1", "m2"}) std::filesystem::create_directory(folder_.path() / machine);
+  const std::filesystem::path firstTails = tails / "s.dat.tails";
+  auto sizeOf = [](const std::filesystem::path& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+  };
+  auto waitForSize = [&](uintmax_t size) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (sizeOf(firstTails) < size && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return sizeOf(firstTails) >= size;
+  };
+  BackgroundAliquest first(
+      {"--effort", "0", "--threads", "1", "--share-tails", tails.string(), "--shard", "s.dat", "2", "300000"},
+      folder_.path() / "m1");
+  ASSERT_TRUE(waitForSize(2000)) << "the first shard publishes";
+  first.Signal(SIGSTOP);  // under way, its file held
+  const std::string published = folder_.Read("tails/s.dat.tails");
+  const ProgramRun second = RunAliquest(
+      {"--effort", "5", "--threads", "1", "--share-tails", tails.string(), "--shard", "s.dat", "2", "1500"},
+      "", folder_.path() / "m2", 300);
+  EXPECT_EQ(second.exitCode, 0) << second.errors;
+  first.Signal(SIGCONT);
+  EXPECT_TRUE(waitForSize(published.size() + 2000)) << "the first shard publishes on";
+  first.Signal(SIGTERM);
+  first.Finish();
+
+  const std::string firstBytes = folder_.Read("tails/s.dat.tails");
+  EXPECT_EQ(firstBytes.compare(0, published.size(), published), 0) << "the first's file cut back";
+  const TailsReading firstReading = ReadTails(firstBytes);
+  EXPECT_NE(firstReading.heading.find("\neffort 0\n"), std::string::npos) << firstReading.heading;
+  EXPECT_TRUE(firstReading.whole) << firstReading.entries << " entries whole of " << firstBytes.size()
+                                  << " bytes";
+  const TailsReading secondReading = ReadTails(folder_.Read("tails/s.dat-2.tails"));
+  EXPECT_NE(secondReading.heading.find("\neffort 5\n"), std::string::npos) << secondReading.heading;
+  EXPECT_TRUE(secondReading.whole);
+  EXPECT_GT(secondReading.entries, 10u);
 }
 
 // The tails folder only saves time: a shard whose folder is full (a shared mount that filled)

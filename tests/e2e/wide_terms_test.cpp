@@ -1,14 +1,17 @@
 // Terms past 2^512 through the built program with --bits: a chain followed term by term and
 // checked against the word-by-word arithmetic and the generated chain, the elf file of the
 // chain taken and given back byte for byte, the limits, and last terms whose listed factors
-// are taken instead of being found again. The chains come from tests/e2e/make_wide_chains.py.
+// are taken instead of being found again. The chains come from tests/e2e/make_wide_chains.py and
+// tests/e2e/make_database_chain.py.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "bignum/decimal.h"
+#include "tests/e2e/database_chain.h"
 #include "tests/e2e/wide_chains.h"
 #include "tests/support/literal_bignum.h"
 #include "tests/support/run_program.h"
@@ -101,14 +104,6 @@ std::vector<Line> ChainLines(const std::string& file) {
         {std::stoi(line.substr(0, dot)), line.substr(dot + 2, equals - dot - 2), line.substr(equals + 3)});
   }
   return lines;
-}
-
-std::string ElfText(size_t from, size_t to) {
-  std::string text;
-  for (size_t i = from; i < to; ++i) {
-    text += std::to_string(i) + " .   " + wideChain[i].value + " = " + wideChain[i].factors + "\r\n";
-  }
-  return text;
 }
 
 // The bits of a decimal text below 2^1056 (the word-by-word arithmetic's room).
@@ -218,31 +213,95 @@ TEST(WideTermsProgram, TheNextTermPastTheLimitStopsTheChain) {
       << run.transcript;
 }
 
+// Decimal texts multiplied in limbs of nine digits: the database chain's terms lie past the
+// word-by-word arithmetic's 1056 bits.
+std::string MultiplyDecimal(const std::string& a, const std::string& b) {
+  const auto limbs = [](const std::string& digits) {
+    std::vector<uint64_t> out;  // least significant first
+    for (size_t end = digits.size(); end > 0; end = end > 9 ? end - 9 : 0) {
+      const size_t begin = end > 9 ? end - 9 : 0;
+      out.push_back(std::stoull(digits.substr(begin, end - begin)));
+    }
+    return out;
+  };
+  const std::vector<uint64_t> x = limbs(a);
+  const std::vector<uint64_t> y = limbs(b);
+  std::vector<uint64_t> product(x.size() + y.size() + 1, 0);
+  for (size_t i = 0; i < x.size(); ++i) {
+    uint64_t carry = 0;
+    for (size_t j = 0; j < y.size(); ++j) {
+      const uint64_t t = product[i + j] + x[i] * y[j] + carry;
+      product[i + j] = t % 1000000000;
+      carry = t / 1000000000;
+    }
+    for (size_t k = i + y.size(); carry != 0; ++k) {
+      const uint64_t t = product[k] + carry;
+      product[k] = t % 1000000000;
+      carry = t / 1000000000;
+    }
+  }
+  while (product.size() > 1 && product.back() == 0) product.pop_back();
+  std::string text = std::to_string(product.back());
+  for (size_t i = product.size() - 1; i-- > 0;) {
+    const std::string limb = std::to_string(product[i]);
+    text += std::string(9 - limb.size(), '0') + limb;
+  }
+  return text;
+}
+
 // The databases' layout, several hundred terms past 2^512: --from-elf, then --elf of the chain
 // file it made, gives the same bytes; without the --bits the file needs it is refused by its
-// first term.
+// first term. The chain (tests/e2e/database_chain.h) is T c_i on the perfect number
+// T = 2^520 (2^521 - 1): for an odd c below 2^521 - 1, s(T c) = T (2 sigma(c) - c), checked
+// here on the listed factors of the c_i in the word-by-word arithmetic.
 TEST(WideTermsProgram, AnElfFileOfHundredsOfTermsPastTwoToThe512ComesBackByteForByte) {
-  ASSERT_GE(wideChain.size(), 200u);
-  const std::string elf = ElfText(0, wideChain.size());
+  ASSERT_GE(databaseCofactors.size(), 400u);
+  const Wide one = literal::ToWide(SmallBig(1));
+  const Wide two = literal::ToWide(SmallBig(2));
+  Wide mersenne = one;
+  for (int i = 0; i < 521; ++i) mersenne = literal::MultiplyWide(mersenne, two);
+  mersenne = literal::AbsDiffWide(mersenne, one);
+  Wide perfect = mersenne;
+  for (int i = 0; i < 520; ++i) perfect = literal::MultiplyWide(perfect, two);
+  const std::string mersenneText = TextOf(mersenne);
+  const std::string perfectText = TextOf(perfect);
+  std::string elf;
+  std::string lastCofactor;
+  Wide expected = literal::ToWide(SmallBig(3));
+  for (size_t i = 0; i < databaseCofactors.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "c_" << i << " = " << databaseCofactors[i]);
+    Wide c;
+    Wide aliquot;
+    ProductAndNext(ParseFactors(databaseCofactors[i]), c, aliquot);
+    ASSERT_EQ(literal::CompareWide(c, expected), BigEqual);
+    ASSERT_EQ(c.word[0] % 2, 1);
+    ASSERT_EQ(literal::CompareWide(c, mersenne), BigSmaller);
+    // 2 sigma(c) - c = c + 2 s(c)
+    expected = literal::AddWide(c, literal::MultiplyWide(two, aliquot));
+    lastCofactor = TextOf(c);
+    elf += std::to_string(i) + " .   " + MultiplyDecimal(perfectText, lastCofactor) + " = 2^520 * " +
+           databaseCofactors[i] + " * " + mersenneText + "\r\n";
+  }
+  // T c has 1041 bits more than c (c odd, above 1); the last term is the largest.
+  const size_t bits = (1041 + BitsOf(lastCofactor) + 63) / 64 * 64;
   TempFolder folder;
   folder.Write("chain.elf", elf);
-  const ProgramRun made = RunAliquest({"--bits", "4096", "--from-elf", "chain.elf"}, "", folder.path(), 600);
+  for (const char* fewer : {"512", "1024"}) {
+    const ProgramRun refused =
+        RunAliquest({"--bits", fewer, "--from-elf", "chain.elf", "--force"}, "", folder.path(), 600);
+    EXPECT_EQ(refused.exitCode, 65);
+    EXPECT_EQ(refused.errors, "aliquest: chain.elf cannot be taken: the term at index 0 is 2^" +
+                                  std::string(fewer) + " or more; the file needs --bits " +
+                                  std::to_string(bits) + "\n");
+  }
+  const ProgramRun made =
+      RunAliquest({"--bits", std::to_string(bits), "--from-elf", "chain.elf"}, "", folder.path(), 600);
   ASSERT_EQ(made.exitCode, 0) << made.errors;
-  const std::string name = std::string(wideChain[0].value).substr(0, 8);
-  const ProgramRun back = RunAliquest({"--bits", "4096", "--elf", name}, "", folder.path(), 600);
+  const std::string name = MultiplyDecimal(perfectText, "3").substr(0, 8);
+  const ProgramRun back =
+      RunAliquest({"--bits", std::to_string(bits), "--elf", name}, "", folder.path(), 600);
   ASSERT_EQ(back.exitCode, 0) << back.errors;
   EXPECT_TRUE(back.transcript == elf) << "the elf bytes differ";
-  // The first term has the most bits: the --bits that takes the file is its bits rounded up.
-  const size_t digits = std::string(wideChain[0].value).size();
-  ASSERT_GT(digits, 300u);
-  for (const char* bits : {"512", "1024"}) {
-    const ProgramRun refused =
-        RunAliquest({"--bits", bits, "--from-elf", "chain.elf", "--force"}, "", folder.path(), 600);
-    EXPECT_EQ(refused.exitCode, 65);
-    const std::string head = "aliquest: chain.elf cannot be taken: the term at index 0 is 2^" +
-                             std::string(bits) + " or more; the file needs --bits ";
-    EXPECT_EQ(refused.errors.substr(0, head.size()), head) << refused.errors;
-  }
 }
 
 // The --bits a file needs, and the first term at or past 2^B by the file's own index.

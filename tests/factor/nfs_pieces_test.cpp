@@ -2,12 +2,14 @@
 // answer, its command line and threads, the work folder's name, lock and job file. The log
 // lines are CADO-NFS's own, as its runs on this machine wrote them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bignum/decimal.h"
 #include "factor/factorise.h"
 #include "factor/nfs/cado_command.h"
 #include "factor/nfs/cado_log.h"
@@ -114,6 +116,37 @@ TEST(CadoLog, TheFailedProgramsOwnLineIsTheReason) {
     for (const std::string& line : c.lines) log.TakeLine(line);
     EXPECT_EQ(log.FailureReason(), c.reason);
   }
+}
+
+// A quote of CADO-NFS's text keeps 200 bytes; past them it is cut at a character's start and
+// the characters left out are counted.
+TEST(CadoLog, ALongTextIsQuotedCutAndCounted) {
+  const std::string x200(200, 'x');
+  const std::string e = "\xc3\xa9";  // two bytes, one character
+  struct Case {
+    std::string text, quoted;
+  } cases[] = {
+      {"", ""},
+      {x200, x200},
+      {x200 + "y", x200 + "... (1 more characters cut)"},
+      {std::string(3000, '7'), std::string(200, '7') + "... (2800 more characters cut)"},
+      // byte 200 is the second of a character: the cut goes before it
+      {std::string(199, 'x') + e + "zz", std::string(199, 'x') + "... (3 more characters cut)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QuotedCadoText(c.text), c.quoted) << c.text.size();
+  // The log's reason is such a quote, also when its line is the last one the log holds.
+  CadoLog log;
+  log.TakeLine("Error:Lattice Sieving: " + std::string(500, 'q'));
+  EXPECT_EQ(log.FailureReason(),
+            "Lattice Sieving: " + std::string(183, 'q') + "... (317 more characters cut)");
+  CadoLog last;
+  last.TakeLine(std::string(400, 'z'));
+  EXPECT_EQ(last.FailureReason(), std::string(200, 'z') + "... (200 more characters cut)");
+  std::vector<BigNumber> factors;
+  std::string reason;
+  EXPECT_FALSE(CheckNfsFactors(Number("91"), std::string(1000, '7'), factors, reason));
+  EXPECT_EQ(reason, "CADO-NFS answered '" + std::string(200, '7') +
+                        "... (800 more characters cut)', not a list of factors");
 }
 
 TEST(NfsAnswer, OnlyTheNumbersPrimeFactorsPass) {
@@ -373,6 +406,55 @@ TEST(NfsJob, AHeldJobIsGivenUpOrWaitedForAsTheRunSays) {
   EXPECT_EQ(polls, 1);
   EXPECT_TRUE(notices.empty()) << notices[0];
   EXPECT_TRUE(std::filesystem::exists(held.path() + "/aliquest.job")) << "the holder's job untouched";
+}
+
+}  // namespace
+
+namespace {
+
+// Past the largest cofactor CADO-NFS has parameters for, no job is started: no work folder, the
+// program never run, the cofactor given up with the reason. At the largest it still runs.
+class NfsJobPastItsParameters : public ::testing::Test {
+ protected:
+  void SetUp() override { SetBigNumberBits(1024); }
+  void TearDown() override { SetBigNumberBits(512); }
+};
+
+TEST_F(NfsJobPastItsParameters, NoJobIsStarted) {
+  TempFolder base;
+  // The program marks each run and fails at once, as a job it could not take would.
+  base.Write("cado-nfs.py", "#!/bin/sh\necho ran >> \"" + (base.path() / "runs").string() + "\"\nexit 1\n");
+  ASSERT_EQ(chmod((base.path() / "cado-nfs.py").c_str(), 0755), 0);
+  NfsSettings nfs;
+  nfs.program = (base.path() / "cado-nfs.py").string();
+  nfs.digits = 60;
+  nfs.folder = (base.path() / "jobs").string();
+  FactorControl control;
+  control.nfs = &nfs;
+  std::vector<std::string> notices;
+  control.notice = [&notices](const std::string& line) { notices.push_back(line); };
+  std::vector<BigNumber> factors;
+  // Read by the product's own parser: the literal cells stop at 2^512.
+  auto wide = [](const std::string& text) {
+    BigNumber n{};
+    EXPECT_TRUE(DecimalToBig(text, n)) << text;
+    return n;
+  };
+  const std::string over = "7" + std::string(CadoNfsHighestDigits, '1');  // one digit too many
+  EXPECT_EQ(NfsFactor(wide(over), control, factors), FactorFailed);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], "CADO-NFS: no parameters for a cofactor of " +
+                            std::to_string(CadoNfsHighestDigits + 1) + " digits (it takes at most " +
+                            std::to_string(CadoNfsHighestDigits) + ").");
+  EXPECT_FALSE(std::filesystem::exists(base.path() / "runs")) << "never run";
+  EXPECT_FALSE(std::filesystem::exists(nfs.folder)) << "no work folder";
+
+  notices.clear();
+  const std::string largest = over.substr(1);
+  EXPECT_EQ(NfsFactor(wide(largest), control, factors), FactorFailed);
+  EXPECT_EQ(base.Read("runs"), "ran\nran\n") << "a job of two runs";
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].find("CADO-NFS: no parameters"), std::string::npos) << notices[0];
 }
 
 }  // namespace

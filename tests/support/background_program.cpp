@@ -59,6 +59,10 @@ void BackgroundAliquest::Type(std::string_view bytes) {
   }
 }
 
+void BackgroundAliquest::Signal(int number) {
+  if (pid_ > 0) kill(pid_, number);
+}
+
 bool BackgroundAliquest::ReadSome(int waitMilliseconds) {
   pollfd fds{output_, POLLIN, 0};
   if (poll(&fds, 1, waitMilliseconds) <= 0) return true;

@@ -22,6 +22,7 @@ class BackgroundAliquest {
   // True once the transcript holds `text`; false when the program ended or the time ran out.
   bool WaitFor(std::string_view text, int timeoutSeconds = 60);
   void Type(std::string_view bytes);
+  void Signal(int number);  // SIGSTOP holds it where it is, SIGCONT lets it go on
   // Closes the input, reads to the end and waits: the whole run (killed after the timeout).
   ProgramRun Finish(int timeoutSeconds = 60);
   const std::string& Transcript() const { return transcript_; }
