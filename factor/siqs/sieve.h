@@ -87,6 +87,7 @@ class SieveWorker {
   std::vector<uint8_t> wideBlock_;          // and the block of each
   std::vector<uint32_t> candidateOffsets_;  // the candidates of the block being scanned
   std::vector<uint32_t> candidateEntries_;  // and the block's bucket entries at them
+  std::vector<uint32_t> columns_;           // the columns of the candidate being divided
   std::vector<double> lanes_;               // StartA's products of a's primes for one run of primes
   std::vector<uint8_t> sieveStorage_;       // the block and the 64 bytes past it that take misses,
   uint8_t* sieve_ = nullptr;                // starting at a page boundary
