@@ -93,6 +93,16 @@ BENCHMARK(BM_RhoStep<2, false>);
 BENCHMARK(BM_RhoStep<2, true>);
 BENCHMARK(BM_RhoStep<3, false>);
 BENCHMARK(BM_RhoStep<3, true>);
+BENCHMARK(BM_RhoStep<4, false>);
+BENCHMARK(BM_RhoStep<4, true>);
+BENCHMARK(BM_RhoStep<5, false>);
+BENCHMARK(BM_RhoStep<5, true>);
+BENCHMARK(BM_RhoStep<6, false>);
+BENCHMARK(BM_RhoStep<6, true>);
+BENCHMARK(BM_RhoStep<7, false>);
+BENCHMARK(BM_RhoStep<7, true>);
+BENCHMARK(BM_RhoStep<8, false>);
+BENCHMARK(BM_RhoStep<8, true>);
 
 // A full-size exponent: the cost of one base of the probable-prime test.
 void BM_PowModBigOdd(benchmark::State& state) {

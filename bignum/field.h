@@ -5,7 +5,7 @@
 // A field holds the Modulus<N> and offers Multiply, Square, Add, Subtract, Canonical and One, so
 // that a method is written once and runs on either policy:
 // - ExactField: every value below n, as the kernels of montgomery.h keep them.
-// - LooseField (two and three limbs, n < R / 16): products and squares below 2n from operands
+// - LooseField (two to eight limbs, n < R / 16): products and squares below 2n from operands
 //   below 4n, no final subtraction; Add leaves the sum unreduced (the caller keeps it below 4n,
 //   as a sum of two products is), Subtract keeps its result below 4n. A value stands for its
 //   residue; Canonical gives the residue below n, for a gcd, an inverse or a comparison.
@@ -108,7 +108,7 @@ decltype(auto) WithField(const BigNumber& n, Policy policy, F&& f) {
     Residue<N> value{};
     for (int i = 0; i < count; ++i) value.limb[i] = all[i];
     const Modulus<N> m = MakeModulus(value);
-    if constexpr (N == 2 || N == 3) {
+    if constexpr (N >= 2 && N <= MaxFixedLimbs) {
       if (policy == Policy::LooseWhereRoom && HasLooseRoom(m)) return f(LooseField<N>(m));
     }
     return f(ExactField<N>{m});

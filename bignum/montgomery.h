@@ -537,19 +537,34 @@ MONTGOMERY_INLINE Residue<N> Subtract(const Modulus<N>& m, const Residue<N>& a, 
   }
   return r;
 }
-// Loose residues (two and three limbs, n < R / 16; `HasLooseRoom`): values below 4n stand for
+// Loose residues (two to eight limbs, n < R / 16; `HasLooseRoom`): values below 4n stand for
 // their residues, so a chain of products, squares and sums needs no final subtractions; one
-// `Tighten` gives the residue below n. Sums and differences keep the caller's bound.
+// `Tighten` gives the residue below n. Sums and differences keep the caller's bound. Past eight
+// limbs the kernels run to the modulus's own count, which these do not.
 template <int N>
 MONTGOMERY_INLINE bool HasLooseRoom(const Modulus<N>& m) {
-  return (N == 2 || N == 3) && m.n.limb[N - 1] >> 60 == 0;
+  return N >= 2 && N <= MaxFixedLimbs && m.n.limb[N - 1] >> 60 == 0;
+}
+// From four limbs on, the loose product and square stay one call, as the exact ones do from
+// three (inlined into a curve's formulas, the unrolled columns crowd out the registers).
+template <int N>
+[[gnu::noinline]] void MultiplyLooseCall(const u64* a, const u64* b, const u64* n, u64 inverse, u64* out) {
+  kernel::MultiplyLoose<N>(a, b, n, inverse, out);
+}
+template <int N>
+[[gnu::noinline]] void SquareLooseCall(const u64* a, const u64* n, u64 inverse, u64* out) {
+  kernel::SquareLoose<N>(a, n, inverse, out);
 }
 // a b / R mod n, below 2n, for a b < n R (so for a, b < 4n).
 template <int N>
 MONTGOMERY_INLINE Residue<N> MultiplyLoose(const Modulus<N>& m, const Residue<N>& a, const Residue<N>& b) {
   ALIQUEST_CHECK(HasLooseRoom(m) && BelowMultiple(a, m.n, 4) && BelowMultiple(b, m.n, 4));
   Residue<N> r;
-  kernel::MultiplyLoose<N>(a.limb, b.limb, m.n.limb, m.inverse, r.limb);
+  if constexpr (N <= 3) {
+    kernel::MultiplyLoose<N>(a.limb, b.limb, m.n.limb, m.inverse, r.limb);
+  } else {
+    MultiplyLooseCall<N>(a.limb, b.limb, m.n.limb, m.inverse, r.limb);
+  }
   ALIQUEST_CHECK(BelowMultiple(r, m.n, 2));
   return r;
 }
@@ -558,7 +573,11 @@ template <int N>
 MONTGOMERY_INLINE Residue<N> SquareLoose(const Modulus<N>& m, const Residue<N>& a) {
   ALIQUEST_CHECK(HasLooseRoom(m) && BelowMultiple(a, m.n, 4));
   Residue<N> r;
-  kernel::SquareLoose<N>(a.limb, m.n.limb, m.inverse, r.limb);
+  if constexpr (N <= 3) {
+    kernel::SquareLoose<N>(a.limb, m.n.limb, m.inverse, r.limb);
+  } else {
+    SquareLooseCall<N>(a.limb, m.n.limb, m.inverse, r.limb);
+  }
   ALIQUEST_CHECK(BelowMultiple(r, m.n, 2));
   return r;
 }

@@ -77,9 +77,11 @@ MONTGOMERY_INLINE Point<N> Add(const F& f, const Point<N>& p, const Point<N>& q,
 // [k]P and [k + 1]P for P = (x : 1) and k >= 1 given as bits[0 .. bitCount - 1] (least
 // significant limb first, the top bit set). `stop` is asked every 256 bits; true leaves the
 // ladder early (the results are then meaningless). Cost: 4 squares and 6 products per bit.
+// Out of line: inlined into a curve's whole run it shared one large frame with stage two's
+// tables, and on the loose field its steps were a sixth slower there than on their own.
 template <typename F, typename Stop, int N = F::Limbs>
-bool Ladder(const Curve<F>& c, const Residue<N>& x, const uint64_t* bits, int64_t bitCount, Point<N>& low,
-            Point<N>& high, Stop&& stop) {
+[[gnu::noinline]] bool Ladder(const Curve<F>& c, const Residue<N>& x, const uint64_t* bits, int64_t bitCount,
+                              Point<N>& low, Point<N>& high, Stop&& stop) {
   const F& f = *c.f;
   low = Point<N>{x, f.One()};
   high = Double(c, low);

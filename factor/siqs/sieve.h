@@ -80,6 +80,7 @@ class SieveWorker {
   std::vector<uint8_t> wideBlock_;              // and the block of each
   std::vector<uint32_t> candidateOffsets_;      // the candidates of the block being scanned
   std::vector<uint32_t> candidateEntries_;      // and the block's bucket entries at them
+  std::vector<uint32_t> columns_;               // the columns of the candidate being divided
   alignas(64) uint8_t sieve_[BlockBytes + 64];  // the 64 bytes past the block take misses
 };
 

@@ -214,7 +214,7 @@ TEST(MontgomeryKernels, ThreeToEightLimbs) {
   CheckLimbCount<8>(rng);
 }
 
-// The loose kernels on two and three limbs, for moduli with the room (up to the largest, the
+// The loose kernels on two to eight limbs, for moduli with the room (up to the largest, the
 // top limb 2^60 - 1) and operands up to 4n - 1: every product and square is below 2n and is
 // a b / R mod n, checked as result * R = a b mod n; differences stay below their bound, and
 // values below 3n tighten to the residue.
@@ -301,7 +301,24 @@ TEST(MontgomeryKernels, LooseOnTwoAndThreeLimbs) {
   EXPECT_FALSE(montgomery::HasLooseRoom(montgomery::MakeModulus(three)));
   EXPECT_FALSE(montgomery::HasLooseRoom(montgomery::MakeModulus(Residue<1>{{101}})));
   Residue<4> four{{1, 0, 0, 1}};
+  EXPECT_TRUE(montgomery::HasLooseRoom(montgomery::MakeModulus(four)));
+  four.limb[3] = uint64_t{1} << 60;
   EXPECT_FALSE(montgomery::HasLooseRoom(montgomery::MakeModulus(four)));
+  // Past eight limbs the kernels run to the modulus's own count: no loose residues there.
+  Residue<16> wide{};
+  wide.limb[0] = 1;
+  wide.limb[8] = 1;
+  EXPECT_FALSE(montgomery::HasLooseRoom(montgomery::MakeModulus(wide)));
+}
+
+// Four to eight limbs, the sizes of the curves' cofactors from C60 to C155.
+TEST(MontgomeryKernels, LooseOnFourToEightLimbs) {
+  std::mt19937_64 rng(61);
+  CheckLooseKernels<4>(rng);
+  CheckLooseKernels<5>(rng);
+  CheckLooseKernels<6>(rng);
+  CheckLooseKernels<7>(rng);
+  CheckLooseKernels<8>(rng);
 }
 
 TEST(MontgomeryKernels, InverseModTwoToThe64) {

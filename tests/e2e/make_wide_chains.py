@@ -174,7 +174,10 @@ def c_string(text):
 
 
 def main():
+    # Built from 200 terms back from the prime (so the seed's draws stay those of the file's
+    # first making); the tests take the terms from the first below 2^1024 on.
     chain = long_chain(200, 4032)
+    chain = chain[min(i for i, f in enumerate(chain) if value(f).bit_length() < 1024) :]
     lone = hard_term(False)
     partial = hard_term(True)
     print("#pragma once")

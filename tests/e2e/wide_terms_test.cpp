@@ -1,7 +1,7 @@
 // Terms past 2^512 through the built program with --bits: a chain followed term by term and
-// checked against the word-by-word arithmetic and the generated chain, the elf file of the
-// chain taken and given back byte for byte, the limits, and last terms whose listed factors
-// are taken instead of being found again. The chains come from tests/e2e/make_wide_chains.py and
+// checked against the word-by-word arithmetic and the generated chain, an elf file of 500 terms
+// taken and given back byte for byte, the limits, and last terms whose listed factors are taken
+// instead of being found again. The chains come from tests/e2e/make_wide_chains.py and
 // tests/e2e/make_database_chain.py.
 #include <gtest/gtest.h>
 

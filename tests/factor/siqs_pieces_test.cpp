@@ -334,6 +334,24 @@ TEST(SiqsLinearAlgebra, DependenciesHoldAcrossManyWordsOfRows) {
   }
 }
 
+// Only the order of the columns counts: spread far apart (large primes are numbered past the
+// base, and the filter leaves gaps), the same rows give the same dependencies.
+TEST(SiqsLinearAlgebra, SpreadColumnsGiveTheSameDependencies) {
+  for (const uint32_t spread : {1u, 7u, 1000u}) {
+    const auto rows = RandomRows(300, 260, 12, 9);
+    auto spreadRows = rows;
+    for (auto& r : spreadRows) {
+      for (uint32_t& c : r.columns) c = 5 + c * spread + (c > 100 ? 50000 : 0);
+    }
+    bool stopped = true;
+    const auto deps = FindDependencies(spreadRows, 64, {}, stopped);
+    EXPECT_FALSE(stopped);
+    EXPECT_GE(deps.size(), 40u);
+    EXPECT_EQ(deps, FindDependencies(rows, 64, {}, stopped)) << spread;
+    for (const auto& d : deps) EXPECT_TRUE(XorOfOriginals(spreadRows, spreadRows, d).empty()) << spread;
+  }
+}
+
 TEST(SiqsLinearAlgebra, ReducedMatrixDependenciesHoldForTheOriginalRows) {
   for (uint64_t seed : {4u, 5u}) {
     auto original = RandomRows(900, 600, 10, seed);
