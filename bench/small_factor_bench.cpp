@@ -3,7 +3,8 @@
 // prime factor below 7920 that are composite, and "semiprime" products of two primes of half the
 // digits each. Each benchmark factors its whole set once per iteration through FactorPastRho;
 // the counter us_per_number is the mean. --small-digits=20,30 picks the sizes, --small-count=N
-// the random numbers per size (default 200), --small-print lists the numbers as "SET n" lines
+// the random numbers per size (default 200), --small-semiprimes=N the semiprimes per size
+// (default 10), --small-print lists the numbers as "SET n" lines
 // (bench/small_vs_pari.sh times PARI/GP on them). --small-row=D:RHO:B1xC,B1xC,..:SIEVE (B2 =
 // 50 B1) puts a plan for cofactors of D digits in place of the program's row there, to tune it
 // (several may be given). --small-file=PATH factors the numbers of a file instead (the first
@@ -137,7 +138,7 @@ void FactorSet(benchmark::State& state, std::vector<BigNumber> set) {
 int main(int argc, char** argv) {
   std::vector<int> sizes = {15, 20, 25, 30, 35, 40, 45};
   int count = 200;
-  const int semiprimes = 10;
+  int semiprimes = 10;
   bool print = false;
   std::string file;
   std::vector<char*> rest;
@@ -150,6 +151,8 @@ int main(int argc, char** argv) {
       }
     } else if (std::strncmp(argv[i], "--small-count=", 14) == 0) {
       count = std::atoi(argv[i] + 14);
+    } else if (std::strncmp(argv[i], "--small-semiprimes=", 19) == 0) {
+      semiprimes = std::atoi(argv[i] + 19);
     } else if (std::strncmp(argv[i], "--small-row=", 12) == 0) {
       if (plans.empty()) plans = SmallPlanTable();
       const SmallPlan row = ParseRow(argv[i] + 12);

@@ -221,11 +221,11 @@ void SieveWorker::TryCandidate(int block, uint32_t offset, std::vector<Relation>
     // never false: a divides every value
     if (!DivideIfMultiple(v, c_.base.prime[i], c_.base.inverse64[i])) return;
   }
-  Relation r;
-  r.aIndex = aIndex_;
-  r.polynomial = polynomial_;
-  r.x = x;
-  if (cmp < 0) r.columns.push_back(SignColumn);
+  // The columns gather in the worker's own list, which keeps its room: a relation's list is
+  // allocated once, at its size, and only for the candidates kept.
+  std::vector<uint32_t>& columns = columns_;
+  columns.clear();
+  if (cmp < 0) columns.push_back(SignColumn);
   const int twos = __builtin_ctzll(v.limb[0]);  // v is not zero, and its low limb neither:
   // a value divisible by 2^64 would be far above the interval's values
   if (twos > 0) {
@@ -233,14 +233,14 @@ void SieveWorker::TryCandidate(int block, uint32_t offset, std::vector<Relation>
       v.limb[i] = (v.limb[i] >> twos) | (i + 1 < v.size ? v.limb[i + 1] << (64 - twos) : 0);
     }
     Normalise(v);
-    r.columns.insert(r.columns.end(), static_cast<size_t>(twos), TwoColumn);
+    columns.insert(columns.end(), static_cast<size_t>(twos), TwoColumn);
   }
   const uint32_t* prime = c_.base.prime.data();
   const uint32_t* inverse = c_.base.inverse.data();
   const uint32_t* bound = c_.base.bound.data();
   const uint64_t* inverse64 = c_.base.inverse64.data();
   auto divideOut = [&](uint32_t i) {
-    while (DivideIfMultiple(v, prime[i], inverse64[i])) r.columns.push_back(i);
+    while (DivideIfMultiple(v, prime[i], inverse64[i])) columns.push_back(i);
   };
   uint32_t hit[128];  // the searches go 128 primes or entries at a time
   const uint32_t* r1 = root1_.data();
@@ -256,12 +256,16 @@ void SieveWorker::TryCandidate(int block, uint32_t offset, std::vector<Relation>
   }
   for (uint32_t i : pa_.primeIndex) {
     divideOut(i);
-    r.columns.push_back(i);  // the factor a itself
+    columns.push_back(i);  // the factor a itself
   }
   for (const uint32_t e : candidateEntries_) {
     if ((e & (BlockBytes - 1)) == offset) divideOut(e >> BlockShift);
   }
   if (v.size > 1) return;
+  Relation r;
+  r.aIndex = aIndex_;
+  r.polynomial = polynomial_;
+  r.x = x;
   const uint64_t rest = v.limb[0];
   if (rest == 1) {
     // full relation
@@ -277,7 +281,8 @@ void SieveWorker::TryCandidate(int block, uint32_t offset, std::vector<Relation>
   } else {
     return;
   }
-  std::sort(r.columns.begin(), r.columns.end());
+  std::sort(columns.begin(), columns.end());
+  r.columns.assign(columns.begin(), columns.end());
   out.push_back(std::move(r));
 }
 

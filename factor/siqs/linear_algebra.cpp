@@ -59,20 +59,26 @@ std::vector<std::vector<uint32_t>> FindDependencies(const std::vector<MatrixRow>
     stopped = true;
     return true;
   };
-  // Dense numbering of the columns in use, in ascending order: the sorted distinct columns, a
-  // column's number its place among them (a tree of the columns cost more than the elimination
-  // on the sieve's small matrices).
-  std::vector<uint32_t> used;
+  // Dense numbering of the columns in use, in ascending order: a column's number is its place
+  // among the distinct columns, read from a table as long as the largest column (sorting the
+  // columns, or a tree of them, cost more than the elimination on the sieve's small matrices).
+  uint32_t largest = 0;
+  for (const MatrixRow& row : rows) {
+    for (const uint32_t c : row.columns) largest = std::max(largest, c);
+  }
+  std::vector<uint32_t> number(static_cast<size_t>(largest) + 1, 0);
   for (size_t r = 0; r < rows.size(); ++r) {
     if (stoppedAt(r)) return {};
-    used.insert(used.end(), rows[r].columns.begin(), rows[r].columns.end());
+    for (const uint32_t c : rows[r].columns) number[c] = 1;
   }
-  std::sort(used.begin(), used.end());
-  used.erase(std::unique(used.begin(), used.end()), used.end());
-  auto numberOf = [&used](uint32_t c) {
-    return static_cast<size_t>(std::lower_bound(used.begin(), used.end(), c) - used.begin());
-  };
-  const size_t columns = used.size();
+  uint32_t used = 0;
+  for (uint32_t& n : number) {
+    const uint32_t mark = n;
+    n = used;
+    used += mark;
+  }
+  auto numberOf = [&number](uint32_t c) { return static_cast<size_t>(number[c]); };
+  const size_t columns = used;
   const size_t rowCount = rows.size();
   const size_t words = (rowCount + 63) / 64;
   // Transposed: one bit line per column, one bit per row.
@@ -176,8 +182,10 @@ std::vector<std::vector<uint32_t>> FindDependencies(const std::vector<MatrixRow>
   for (size_t i = 0; i < frees.size(); ++i) {
     const uint64_t* xi = &x[i * words];
     std::vector<uint32_t> dep;
-    for (size_t r = 0; r < rowCount; ++r) {
-      if ((xi[r / 64] >> (r % 64)) & 1u) dep.push_back(static_cast<uint32_t>(r));
+    for (size_t k = 0; k < words; ++k) {
+      for (uint64_t bits = xi[k]; bits != 0; bits &= bits - 1) {
+        dep.push_back(static_cast<uint32_t>(64 * k + static_cast<size_t>(__builtin_ctzll(bits))));
+      }
     }
     result.push_back(std::move(dep));
   }

@@ -30,8 +30,11 @@ namespace {
 constexpr uint64_t SequenceSeed = 0x51E5'0A11'C0DE'2026ull;
 // Rounds of more relations when no dependency splits n.
 constexpr int MaxRounds = 4;
-// Dependencies tried per round.
+// Dependencies tried per round: block Lanczos finds a block of 64 at once; the dense
+// elimination pays per dependency, and each splits n with probability 1/2 or more, so 24 fail
+// together about once in 10^7 rounds (the next round then has more relations).
 constexpr int DependenciesWanted = 64;
+constexpr int DenseDependenciesWanted = 24;
 constexpr int MaxMergeWeight = 20;
 constexpr int KeptExcess = 96;
 // Matrices of fewer rows skip the singleton removal and merges.
@@ -271,7 +274,7 @@ uint16_t siqs::SiqsRun(const BigNumber& n, const FactorControl& control, const S
       }
     }
     if (dependencies.empty())
-      dependencies = FindDependencies(rows, DependenciesWanted, control.poll, stopped);
+      dependencies = FindDependencies(rows, DenseDependenciesWanted, control.poll, stopped);
     if (stopped) return FactorInterrupted;
     if (statistics != nullptr) {
       const auto t2 = std::chrono::steady_clock::now();

@@ -24,8 +24,14 @@ SignedWide RelationValues::Value(const Relation& r) {
   if (r.aIndex != cachedA_) {
     pa_ = MakePolynomialA(c_.base, c_.sequence->Get(r.aIndex));
     cachedA_ = r.aIndex;
+    cachedPolynomial_ = UINT32_MAX;
   }
-  return ValueAt(pa_, BValue(pa_, r.polynomial), r.x);
+  // Relations come in sieving order, the polynomial's relations together.
+  if (r.polynomial != cachedPolynomial_) {
+    b_ = BValue(pa_, r.polynomial);
+    cachedPolynomial_ = r.polynomial;
+  }
+  return ValueAt(pa_, b_, r.x);
 }
 
 Wide FactorFromDependency(const SieveContext& c, const std::vector<const Relation*>& rels,
@@ -49,13 +55,27 @@ Wide FactorFromDependency(const SieveContext& c, const std::vector<const Relatio
     }
   }
   Wide y = ToForm(m, WideFromU64(1));
+  // The base primes' powers gathered in one word while it holds them: one product modulo n
+  // per word instead of a power per prime.
+  uint64_t word = 1;
+  auto flush = [&] {
+    if (word == 1) return;
+    Wide w = WideFromU64(word);
+    if (CompareWide(w, c.n) >= 0) w = ReduceWide(w, c.n);  // n itself may fit a word
+    y = MontgomeryMultiply(m, y, ToForm(m, w));
+    word = 1;
+  };
   for (size_t i = 0; i < exponent.size(); ++i) {
     if (stoppedNow()) return Wide{};
     if (exponent[i] % 2 != 0) return Wide{};
     if (i == SignColumn || exponent[i] == 0) continue;
-    const Wide p = ToForm(m, WideFromU64(c.base.prime[i]));
-    y = MontgomeryMultiply(m, y, PowerInForm(m, p, exponent[i] / 2));
+    const uint64_t p = c.base.prime[i];
+    for (uint32_t e = exponent[i] / 2; e > 0; --e) {
+      if (word > UINT64_MAX / p) flush();
+      word *= p;
+    }
   }
+  flush();
   for (const auto& [prime, count] : large) {
     if (count % 2 != 0) return Wide{};
     Wide p = WideFromU64(prime);

@@ -13,7 +13,7 @@
 namespace siqs {
 
 // a x + b of each relation, recomputed from its a entry and polynomial. Cost: one a set-up per
-// distinct a, then a product each.
+// distinct a, one b per run of relations of the same polynomial, then a product each.
 class RelationValues {
  public:
   explicit RelationValues(const SieveContext& context) : c_(context) {}
@@ -23,6 +23,8 @@ class RelationValues {
   const SieveContext& c_;
   uint32_t cachedA_ = UINT32_MAX;
   PolynomialA pa_;
+  uint32_t cachedPolynomial_ = UINT32_MAX;  // of cachedA_
+  SignedWide b_;
 };
 
 // A factor 1 < f < n from the relations of one dependency, or zero when this dependency splits

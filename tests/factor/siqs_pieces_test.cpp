@@ -334,6 +334,24 @@ TEST(SiqsLinearAlgebra, DependenciesHoldAcrossManyWordsOfRows) {
   }
 }
 
+// Only the order of the columns counts: spread far apart (large primes are numbered past the
+// base, and the filter leaves gaps), the same rows give the same dependencies.
+TEST(SiqsLinearAlgebra, SpreadColumnsGiveTheSameDependencies) {
+  for (const uint32_t spread : {1u, 7u, 1000u}) {
+    const auto rows = RandomRows(300, 260, 12, 9);
+    auto spreadRows = rows;
+    for (auto& r : spreadRows) {
+      for (uint32_t& c : r.columns) c = 5 + c * spread + (c > 100 ? 50000 : 0);
+    }
+    bool stopped = true;
+    const auto deps = FindDependencies(spreadRows, 64, {}, stopped);
+    EXPECT_FALSE(stopped);
+    EXPECT_GE(deps.size(), 40u);
+    EXPECT_EQ(deps, FindDependencies(rows, 64, {}, stopped)) << spread;
+    for (const auto& d : deps) EXPECT_TRUE(XorOfOriginals(spreadRows, spreadRows, d).empty()) << spread;
+  }
+}
+
 TEST(SiqsLinearAlgebra, ReducedMatrixDependenciesHoldForTheOriginalRows) {
   for (uint64_t seed : {4u, 5u}) {
     auto original = RandomRows(900, 600, 10, seed);
@@ -455,12 +473,13 @@ TEST(SiqsSieve, RelationsMultiplyBackToTheirValues) {
 // that each way a prime is sieved (stepped, fixed counts, per block, buckets) takes part.
 // `bucketed` counts the relations found that have a prime from the buckets.
 // A slack below the table's leaves few candidates per block.
-void ExpectThePlainSievesRelations(int vectors, uint32_t polynomials, size_t& bucketed, double slack = 0) {
+struct SieveCase {
+  int baseSize, blocks;
+};
+void ExpectThePlainSievesRelations(int vectors, uint32_t polynomials, size_t& bucketed, double slack = 0,
+                                   std::vector<SieveCase> cases = {{1500, 1}, {6000, 2}, {6000, 3}}) {
   const BigNumber n40 = FixtureC40();
-  struct Case {
-    int baseSize, blocks;
-  };
-  for (const Case k : {Case{1500, 1}, Case{6000, 2}, Case{6000, 3}}) {
+  for (const SieveCase k : cases) {
     SCOPED_TRACE(k.baseSize * 10 + k.blocks);
     SieveContext c;
     c.n = WideFromBig(n40);
@@ -560,6 +579,14 @@ TEST(SiqsSieve, EveryVectorLevelFindsThePlainSievesRelations) {
     size_t bucketed = 0;
     ExpectThePlainSievesRelations(vectors, 3, bucketed);
   }
+}
+
+// A base of 100000 primes (the largest near 2^22): a new a's roots for primes whose residue
+// products approach the double lanes' exact range.
+TEST(SiqsSieve, FindsThePlainSievesRelationsWithALargeBase) {
+  size_t bucketed = 0;
+  ExpectThePlainSievesRelations(-1, 1, bucketed, 0, {{100000, 2}});
+  EXPECT_GT(bucketed, 0u);
 }
 
 // Packed relations come back field for field: negative and extreme x, large primes of one

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bignum/decimal.h"
+#include "bignum/limbs.h"
 #include "factor/factorise.h"
 #include "factor/siqs/siqs_run.h"
 #include "tests/factor/seeded_primes.h"
@@ -68,6 +69,25 @@ TEST(SiqsSizes, SplitsEverySizeFrom28To40Digits) {
       ExpectProperDivisor(n, f);
     }
   }
+}
+
+// The small sizes the cofactor split sends to the sieve, from numbers that fit one word (where
+// the square root's word of base primes may exceed n) to 27 digits.
+TEST(SiqsSizes, SplitsEverySizeFrom19To27Digits) {
+  int belowWord = 0;
+  for (int digits = 19; digits <= 27; ++digits) {
+    for (uint64_t seed = 0; seed < 4; ++seed) {
+      const BigNumber n = Product(SeededPrime(digits / 2, 8000 + 10 * digits + seed),
+                                  SeededPrime(digits - digits / 2, 8500 + 10 * digits + seed));
+      uint64_t limbsOfN[limbs::CellLimbs];
+      belowWord += limbs::Load(n, limbsOfN) == 1 ? 1 : 0;
+      FactorControl control;
+      BigNumber f{};
+      ASSERT_EQ(SiqsFindFactor(n, control, f), FactorComplete) << BigToDecimal(n);
+      ExpectProperDivisor(n, f);
+    }
+  }
+  EXPECT_GT(belowWord, 0);
 }
 
 // The matrix through block Lanczos at sizes the table leaves to the dense elimination.
