@@ -116,16 +116,20 @@ decltype(auto) WithField(const BigNumber& n, Policy policy, F&& f) {
 }
 
 // base^e on the field f, e the limbs e[0..] of `bits` bits (its top bit set, bits >= 1), by
-// sliding windows of up to five bits from the top (table[i] = base^(2i + 1)). Cost: one square
-// per bit and about one product per six bits, 16 products for the table.
+// sliding windows from the top (table[i] = base^(2i + 1)): of up to five bits, six for wide
+// exponents of wide moduli, where the 16 more table products save more window products.
+// Cost: one square per bit and about one product per w + 1 bits, 2^(w - 1) products for the
+// table.
 template <typename F>
 typename F::Value Power(const F& f, const typename F::Value& base, const uint64_t* e, int bits) {
   using Value = typename F::Value;
+  constexpr bool Wide = F::Limbs > MaxFixedLimbs;
+  const int width = Wide && bits > 1536 ? 6 : 5;
   auto bit = [&](int i) { return static_cast<int>((e[i / 64] >> (i % 64)) & 1); };
-  Value table[16];
+  Value table[Wide ? 32 : 16];
   table[0] = base;
   const Value square = f.Square(base);
-  for (int i = 1; i < 16; ++i) table[i] = f.Multiply(table[i - 1], square);
+  for (int i = 1; i < 1 << (width - 1); ++i) table[i] = f.Multiply(table[i - 1], square);
   Value r = f.One();
   bool started = false;
   for (int i = bits - 1; i >= 0;) {
@@ -134,7 +138,7 @@ typename F::Value Power(const F& f, const typename F::Value& base, const uint64_
       --i;
       continue;
     }
-    int low = i >= 4 ? i - 4 : 0;  // the window i..low, ending in a set bit
+    int low = i >= width - 1 ? i - (width - 1) : 0;  // the window i..low, ending in a set bit
     while (bit(low) == 0) ++low;
     int digit = 0;
     for (int k = i; k >= low; --k) digit = 2 * digit + bit(k);

@@ -6,6 +6,7 @@
 // -n^-1 mod 2^64. Every residue is below n, so equal residues are equal numbers mod n. Residues
 // may be outputs of their own inputs.
 #include <cstdint>
+#include <type_traits>
 
 #if defined(__x86_64__)
 #include <x86intrin.h>
@@ -55,6 +56,17 @@ MONTGOMERY_INLINE void FromU128(u128 v, u64* limb) {
 
 namespace kernel {
 
+// The limb count of a kernel written once for every size: Fixed<N> gives it at compile time
+// (the loops unroll to straight code), an int at run time (past eight limbs, the modulus's own
+// count). Capacity is the most limbs the size type can stand for, the length of the kernels'
+// scratch arrays.
+template <int N>
+using Fixed = std::integral_constant<int, N>;
+template <typename Size>
+inline constexpr int Capacity = Size::value;
+template <>
+inline constexpr int Capacity<int> = limbs::MaxCellLimbs;
+
 // Three-limb column accumulator of the product scanning.
 struct Column {
   u64 low = 0;
@@ -98,28 +110,22 @@ MONTGOMERY_INLINE unsigned char SubtractBorrow(unsigned char borrow, u64 a, u64 
 
 // out := (t, top) - n when that is not negative, else t; (t, top) is below 2n. Chosen without
 // a branch.
-template <int N>
-MONTGOMERY_INLINE void SubtractOnceBelow(const u64* t, u64 top, const u64* n, u64* out) {
-  u64 d[N];
+template <typename Size>
+MONTGOMERY_INLINE void SubtractOnceBelow(const u64* t, u64 top, const u64* n, u64* out, Size size) {
+  const int count = size;
+  u64 d[Capacity<Size>];
   unsigned char borrow = 0;
 #pragma GCC unroll 8
-  for (int j = 0; j < N; ++j) borrow = SubtractBorrow(borrow, t[j], n[j], d[j]);
+  for (int j = 0; j < count; ++j) borrow = SubtractBorrow(borrow, t[j], n[j], d[j]);
   u64 unused;
   borrow = SubtractBorrow(borrow, top, 0, unused);
   const u64 keep = 0 - static_cast<u64>(borrow);  // all ones when t < n
 #pragma GCC unroll 8
-  for (int j = 0; j < N; ++j) out[j] = (t[j] & keep) | (d[j] & ~keep);
+  for (int j = 0; j < count; ++j) out[j] = (t[j] & keep) | (d[j] & ~keep);
 }
-
-// The same over `size` limbs, for the kernels past eight limbs.
-MONTGOMERY_INLINE void SubtractOnceBelowWide(const u64* t, u64 top, const u64* n, u64* out, int size) {
-  u64 d[limbs::MaxCellLimbs];
-  unsigned char borrow = 0;
-  for (int j = 0; j < size; ++j) borrow = SubtractBorrow(borrow, t[j], n[j], d[j]);
-  u64 unused;
-  borrow = SubtractBorrow(borrow, top, 0, unused);
-  const u64 keep = 0 - static_cast<u64>(borrow);
-  for (int j = 0; j < size; ++j) out[j] = (t[j] & keep) | (d[j] & ~keep);
+template <int N>
+MONTGOMERY_INLINE void SubtractOnceBelow(const u64* t, u64 top, const u64* n, u64* out) {
+  SubtractOnceBelow(t, top, n, out, Fixed<N>{});
 }
 
 // One limb: (a b + m n) / 2^64 with m = a b (-n^-1) mod 2^64 equals high(a b) - high(m' n) for
@@ -163,37 +169,41 @@ MONTGOMERY_INLINE u128 Multiply2(u128 a, u128 b, u128 n, u64 inverse) {
   return (top != 0 || r >= n) ? r - n : r;
 }
 
-// N >= 3, coarsely integrated operand scanning: row by row, t += a b[i], then t += m n with m
-// making the low limb 0, and t shifted down one limb. 2 N^2 + N products.
-template <int N>
-MONTGOMERY_INLINE void MultiplyRows(const u64* a, const u64* b, const u64* n, u64 inverse, u64* out) {
-  u64 t[N + 2] = {};
+// Three limbs or more, coarsely integrated operand scanning: row by row, t += a b[i], then
+// t += m n with m making the low limb 0, and t shifted down one limb; t stays below 2n.
+// 2 size^2 + size products. The fixed products of three to eight limbs, and past eight the
+// portable kernels, at the modulus's own count or fixed where it fills 16 or 32 limbs.
+template <typename Size>
+MONTGOMERY_INLINE void MultiplyRows(const u64* a, const u64* b, const u64* n, u64 inverse, u64* out,
+                                    Size size) {
+  const int count = size;
+  u64 t[Capacity<Size> + 2] = {};
 #pragma GCC unroll 8
-  for (int i = 0; i < N; ++i) {
+  for (int i = 0; i < count; ++i) {
     u64 carry = 0;
 #pragma GCC unroll 8
-    for (int j = 0; j < N; ++j) {
+    for (int j = 0; j < count; ++j) {
       const u128 p = static_cast<u128>(a[j]) * b[i] + t[j] + carry;
       t[j] = static_cast<u64>(p);
       carry = static_cast<u64>(p >> 64);
     }
-    u128 s = static_cast<u128>(t[N]) + carry;
-    t[N] = static_cast<u64>(s);
-    t[N + 1] = static_cast<u64>(s >> 64);
+    u128 s = static_cast<u128>(t[count]) + carry;
+    t[count] = static_cast<u64>(s);
+    t[count + 1] = static_cast<u64>(s >> 64);
     const u64 m = t[0] * inverse;
     u128 p = static_cast<u128>(m) * n[0] + t[0];
     carry = static_cast<u64>(p >> 64);
 #pragma GCC unroll 8
-    for (int j = 1; j < N; ++j) {
+    for (int j = 1; j < count; ++j) {
       p = static_cast<u128>(m) * n[j] + t[j] + carry;
       t[j - 1] = static_cast<u64>(p);
       carry = static_cast<u64>(p >> 64);
     }
-    s = static_cast<u128>(t[N]) + carry;
-    t[N - 1] = static_cast<u64>(s);
-    t[N] = t[N + 1] + static_cast<u64>(s >> 64);
+    s = static_cast<u128>(t[count]) + carry;
+    t[count - 1] = static_cast<u64>(s);
+    t[count] = t[count + 1] + static_cast<u64>(s >> 64);
   }
-  SubtractOnceBelow<N>(t, t[N], n, out);
+  SubtractOnceBelow(t, t[count], n, out, size);
 }
 
 // Product scanning of a * a: column by column, a * a and the reduction multiples m * n summed
@@ -240,6 +250,15 @@ MONTGOMERY_INLINE void Accumulate(u64& c0, u64& c1, u64& c2, u64 x, u64 y) {
   unsigned char k = AddCarry(0, c0, static_cast<u64>(p), c0);
   k = AddCarry(k, c1, static_cast<u64>(p >> 64), c1);
   AddCarry(k, c2, 0, c2);
+}
+// c += 2 d on the carry chain, d added twice (a square's cross products, summed once).
+MONTGOMERY_INLINE void AddDoubled(u64& c0, u64& c1, u64& c2, u64 d0, u64 d1, u64 d2) {
+  unsigned char k = AddCarry(0, c0, d0, c0);
+  k = AddCarry(k, c1, d1, c1);
+  AddCarry(k, c2, d2, c2);
+  k = AddCarry(0, c0, d0, c0);
+  k = AddCarry(k, c1, d1, c1);
+  AddCarry(k, c2, d2, c2);
 }
 // The same with the product counted twice (a square's cross product).
 MONTGOMERY_INLINE void AccumulateTwice(u64& c0, u64& c1, u64& c2, u64 x, u64 y) {
@@ -289,14 +308,16 @@ MONTGOMERY_INLINE void ProductScanning(const u64* a, const u64* b, const u64* n,
 }
 
 // The same for a a, each cross product a[j] a[i - j] formed once and counted twice.
-// N (N + 1) / 2 + N^2 products.
-template <int N>
-MONTGOMERY_INLINE void SquareProductScanning(const u64* a, const u64* n, u64 inverse, u64* t, u64& top) {
+// size (size + 1) / 2 + size^2 products. The loose squares, and past eight limbs the portable
+// squares (with the final subtraction).
+template <typename Size>
+MONTGOMERY_INLINE void SquareColumns(const u64* a, const u64* n, u64 inverse, u64* t, u64& top, Size size) {
+  const int count = size;
   u64 c0 = 0, c1 = 0, c2 = 0;
-  u64 m[N];
+  u64 m[Capacity<Size>];
 #pragma GCC unroll 16
-  for (int i = 0; i < 2 * N - 1; ++i) {
-    const int lo = i < N ? 0 : i - N + 1;
+  for (int i = 0; i < 2 * count - 1; ++i) {
+    const int lo = i < count ? 0 : i - count + 1;
     const int crossEnd = (i + 1) / 2;  // j < i - j
     if (crossEnd - lo == 1) {
       AccumulateTwice(c0, c1, c2, a[lo], a[i - lo]);
@@ -304,27 +325,26 @@ MONTGOMERY_INLINE void SquareProductScanning(const u64* a, const u64* n, u64 inv
       u64 d0 = 0, d1 = 0, d2 = 0;
 #pragma GCC unroll 8
       for (int j = lo; j < crossEnd; ++j) Accumulate(d0, d1, d2, a[j], a[i - j]);
-      // c += 2 d
-      unsigned char k = AddCarry(0, c0, d0, c0);
-      k = AddCarry(k, c1, d1, c1);
-      AddCarry(k, c2, d2, c2);
-      k = AddCarry(0, c0, d0, c0);
-      k = AddCarry(k, c1, d1, c1);
-      AddCarry(k, c2, d2, c2);
+      AddDoubled(c0, c1, c2, d0, d1, d2);
     }
     if (i % 2 == 0) Accumulate(c0, c1, c2, a[i / 2], a[i / 2]);
+    const int mEnd = i < count ? i : count;
 #pragma GCC unroll 8
-    for (int j = lo; j < (i < N ? i : N); ++j) Accumulate(c0, c1, c2, m[j], n[i - j]);
-    if (i < N) {
+    for (int j = lo; j < mEnd; ++j) Accumulate(c0, c1, c2, m[j], n[i - j]);
+    if (i < count) {
       m[i] = c0 * inverse;
       Accumulate(c0, c1, c2, m[i], n[0]);
     } else {
-      t[i - N] = c0;
+      t[i - count] = c0;
     }
     NextColumn(c0, c1, c2);
   }
-  t[N - 1] = c0;
+  t[count - 1] = c0;
   top = c1;
+}
+template <int N>
+MONTGOMERY_INLINE void SquareProductScanning(const u64* a, const u64* n, u64 inverse, u64* t, u64& top) {
+  SquareColumns(a, n, inverse, t, top, Fixed<N>{});
 }
 
 // Loose residues for a modulus with four spare bits (n < R / 16): values are kept below a small
@@ -366,7 +386,7 @@ MONTGOMERY_INLINE void MultiplyLimbs(const u64* a, const u64* b, const u64* n, u
   } else if constexpr (N == 2) {
     FromU128(kernel::Multiply2(ToU128(a), ToU128(b), ToU128(n), inverse), out);
   } else {
-    kernel::MultiplyRows<N>(a, b, n, inverse, out);
+    kernel::MultiplyRows(a, b, n, inverse, out, kernel::Fixed<N>{});
   }
 }
 
@@ -515,7 +535,7 @@ MONTGOMERY_INLINE Residue<N> Add(const Modulus<N>& m, const Residue<N>& a, const
     u64 t[N];
     unsigned char carry = 0;
     for (int j = 0; j < m.size; ++j) carry = kernel::AddCarry(carry, a.limb[j], b.limb[j], t[j]);
-    kernel::SubtractOnceBelowWide(t, carry, m.n.limb, r.limb, m.size);
+    kernel::SubtractOnceBelow(t, carry, m.n.limb, r.limb, m.size);
     for (int i = m.size; i < N; ++i) r.limb[i] = 0;
   }
   return r;

@@ -24,7 +24,10 @@ constexpr uint64_t MoreRelationsTenths = 13;
 
 bool IsOne(const BigNumber& n) { return n.length == 2 && n.word[0] == 1; }
 
-enum class RunEnd { Answered, Failed, Interrupted };
+// How often a run looks whether its work folder is still there (slices).
+constexpr int FolderCheckSlices = 20;
+
+enum class RunEnd { Answered, Failed, Interrupted, FolderGone };
 
 // One run of cado-nfs.py in the folder; `answer` gets its standard output, `log` its log.
 RunEnd RunCado(const NfsSettings& nfs, const std::string& decimal, NfsWorkFolder& folder, uint64_t relations,
@@ -39,12 +42,18 @@ RunEnd RunCado(const NfsSettings& nfs, const std::string& decimal, NfsWorkFolder
   if (!reason.empty()) return RunEnd::Failed;
   const int digits = static_cast<int>(decimal.size());
   std::string errors;
-  while (process.Read(answer, errors, SliceMilliseconds)) {
+  for (int slice = 1; process.Read(answer, errors, SliceMilliseconds); ++slice) {
     log.Take(errors);
     errors.clear();
     if (control.poll && control.poll()) {
       process.Stop();
       return RunEnd::Interrupted;
+    }
+    // A folder removed under it (the chain file's folder deleted) only ends in CADO-NFS's
+    // tracebacks: end the job at once.
+    if (slice % FolderCheckSlices == 0 && folder.Gone()) {
+      process.Stop();
+      return RunEnd::FolderGone;
     }
     if (control.progress) {
       const bool sieving = log.stage() == NfsStage::Sieving;
@@ -170,6 +179,11 @@ uint16_t NfsFactor(const BigNumber& n, const FactorControl& control, std::vector
         folder.Remove();
         return FactorComplete;
       }
+    }
+    if (end == RunEnd::FolderGone || folder.Gone()) {
+      folder.Abandon();
+      tell("CADO-NFS: the work folder " + folder.path() + " was removed or moved while the job ran.");
+      return FactorFailed;
     }
     // What failed decides the next run: past the sieving (the filtering, the linear algebra's
     // matrix, the square root) more relations give another matrix, in the same folder; before

@@ -2,6 +2,7 @@
 // "attempts A"; it is also the file the lock is on.
 #include "factor/nfs/work_folder.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -182,5 +183,23 @@ void NfsWorkFolder::Remove() {
   std::error_code error;
   if (!jobPath_.empty()) std::filesystem::remove(jobPath_, error);  // the link, not what it names
   std::filesystem::remove_all(path_, error);
+  lock_.Release();
+}
+
+bool NfsWorkFolder::Gone() const {
+  struct stat held {};
+  struct stat named {};
+  const int fd = lock_.Descriptor();
+  if (fd < 0 || fstat(fd, &held) != 0) return false;
+  return held.st_nlink == 0 || ::stat((path_ + "/" + JobFileName).c_str(), &named) != 0 ||
+         named.st_dev != held.st_dev || named.st_ino != held.st_ino;
+}
+
+void NfsWorkFolder::Abandon() {
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path_ + "/" + JobFileName, error))) {
+    if (!jobPath_.empty()) std::filesystem::remove(jobPath_, error);  // the link, not what it names
+    std::filesystem::remove_all(path_, error);
+  }
   lock_.Release();
 }

@@ -37,6 +37,12 @@ class NfsWorkFolder {
   void Empty();
   // Removes the folder with everything in it (and its link) and lets the lock go.
   void Remove();
+  // True when the job file locked is no longer at path()/aliquest.job: the folder (or the one
+  // it is in) was removed or moved away. Cost: two stat calls.
+  bool Gone() const;
+  // After Gone: removes the link and what stands at path() again without a job file (what
+  // CADO-NFS made anew), leaving a folder that another run has taken since, and lets the lock go.
+  void Abandon();
 
  private:
   bool ReadJobFile(const std::string& decimal, std::string& reason);

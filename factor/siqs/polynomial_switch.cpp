@@ -46,6 +46,121 @@ void MoveRootsPortable(bool minus, const uint32_t* prime, const uint32_t* d, uin
   MoveRootsBody(minus, prime, d, r1, r2, begin, end);
 }
 
+// The roots and root steps of a new a for a run of primes, in double lanes that the compiler
+// vectorises: for p < 2^26 every product of residues is exact below 2^52, and the quotient
+// rounded to nearest (by adding 1.5 * 2^52) is floor or floor + 1, so one correction reduces.
+constexpr int LaneRun = 128;
+constexpr double RoundingShift = 6755399441055744.0;  // 1.5 * 2^52
+
+__attribute__((always_inline)) inline double MulModReal(double a, double b, double p, double pinv) {
+  const double product = a * b;
+  const double q = (product * pinv + RoundingShift) - RoundingShift;
+  const double r = product - q * p;
+  return r < 0 ? r + p : r;
+}
+__attribute__((always_inline)) inline double AddModReal(double a, double b, double p) {
+  const double s = a + b;
+  return s >= p ? s - p : s;
+}
+
+struct LaneInputs {
+  const uint32_t* prime;
+  const uint32_t* root;
+  const double *p, *pinv, *halfMod;
+  const double *q, *gamma;  // a's primes and the gamma_l
+  size_t s;
+  double* scratch;  // (s + 4) * LaneRun
+};
+struct LaneOutputs {
+  uint32_t *ainv, *root1, *root2;
+  uint32_t* const* delta;  // s - 1 arrays
+};
+
+__attribute__((always_inline)) inline void StartALanesBody(const LaneInputs& in, const LaneOutputs& out,
+                                                           uint32_t begin, uint32_t end) {
+  const size_t s = in.s;
+  double* __restrict prefix = in.scratch;  // (s + 1) rows of LaneRun
+  double* __restrict suffix = prefix + (s + 1) * LaneRun;
+  double* __restrict bm = suffix + LaneRun;
+  double* __restrict ai = bm + LaneRun;
+  for (uint32_t i0 = begin; i0 < end; i0 += LaneRun) {
+    const uint32_t n = std::min<uint32_t>(LaneRun, end - i0);
+    const double* __restrict p = in.p + i0;
+    const double* __restrict pinv = in.pinv + i0;
+    for (uint32_t k = 0; k < n; ++k) prefix[k] = 1.0;
+    for (size_t j = 0; j < s; ++j) {
+      const double qj = in.q[j];
+      const double* __restrict from = prefix + j * LaneRun;
+      double* __restrict to = prefix + (j + 1) * LaneRun;
+      for (uint32_t k = 0; k < n; ++k) to[k] = MulModReal(from[k], qj, p[k], pinv[k]);
+    }
+    // B_l mod p = (the other q_j) gamma_l from the prefix and a running suffix; b = sum B_l.
+    for (uint32_t k = 0; k < n; ++k) suffix[k] = 1.0, bm[k] = 0.0;
+    for (size_t l = s; l-- > 0;) {
+      const double ql = in.q[l], gl = in.gamma[l];
+      const double* __restrict pre = prefix + l * LaneRun;
+      // The B_l of l < s - 1 wait in their prefix row (no longer needed) for the root steps.
+      double* __restrict bl = prefix + l * LaneRun;
+      for (uint32_t k = 0; k < n; ++k) {
+        const double b = MulModReal(MulModReal(pre[k], suffix[k], p[k], pinv[k]), gl, p[k], pinv[k]);
+        bm[k] = AddModReal(bm[k], b, p[k]);
+        bl[k] = b;
+        suffix[k] = MulModReal(suffix[k], ql, p[k], pinv[k]);
+      }
+    }
+    // a^-1 = a^(p - 2) mod p, 0 when p divides a; primes ascend, so the last has the most bits.
+    const double* __restrict am = prefix + s * LaneRun;
+    const uint32_t* __restrict prime = in.prime + i0;
+    const int bits = 32 - __builtin_clz(prime[n - 1]);
+    for (uint32_t k = 0; k < n; ++k) ai[k] = 1.0;
+    for (int bit = bits - 1; bit >= 0; --bit) {
+      for (uint32_t k = 0; k < n; ++k) {
+        const double square = MulModReal(ai[k], ai[k], p[k], pinv[k]);
+        const double times = MulModReal(square, am[k], p[k], pinv[k]);
+        ai[k] = (((prime[k] - 2) >> bit) & 1u) != 0 ? times : square;
+      }
+    }
+    for (size_t l = 0; l + 1 < s; ++l) {
+      const double* __restrict bl = prefix + l * LaneRun;
+      uint32_t* __restrict delta = out.delta[l] + i0;
+      for (uint32_t k = 0; k < n; ++k) {
+        delta[k] = static_cast<uint32_t>(MulModReal(AddModReal(bl[k], bl[k], p[k]), ai[k], p[k], pinv[k]));
+      }
+    }
+    const uint32_t* __restrict root = in.root + i0;
+    const double* __restrict halfMod = in.halfMod + i0;
+    uint32_t* __restrict ainv = out.ainv + i0;
+    uint32_t* __restrict root1 = out.root1 + i0;
+    uint32_t* __restrict root2 = out.root2 + i0;
+    for (uint32_t k = 0; k < n; ++k) {
+      const double t = root[k];
+      const double u1 = AddModReal(t, p[k] - bm[k], p[k]);
+      const double u2 = AddModReal(t == 0 ? 0.0 : p[k] - t, p[k] - bm[k], p[k]);
+      const double r1 = AddModReal(MulModReal(ai[k], u1, p[k], pinv[k]), halfMod[k], p[k]);
+      const double r2 = AddModReal(MulModReal(ai[k], u2, p[k], pinv[k]), halfMod[k], p[k]);
+      const bool divides = am[k] == 0;
+      ainv[k] = static_cast<uint32_t>(ai[k]);
+      root1[k] = divides ? 0u : static_cast<uint32_t>(r1);
+      root2[k] = divides ? 0u : static_cast<uint32_t>(r2);
+    }
+  }
+}
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx512f,avx512vl,avx512dq")))
+#endif
+void StartALanesAvx512(const LaneInputs& in, const LaneOutputs& out, uint32_t begin, uint32_t end) {
+  StartALanesBody(in, out, begin, end);
+}
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2")))
+#endif
+void StartALanesAvx2(const LaneInputs& in, const LaneOutputs& out, uint32_t begin, uint32_t end) {
+  StartALanesBody(in, out, begin, end);
+}
+void StartALanesPortable(const LaneInputs& in, const LaneOutputs& out, uint32_t begin, uint32_t end) {
+  StartALanesBody(in, out, begin, end);
+}
+
 }  // namespace
 
 bool SieveWorker::StartA(uint32_t aIndex) {
@@ -56,6 +171,8 @@ bool SieveWorker::StartA(uint32_t aIndex) {
   count_ = PolynomialCount(pa_);
   polynomial_ = 0;
   b_ = BValue(pa_, 0);
+  twiceB_.clear();
+  for (const Wide& bl : pa_.B) twiceB_.push_back(MultiplySmall(bl, 2));
   log_ = c_.logp;
   for (uint32_t i : primes) log_[i] = 0;
   const size_t s = primes.size();
@@ -65,7 +182,26 @@ bool SieveWorker::StartA(uint32_t aIndex) {
   // B_l = (a / q_l) gamma_l, the product of the other q_j taken from prefix and suffix products.
   std::vector<uint32_t> q(s), prefix(s + 1), suffix(s + 1), bl(s);
   for (size_t j = 0; j < s; ++j) q[j] = c_.base.prime[primes[j]];
-  for (uint32_t i = 2; i < size; ++i) {
+  std::vector<double> qReal(s), gammaReal(s);
+  std::vector<uint32_t*> deltas(s);
+  for (size_t j = 0; j < s; ++j) qReal[j] = q[j], gammaReal[j] = pa_.gamma[j];
+  for (size_t l = 0; l + 1 < s; ++l) deltas[l] = delta_[l].data();
+  lanes_.resize((s + 4) * LaneRun);
+  const LaneInputs in{c_.base.prime.data(),
+                      c_.base.root.data(),
+                      c_.primeReal.data(),
+                      c_.primeInverse.data(),
+                      c_.halfIntervalMod.data(),
+                      qReal.data(),
+                      gammaReal.data(),
+                      s,
+                      lanes_.data()};
+  const LaneOutputs out{ainv_.data(), root1_.data(), root2_.data(), deltas.data()};
+  (c_.vectors >= 2   ? StartALanesAvx512
+   : c_.vectors >= 1 ? StartALanesAvx2
+                     : StartALanesPortable)(in, out, 2, c_.realEnd);
+  // Primes of 2^26 and more (factor bases far beyond the table's) in 64-bit words.
+  for (uint32_t i = c_.realEnd; i < size; ++i) {
     const uint32_t p = c_.base.prime[i];
     const uint64_t rec = c_.reciprocal[i];
     prefix[0] = suffix[s] = 1;
@@ -101,7 +237,8 @@ void SieveWorker::SwitchPolynomial(int& step, const uint32_t*& delta) {
   // One B_v changes sign: every root moves by 2 B_v / a mod p.
   const int v = __builtin_ctz(polynomial_);
   const bool minus = ((GrayCode(polynomial_) >> v) & 1u) != 0;
-  b_ = BValue(pa_, polynomial_);
+  // b changes by 2 B_v: one sum instead of b's s terms again.
+  b_ = AddSigned(b_, SignedWide{twiceB_[v], minus});
   step = minus ? 1 : -1;
   delta = delta_[v].data();
   // With AVX-512 the bucket fill steps the primes from largeStart on itself.

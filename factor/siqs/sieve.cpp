@@ -68,6 +68,16 @@ void SetupSieve(SieveContext& c, const SiqsParameters& parameters, int vectors) 
   const double scale = std::min(2.0, 100.0 / logQ);
   c.reciprocal.assign(size, 0);
   for (uint32_t i = 2; i < size; ++i) c.reciprocal[i] = ~uint64_t{0} / c.base.prime[i];
+  c.realEnd = 2;
+  while (c.realEnd < size && c.base.prime[c.realEnd] < (uint32_t{1} << 26)) ++c.realEnd;
+  c.primeReal.assign(size, 1.0);
+  c.primeInverse.assign(size, 1.0);
+  c.halfIntervalMod.assign(size, 0.0);
+  for (uint32_t i = 2; i < c.realEnd; ++i) {
+    c.primeReal[i] = c.base.prime[i];
+    c.primeInverse[i] = 1.0 / c.primeReal[i];
+    c.halfIntervalMod[i] = c.halfInterval % c.base.prime[i];
+  }
   c.logp.assign(size, 0);
   for (uint32_t i = 2; i < size; ++i) {
     const long v = std::lround(std::log2(static_cast<double>(c.base.prime[i])) * scale);
@@ -110,6 +120,9 @@ SieveWorker::SieveWorker(const SieveContext& context)
   next1_.assign(size, 0);
   next2_.assign(size, 0);
   ainv_.assign(size, 0);
+  sieveStorage_.assign(BlockBytes + 64 + 4096, 0);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(sieveStorage_.data());
+  sieve_ = sieveStorage_.data() + (4096 - at % 4096) % 4096;
 }
 
 bool SieveWorker::NextPolynomial(std::vector<Relation>& out) {

@@ -19,8 +19,12 @@ struct SieveContext {
   Wide n, kN;
   uint32_t multiplier = 1;
   FactorBase base;
-  std::vector<uint8_t> logp;             // scaled log2 of each prime
-  std::vector<uint64_t> reciprocal;      // floor(2^64 / p) for each odd prime
+  std::vector<uint8_t> logp;         // scaled log2 of each prime
+  std::vector<uint64_t> reciprocal;  // floor(2^64 / p) for each odd prime
+  // The same primes as doubles, their inverses and M mod p, for the new a's roots in floating
+  // point lanes: exact for the primes below realEnd (p < 2^26, so products stay below 2^52).
+  std::vector<double> primeReal, primeInverse, halfIntervalMod;
+  uint32_t realEnd = 2;
   int blocks = 1;                        // blocks of the interval [0, 2M)
   uint32_t halfInterval = 0;             // M
   uint32_t smallEnd = 2;                 // primes below this index are not sieved
@@ -44,6 +48,8 @@ double TargetLog2OfA(const SieveContext& context);
 class SieveWorker {
  public:
   explicit SieveWorker(const SieveContext& context);
+  SieveWorker(const SieveWorker&) = delete;  // sieve_ points into its own storage
+  SieveWorker& operator=(const SieveWorker&) = delete;
   // Sets up the polynomials of a's entry `aIndex`; false when the sequence has run out.
   bool StartA(uint32_t aIndex);
   // Sieves the next polynomial of the current a, appending its relations; false once every
@@ -67,6 +73,7 @@ class SieveWorker {
   PolynomialA pa_;
   uint32_t polynomial_ = 0, count_ = 0;
   SignedWide b_;
+  std::vector<Wide> twiceB_;  // 2 B_l
   std::vector<uint32_t> ainv_;
   std::vector<std::vector<uint32_t>> delta_;  // 2 B_l / a mod p, l < s - 1
   std::vector<uint32_t> root1_, root2_;       // positions in [0, p) of the current polynomial
@@ -75,13 +82,15 @@ class SieveWorker {
   std::vector<uint32_t> bucket_;              // per block bucketCapacity_ entries: (index << 15) | offset
   std::vector<uint32_t> bucketFill_;          // entries in use per block
   size_t bucketCapacity_ = 0;
-  std::vector<uint8_t> hits_;                   // bucket primes below the interval: ceil(2M / p)
-  std::vector<uint32_t> wideEntry_;             // the hits of the primes above the interval, gathered
-  std::vector<uint8_t> wideBlock_;              // and the block of each
-  std::vector<uint32_t> candidateOffsets_;      // the candidates of the block being scanned
-  std::vector<uint32_t> candidateEntries_;      // and the block's bucket entries at them
-  std::vector<uint32_t> columns_;               // the columns of the candidate being divided
-  alignas(64) uint8_t sieve_[BlockBytes + 64];  // the 64 bytes past the block take misses
+  std::vector<uint8_t> hits_;               // bucket primes below the interval: ceil(2M / p)
+  std::vector<uint32_t> wideEntry_;         // the hits of the primes above the interval, gathered
+  std::vector<uint8_t> wideBlock_;          // and the block of each
+  std::vector<uint32_t> candidateOffsets_;  // the candidates of the block being scanned
+  std::vector<uint32_t> candidateEntries_;  // and the block's bucket entries at them
+  std::vector<uint32_t> columns_;           // the columns of the candidate being divided
+  std::vector<double> lanes_;               // StartA's products of a's primes for one run of primes
+  std::vector<uint8_t> sieveStorage_;       // the block and the 64 bytes past it that take misses,
+  uint8_t* sieve_ = nullptr;                // starting at a page boundary
 };
 
 }  // namespace siqs

@@ -366,6 +366,87 @@ TEST(NfsWorkFolder, APathCadoNfsCannotTakeIsGivenThroughALink) {
   EXPECT_EQ(after.Open(spaced, n, reason), NfsWorkFolder::Opened::Ready) << reason;
 }
 
+// The chain file's folder removed or moved while a job runs there: the job's folder counts as
+// gone, and abandoning it removes its link and what stands at its path again without a job
+// file (a folder CADO-NFS made anew), never a folder another run has taken since nor the moved one.
+TEST(NfsWorkFolder, AFolderRemovedOrMovedUnderTheJobIsAbandonedLeavingNothingPointingAtIt) {
+  const std::string n = Product("681092640371450121373005886183", "835669974621838295113641580439");
+  TempFolder base;
+  const CacheHome cache((base.path() / "cache").string());
+  const std::filesystem::path links = base.path() / "cache" / "aliquest" / "nfs-links";
+  const std::filesystem::path chains = base.path() / "my chains";
+  std::string reason;
+  auto linkGone = [](const std::string& link) {
+    return !std::filesystem::exists(std::filesystem::symlink_status(link));
+  };
+
+  {  // moved away: the moved folder stays as it is, the link goes
+    NfsWorkFolder folder;
+    ASSERT_EQ(folder.Open(chains.string(), n, reason), NfsWorkFolder::Opened::Ready) << reason;
+    EXPECT_FALSE(folder.Gone());
+    std::filesystem::rename(chains, base.path() / "moved chains");
+    EXPECT_TRUE(folder.Gone());
+    const std::string link = folder.jobPath();
+    folder.Abandon();
+    EXPECT_TRUE(linkGone(link));
+    EXPECT_TRUE(std::filesystem::exists(base.path() / "moved chains" / NfsFolderName(n) / "aliquest.job"));
+    EXPECT_FALSE(std::filesystem::exists(chains)) << "nothing made again";
+  }
+  {  // removed, and made again empty meanwhile: that goes too
+    NfsWorkFolder folder;
+    ASSERT_EQ(folder.Open(chains.string(), n, reason), NfsWorkFolder::Opened::Ready) << reason;
+    std::filesystem::remove_all(chains);
+    std::filesystem::create_directories(folder.path() + "/c60.upload");
+    EXPECT_TRUE(folder.Gone());
+    const std::string link = folder.jobPath();
+    folder.Abandon();
+    EXPECT_TRUE(linkGone(link));
+    EXPECT_FALSE(std::filesystem::exists(folder.path()));
+  }
+  {  // removed, and taken since by another run: its folder and link stay
+    NfsWorkFolder folder;
+    ASSERT_EQ(folder.Open(chains.string(), n, reason), NfsWorkFolder::Opened::Ready) << reason;
+    std::filesystem::remove_all(chains);
+    NfsWorkFolder other;
+    ASSERT_EQ(other.Open(chains.string(), n, reason), NfsWorkFolder::Opened::Ready) << reason;
+    EXPECT_TRUE(folder.Gone());
+    EXPECT_FALSE(other.Gone());
+    folder.Abandon();
+    EXPECT_TRUE(std::filesystem::exists(other.path() + "/aliquest.job"));
+    EXPECT_EQ(std::filesystem::canonical(other.jobPath()), std::filesystem::canonical(other.path()));
+    other.Remove();
+  }
+  std::error_code error;
+  EXPECT_TRUE(std::filesystem::is_empty(links, error));
+}
+
+// A job whose folder is removed while it runs (here the program removes it itself and waits)
+// is ended at once, not waited out nor run again, and gives the cofactor up saying why.
+TEST(NfsJob, AJobWhoseFolderIsRemovedIsEndedAndGivenUp) {
+  const std::string decimal = Product("681092640371450121373005886183", "835669974621838295113641580439");
+  TempFolder base;
+  base.Write("cado-nfs.py", "#!/bin/sh\necho ran >> \"" + (base.path() / "runs").string() +
+                                "\"\nrm -rf \"$PWD\"\nexec sleep 60\n");
+  ASSERT_EQ(chmod((base.path() / "cado-nfs.py").c_str(), 0755), 0);
+  NfsSettings nfs;
+  nfs.program = (base.path() / "cado-nfs.py").string();
+  nfs.digits = 60;
+  nfs.folder = (base.path() / "chains").string();
+  FactorControl control;
+  control.nfs = &nfs;
+  std::vector<std::string> notices;
+  control.notice = [&notices](const std::string& line) { notices.push_back(line); };
+  std::vector<BigNumber> factors;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(NfsFactor(Number(decimal), control, factors), FactorFailed);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "ended, not waited out";
+  EXPECT_EQ(base.Read("runs"), "ran\n") << "not run again";
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], "CADO-NFS: the work folder " + nfs.folder + "/" + NfsFolderName(decimal) +
+                            " was removed or moved while the job ran.");
+  EXPECT_FALSE(std::filesystem::exists(nfs.folder + "/" + NfsFolderName(decimal)));
+}
+
 }  // namespace
 
 namespace {

@@ -473,12 +473,13 @@ TEST(SiqsSieve, RelationsMultiplyBackToTheirValues) {
 // that each way a prime is sieved (stepped, fixed counts, per block, buckets) takes part.
 // `bucketed` counts the relations found that have a prime from the buckets.
 // A slack below the table's leaves few candidates per block.
-void ExpectThePlainSievesRelations(int vectors, uint32_t polynomials, size_t& bucketed, double slack = 0) {
+struct SieveCase {
+  int baseSize, blocks;
+};
+void ExpectThePlainSievesRelations(int vectors, uint32_t polynomials, size_t& bucketed, double slack = 0,
+                                   std::vector<SieveCase> cases = {{1500, 1}, {6000, 2}, {6000, 3}}) {
   const BigNumber n40 = FixtureC40();
-  struct Case {
-    int baseSize, blocks;
-  };
-  for (const Case k : {Case{1500, 1}, Case{6000, 2}, Case{6000, 3}}) {
+  for (const SieveCase k : cases) {
     SCOPED_TRACE(k.baseSize * 10 + k.blocks);
     SieveContext c;
     c.n = WideFromBig(n40);
@@ -578,6 +579,14 @@ TEST(SiqsSieve, EveryVectorLevelFindsThePlainSievesRelations) {
     size_t bucketed = 0;
     ExpectThePlainSievesRelations(vectors, 3, bucketed);
   }
+}
+
+// A base of 100000 primes (the largest near 2^22): a new a's roots for primes whose residue
+// products approach the double lanes' exact range.
+TEST(SiqsSieve, FindsThePlainSievesRelationsWithALargeBase) {
+  size_t bucketed = 0;
+  ExpectThePlainSievesRelations(-1, 1, bucketed, 0, {{100000, 2}});
+  EXPECT_GT(bucketed, 0u);
 }
 
 // Packed relations come back field for field: negative and extreme x, large primes of one

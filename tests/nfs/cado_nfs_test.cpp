@@ -271,6 +271,58 @@ TEST(CadoNfsProgram, AFolderWhosePathHoldsBlanksAndQuotesTakesTheJob) {
   EXPECT_EQ(Listed(ProcessesHolding(links.string())), "");
 }
 
+// The folder of a job deleted while it sieves: the chain file's whole folder (one whose path
+// CADO-NFS takes through a link from the cache folder), or the job's folder alone. The job
+// ends at once with every process of it, nothing is left pointing at the folder (the link
+// goes, nothing is made again in its place), and the a command says what happened under
+// "Unable to factor." and goes back to the menu. Before, CADO-NFS ran on into its tracebacks,
+// the second run could not start ("cannot run .../cado-nfs.py: No such file or directory")
+// and the link was left pointing nowhere.
+TEST(CadoNfsProgram, AJobWhoseFolderIsDeletedEndsCleanlyAndSaysSo) {
+  SKIP_WITHOUT_CADO_NFS();
+  struct Case {
+    const char* chains;  // the chain file's folder, in the test's folder
+    bool whole;          // the chain file's folder deleted, else the job's folder alone
+  } cases[] = {{"my chains (1)", true}, {"chains", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chains);
+    TempFolder folder;
+    const std::filesystem::path chains = folder.path() / c.chains;
+    ASSERT_TRUE(std::filesystem::create_directory(chains));
+    const std::filesystem::path links = folder.path() / "cache" / "aliquest" / "nfs-links";
+    LiveProgram program(Through(), chains, {{"XDG_CACHE_HOME", (folder.path() / "cache").string()}});
+    ASSERT_TRUE(program.Started());
+    program.Type("a" + n + "\nyq");
+    std::filesystem::path job;
+    EXPECT_TRUE(program.WaitUntil(
+        [&] {
+          const std::vector<std::filesystem::path> jobs = JobFolders(chains);
+          if (jobs.size() != 1 || RelationsIn(ReadText(jobs[0] / "c60.log")) == 0) return false;
+          job = jobs[0];
+          return true;
+        },
+        180))
+        << "the job sieves beside the chain file";
+    ASSERT_FALSE(job.empty());
+    const std::string named = std::filesystem::canonical(job).string();
+    // As rm -rf does it while CADO-NFS writes there: again until it is gone.
+    std::error_code removing;
+    for (int tries = 0; tries < 100 && std::filesystem::exists(c.whole ? chains : job); ++tries)
+      std::filesystem::remove_all(c.whole ? chains : job, removing);
+    EXPECT_EQ(program.Finish(120), 0) << program.errors;
+    EXPECT_NE(program.output.find("   1. " + n + " = Unable to factor.\nCADO-NFS: the work folder " + named +
+                                  " was removed or moved while the job ran.\n"),
+              std::string::npos)
+        << program.output;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(job))) << "nothing made again";
+    std::error_code error;
+    EXPECT_TRUE(!std::filesystem::exists(links) || std::filesystem::is_empty(links, error))
+        << "the link removed";
+    EXPECT_EQ(Listed(ProcessesHolding(named)), "");
+    EXPECT_EQ(Listed(ProcessesHolding(links.string())), "");
+  }
+}
+
 // The record run's way with a job another run holds (shards in one folder meet the same
 // families): it waits, and once the holder is done (here it removes the folder, as it does when
 // its factors are in) it runs the job itself and gets the factors, so its records are those of
