@@ -98,12 +98,12 @@ ALIQUEST_AVX512 void FillAvx512(const FillArgs& a) {
 
 template <int Step>
 void FillAllAvx512(FillArgs a, uint32_t wideStart) {
-  const uint32_t end = a.end;
-  a.end = wideStart;
-  FillAvx512<Step, true>(a);
-  a.begin = wideStart;
+  const uint32_t begin = a.begin, end = a.end;
+  a.end = std::min(end, wideStart);
+  if (a.begin < a.end) FillAvx512<Step, true>(a);
+  a.begin = std::max(begin, wideStart);
   a.end = end;
-  FillAvx512<Step, false>(a);
+  if (a.begin < a.end) FillAvx512<Step, false>(a);
 }
 
 }  // namespace
@@ -121,12 +121,22 @@ void SieveWorker::FillBucketsAvx512(int step, const uint32_t* delta) {
              2 * c_.halfInterval,
              c_.blocks,
              at};
-  if (step > 0) {
-    FillAllAvx512<1>(a, c_.wideStart);
-  } else if (step < 0) {
-    FillAllAvx512<-1>(a, c_.wideStart);
-  } else {
-    FillAllAvx512<0>(a, c_.wideStart);
+  // Run by run of one logarithm, each block's fill noted after each, for the block sieve.
+  const size_t runs = c_.logRunStart.size() - 1;
+  for (size_t r = 0; r < runs; ++r) {
+    a.begin = c_.logRunStart[r];
+    a.end = c_.logRunStart[r + 1];
+    if (step > 0) {
+      FillAllAvx512<1>(a, c_.wideStart);
+    } else if (step < 0) {
+      FillAllAvx512<-1>(a, c_.wideStart);
+    } else {
+      FillAllAvx512<0>(a, c_.wideStart);
+    }
+    for (int b = 0; b < c_.blocks; ++b) {
+      runFill_[static_cast<size_t>(b) * runs + r] =
+          static_cast<uint32_t>(at[b] - (bucket_.data() + static_cast<size_t>(b) * bucketCapacity_));
+    }
   }
   for (int b = 0; b < c_.blocks; ++b) {
     bucketFill_[b] =

@@ -83,6 +83,11 @@ void SetupSieve(SieveContext& c, const SiqsParameters& parameters, int vectors) 
     const long v = std::lround(std::log2(static_cast<double>(c.base.prime[i])) * scale);
     c.logp[i] = static_cast<uint8_t>(std::clamp<long>(v, 1, 255));
   }
+  c.logRunStart.clear();
+  for (uint32_t i = c.largeStart; i < size; ++i) {
+    if (i == c.largeStart || c.logp[i] != c.logp[i - 1]) c.logRunStart.push_back(i);
+  }
+  c.logRunStart.push_back(size);
   const double thresholdBits = logQ - parameters.thresholdSlack * std::log2(pmax) - smallShare;
   const long threshold = std::clamp<long>(std::lround(thresholdBits * scale), 1, 127);
   c.initialByte = static_cast<uint8_t>(128 - threshold);
@@ -120,6 +125,7 @@ SieveWorker::SieveWorker(const SieveContext& context)
   next1_.assign(size, 0);
   next2_.assign(size, 0);
   ainv_.assign(size, 0);
+  runFill_.assign(static_cast<size_t>(context.blocks) * (context.logRunStart.size() - 1), 0);
   sieveStorage_.assign(BlockBytes + 64 + 4096, 0);
   const uintptr_t at = reinterpret_cast<uintptr_t>(sieveStorage_.data());
   sieve_ = sieveStorage_.data() + (4096 - at % 4096) % 4096;
@@ -190,6 +196,17 @@ void SieveWorker::SieveBlock(int block) {
   }
   const uint8_t* logp = c_.logp.data();
   const uint32_t* entry = bucket_.data() + block * bucketCapacity_;
+  if (c_.vectors >= 2) {
+    // The AVX-512 fill goes run by run of one logarithm: a constant per run, one load less.
+    const size_t runs = c_.logRunStart.size() - 1;
+    const uint32_t* fill = runFill_.data() + static_cast<size_t>(block) * runs;
+    uint32_t k = 0;
+    for (size_t r = 0; r < runs; ++r) {
+      const uint8_t lg = logp[c_.logRunStart[r]];
+      for (const uint32_t end = fill[r]; k < end; ++k) sieve[entry[k] & (L - 1)] += lg;
+    }
+    return;
+  }
   for (uint32_t k = 0, end = bucketFill_[block]; k < end; ++k) {
     sieve[entry[k] & (L - 1)] += logp[entry[k] >> BlockShift];
   }

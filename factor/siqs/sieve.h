@@ -32,9 +32,11 @@ struct SieveContext {
   uint32_t wideStart = 2;                // and from this one on they exceed the interval
   uint32_t tierStart[4] = {2, 2, 2, 2};  // first primes of at least L / 8, L / 4, L / 2, L
   uint8_t initialByte = 0;               // 128 - threshold: a byte reaching 128 marks a candidate
-  uint64_t largeBound = 0;               // single large primes below this
-  uint64_t doubleBound = 0;              // double-large cofactors below this (0: none)
-  int vectors = 0;                       // the vector code the loops may use: 0 none, 1 AVX2, 2 AVX-512
+  // The bucket primes in runs of one logarithm: run r is [logRunStart[r], logRunStart[r + 1]).
+  std::vector<uint32_t> logRunStart;
+  uint64_t largeBound = 0;   // single large primes below this
+  uint64_t doubleBound = 0;  // double-large cofactors below this (0: none)
+  int vectors = 0;           // the vector code the loops may use: 0 none, 1 AVX2, 2 AVX-512
   ACoefficientSequence* sequence = nullptr;
 };
 
@@ -81,6 +83,7 @@ class SieveWorker {
   std::vector<uint8_t> log_;                  // logp with a's primes set to 0
   std::vector<uint32_t> bucket_;              // per block bucketCapacity_ entries: (index << 15) | offset
   std::vector<uint32_t> bucketFill_;          // entries in use per block
+  std::vector<uint32_t> runFill_;  // with AVX-512: per block, the entries in use after each log run
   size_t bucketCapacity_ = 0;
   std::vector<uint8_t> hits_;               // bucket primes below the interval: ceil(2M / p)
   std::vector<uint32_t> wideEntry_;         // the hits of the primes above the interval, gathered
