@@ -5,8 +5,8 @@
 // the counter us_per_number is the mean. --small-digits=20,30 picks the sizes, --small-count=N
 // the random numbers per size (default 200), --small-semiprimes=N the semiprimes per size
 // (default 10), --small-print lists the numbers as "SET n" lines
-// (bench/small_vs_pari.sh times PARI/GP on them). --small-row=D:RHO:B1xC,B1xC,..:SIEVE (B2 =
-// 50 B1) puts a plan for cofactors of D digits in place of the program's row there, to tune it
+// (bench/small_vs_pari.sh times PARI/GP on them). --small-row=D:RHO:B1xC,B1/B2xC,..:SIEVE (B2 =
+// 50 B1 unless given) puts a plan for cofactors of D digits in place of the program's row there, to tune it
 // (several may be given). --small-file=PATH factors the numbers of a file instead (the first
 // word of each line; cofactors gathered from a record run, say), one set per five digits.
 #include <benchmark/benchmark.h>
@@ -103,9 +103,11 @@ SmallPlan ParseRow(const char* text) {
   if (*p == ':') ++p;
   for (int i = 0; i < SmallPlanLevels && *p != ':' && *p != 0; ++i) {
     const uint32_t b1 = static_cast<uint32_t>(std::strtoul(p, &p, 10));
+    uint32_t b2 = 50 * b1;
+    if (*p == '/') b2 = static_cast<uint32_t>(std::strtoul(p + 1, &p, 10));
     if (*p == 'x') ++p;
     const uint32_t curves = static_cast<uint32_t>(std::strtoul(p, &p, 10));
-    row.ecm[i] = SmallEcmLevel{b1, 50 * b1, curves};
+    row.ecm[i] = SmallEcmLevel{b1, b2, curves};
     if (*p == ',') ++p;
   }
   if (*p == ':') ++p;

@@ -44,6 +44,12 @@ const Semiprime c70{"31415926535897932384626433832795029", "31415926535897932384
                     "57721566490153286060651209008240243", "57721566490153286060651209008240289",
                     "1813376492391603499613134531271042509076082914243746421583431865048583"};
 
+// 79 digits: on every thread of a large machine a C70's sieve can end before its progress line
+// is seen; this one sieves for seconds there.
+const Semiprime c79{"2718281828459045235360287471352662497757", "2718281828459045235360287471352662497897",
+                    "1414213562373095048801688724209698078569", "1414213562373095048801688724209698078699",
+                    "3844231028159116824863671637426276878537389147539566205784672941895191027996003"};
+
 // From the Esc byte to "Terminated by user." on the screen. The program takes about 0.1 s
 // (the clock of its polls is 50 ms); the bound leaves room for a loaded two-core machine.
 constexpr auto EscBound = 1000ms;
@@ -57,7 +63,7 @@ BigNumber Dec(const char* text) {
 }
 
 TEST(PtyEsc, TheTermsAreProductsOfTheirTwoPrimes) {
-  for (const Semiprime& s : {c100, c70}) {
+  for (const Semiprime& s : {c100, c79, c70}) {
     BigNumber p = Dec(s.seedOfP), q = Dec(s.seedOfQ);
     NextPrime(p);
     NextPrime(q);
@@ -144,7 +150,7 @@ TEST(PtyEsc, StopsTheCurvesWithinASecond) {
 }
 
 TEST(PtyEsc, StopsTheSieveWithinASecond) {
-  ChainInTerminal chain(c70.n, {});  // every thread
+  ChainInTerminal chain(c79.n, {});  // every thread
   ASSERT_TRUE(chain.Ready()) << chain.program().output;
   ASSERT_TRUE(chain.Reach("SIQS"));
   const auto stop = chain.TimeToStop("\x1b");
