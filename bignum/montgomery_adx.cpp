@@ -168,6 +168,23 @@ inline void SubtractOnceBelow(const u64* t, u64 top, const u64* n, u64* out, lon
       : "cc", "memory");
 }
 
+// t[0..Count) := 0 by plain stores (a zeroed array of this length became rep stos, whose
+// start-up costs as much as a row).
+template <int Count>
+inline void Clear(u64* t) {
+  u64 zero;
+  asm volatile(
+      "xor %k[z], %k[z]\n\t"
+      ".set .Lk, 0\n\t"
+      ".rept %c[count]\n\t"
+      "mov %[z], .Lk(%[t])\n\t"
+      ".set .Lk, .Lk+8\n\t"
+      ".endr\n\t"
+      : [z] "=&r"(zero)
+      : [t] "r"(t), [count] "i"(Count)
+      : "cc", "memory");
+}
+
 // out := t / R mod n for t = t[0..2 size) below n R: each row clears the lowest limb left and
 // carries into t[i + size], whose own carry (top) waits for the next row.
 inline void Reduce(u64* t, const u64* n, u64 inverse, u64* out, int size) {
@@ -187,7 +204,8 @@ inline void ReduceFixed(u64* t, const u64* n, u64 inverse, u64* out) {
 // The product's rows land on zeros past their ends: no carry leaves t[i + size].
 template <int Size>
 inline void MultiplyFixed(const u64* a, const u64* b, const u64* n, u64 inverse, u64* out) {
-  u64 t[2 * Size] = {};
+  u64 t[2 * Size];
+  Clear<2 * Size>(t);
 #pragma GCC unroll 64
   for (int i = 0; i < Size; ++i) AddRowFixed<Size>(t + i, a, b[i], 0);
   ReduceFixed<Size>(t, n, inverse, out);
@@ -201,7 +219,8 @@ inline void CrossRowsFixed(u64* t, const u64* a, std::integer_sequence<int, I...
 
 template <int Size>
 inline void SquareFixed(const u64* a, const u64* n, u64 inverse, u64* out) {
-  u64 t[2 * Size] = {};
+  u64 t[2 * Size];
+  Clear<2 * Size>(t);
   CrossRowsFixed<Size>(t, a, std::make_integer_sequence<int, Size - 1>{});
   DoubleAddSquares(t, a, Size);
   ReduceFixed<Size>(t, n, inverse, out);
