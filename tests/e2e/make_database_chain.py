@@ -20,40 +20,20 @@ Run: python3 tests/e2e/make_database_chain.py build/release/aliquest TERMS \
          | clang-format --assume-filename=x.h > tests/e2e/database_chain.h
 """
 
+import os
 import random
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from number_theory import c_string, factors_text, is_strong_probable_prime, sigma, small_primes  # noqa: E402
 
 rng = random.Random(20261225)
 
 MERSENNE_EXPONENT = 521  # 2^521 - 1 is prime (checked below)
 
 
-def small_primes(limit):
-    sieve = bytearray([1]) * (limit + 1)
-    sieve[0:2] = b"\0\0"
-    for i in range(2, int(limit**0.5) + 1):
-        if sieve[i]:
-            sieve[i * i :: i] = bytearray(len(sieve[i * i :: i]))
-    return [i for i in range(limit + 1) if sieve[i]]
-
-
 PRIMES = small_primes(1000)
-
-
-def is_strong_probable_prime(n, a):
-    d, s = n - 1, 0
-    while d % 2 == 0:
-        d //= 2
-        s += 1
-    x = pow(a, d, n)
-    if x in (1, n - 1):
-        return True
-    for _ in range(s - 1):
-        x = x * x % n
-        if x == n - 1:
-            return True
-    return False
 
 
 def is_prime(n):
@@ -87,21 +67,6 @@ def factorise(program, c):
         product *= p**e
     assert product == c, line
     return f
-
-
-def sigma(f):
-    s = 1
-    for p, e in f.items():
-        s *= (p ** (e + 1) - 1) // (p - 1)
-    return s
-
-
-def factors_text(f):
-    return " * ".join(str(p) if e == 1 else f"{p}^{e}" for p, e in sorted(f.items()))
-
-
-def c_string(text):
-    return '"' + text + '"'
 
 
 def main():

@@ -21,19 +21,14 @@ their own (multiplied back, the program's prime test, sigma by the word-by-word 
 Run: python3 tests/e2e/make_wide_chains.py | clang-format --assume-filename=x.h > tests/e2e/wide_chains.h
 """
 
+import os
 import random
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from number_theory import c_string, factors_text, is_strong_probable_prime, sigma, small_primes  # noqa: E402
+
 rng = random.Random(20261225)
-
-
-def small_primes(limit):
-    sieve = bytearray([1]) * (limit + 1)
-    sieve[0:2] = b"\0\0"
-    for i in range(2, int(limit**0.5) + 1):
-        if sieve[i]:
-            sieve[i * i :: i] = bytearray(len(sieve[i * i :: i]))
-    return [i for i in range(limit + 1) if sieve[i]]
 
 
 PRIMES = small_primes(100000)
@@ -45,20 +40,9 @@ def is_prime(n):
     for p in PRIMES[:200]:
         if n % p == 0:
             return n == p
-    d, s = n - 1, 0
-    while d % 2 == 0:
-        d //= 2
-        s += 1
+    # One draw a base, stopping at the first failure: the seed's draws stay those of the file.
     for _ in range(30):
-        a = rng.randrange(2, n - 1)
-        x = pow(a, d, n)
-        if x in (1, n - 1):
-            continue
-        for _ in range(s - 1):
-            x = x * x % n
-            if x == n - 1:
-                break
-        else:
+        if not is_strong_probable_prime(n, rng.randrange(2, n - 1)):
             return False
     return True
 
@@ -75,13 +59,6 @@ def factor_small(n):
     if n > 1:
         f[n] = f.get(n, 0) + 1
     return f
-
-
-def sigma(f):
-    s = 1
-    for p, e in f.items():
-        s *= (p ** (e + 1) - 1) // (p - 1)
-    return s
 
 
 def value(f):
@@ -163,14 +140,6 @@ def hard_term(small):
                 continue
         if is_prime(sigma(f) - value(f)):
             return f
-
-
-def factors_text(f):
-    return " * ".join(str(p) if e == 1 else f"{p}^{e}" for p, e in sorted(f.items()))
-
-
-def c_string(text):
-    return '"' + text + '"'
 
 
 def main():

@@ -16,40 +16,22 @@ Run: python3 tests/factor/make_strong_pseudoprimes.py |
      clang-format --assume-filename=x.h > tests/factor/strong_pseudoprimes.h
 """
 
+import os
 import random
+import sys
 
-
-def small_primes(limit):
-    sieve = bytearray([1]) * (limit + 1)
-    sieve[0:2] = b"\0\0"
-    for i in range(2, int(limit**0.5) + 1):
-        if sieve[i]:
-            sieve[i * i :: i] = bytearray(len(sieve[i * i :: i]))
-    return [i for i in range(limit + 1) if sieve[i]]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from number_theory import is_strong_probable_prime, small_primes  # noqa: E402
 
 
 PRIMES = small_primes(1_000_000)
-
-
-def strong_test(n, a):
-    d, s = n - 1, 0
-    while d % 2 == 0:
-        d, s = d // 2, s + 1
-    x = pow(a, d, n)
-    if x in (1, n - 1):
-        return True
-    for _ in range(s - 1):
-        x = x * x % n
-        if x == n - 1:
-            return True
-    return False
 
 
 def probably_prime(n, rng):
     for p in PRIMES[:200]:
         if n % p == 0:
             return n == p
-    return all(strong_test(n, rng.randrange(2, n - 1)) for _ in range(40))
+    return all(is_strong_probable_prime(n, rng.randrange(2, n - 1)) for _ in range(40))
 
 
 def is_residue(x, a):
@@ -113,7 +95,7 @@ def find(bases, k2, k3, rng):
         if primes is None:
             continue
         n = p1 * p2 * p3
-        assert n < 2**512 and all(strong_test(n, a) for a in bases)
+        assert n < 2**512 and all(is_strong_probable_prime(n, a) for a in bases)
         return p1, primes, n
 
 
