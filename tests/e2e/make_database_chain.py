@@ -93,10 +93,13 @@ def main():
     print("// number T = 2^520 (2^521 - 1): c_(i+1) = 2 sigma(c_i) - c_i. Checked by the tests, not trusted.")
     print("#include <vector>")
     print()
+    print("// One literal a line, however long (a literal broken in two reads as a missing comma).")
+    print("// clang-format off")
     print("inline const std::vector<const char*> databaseCofactors = {")
     for f in cofactors:
         print(f"    {c_string(factors_text(f))},")
     print("};")
+    print("// clang-format on")
 
 
 main()

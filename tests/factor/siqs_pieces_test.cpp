@@ -477,7 +477,7 @@ struct SieveCase {
   int baseSize, blocks;
 };
 void ExpectThePlainSievesRelations(int vectors, uint32_t polynomials, size_t& bucketed, double slack = 0,
-                                   std::vector<SieveCase> cases = {{1500, 1}, {6000, 2}, {6000, 3}}) {
+                                   const std::vector<SieveCase>& cases = {{1500, 1}, {6000, 2}, {6000, 3}}) {
   const BigNumber n40 = FixtureC40();
   for (const SieveCase k : cases) {
     SCOPED_TRACE(k.baseSize * 10 + k.blocks);
